@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything, runs every test (GUI tests under Xvfb), then builds
+# the core and its unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer and runs those.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/ensure-packages.sh
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIMEL_SANITIZE=ON -DBRIMEL_CORE_ONLY=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+xvfb-run -a -s "-screen 0 1600x1000x24" \
+  ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 || status=1
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L unit || status=1
+exit $status
