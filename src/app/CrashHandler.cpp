@@ -58,6 +58,8 @@ struct Setup
 Setup* g_setup = nullptr;
 CrashMirror g_mirror;
 std::atomic<bool> g_restart{true};
+// This process only came to report an earlier crash and close: it never starts another one.
+std::atomic<bool> g_closingFollower{false};
 std::atomic<pid_t> g_crashingThread{0};
 std::atomic<int> g_nestedFaults{0};
 std::atomic<int> g_dumpFd{-1};
@@ -219,6 +221,17 @@ void WriteDump(int signal, const siginfo_t* info, const char* exceptionType, pid
     FinishDump();
 }
 
+// Ends the crashed process here, with the message on standard error: no fresh process can show it.
+[[noreturn]] void EndWithoutFreshStart(bool restart)
+{
+    WriteText(STDERR_FILENO, restart ? "We are sorry, Korvatin could not be restarted.\n"
+                                     : "We are sorry, an internal error occurred.\n");
+    WriteText(STDERR_FILENO, "Crash dump: ");
+    WriteText(STDERR_FILENO, g_setup->dumpPath.c_str());
+    WriteText(STDERR_FILENO, "\n");
+    ::_exit(0);
+}
+
 // Replaces the crashed process with a fresh run of the program, marked as following a crash. Only
 // when no executable can be run does the process end here, with the message on standard error.
 [[noreturn]] void StartFresh()
@@ -254,12 +267,7 @@ void WriteDump(int signal, const siginfo_t* info, const char* exceptionType, pid
             ::execve(g_setup->executable.c_str(), g_setup->execArguments, environment);
     }
 
-    WriteText(STDERR_FILENO, restart ? "We are sorry, Korvatin could not be restarted.\n"
-                                     : "We are sorry, an internal error occurred.\n");
-    WriteText(STDERR_FILENO, "Crash dump: ");
-    WriteText(STDERR_FILENO, g_setup->dumpPath.c_str());
-    WriteText(STDERR_FILENO, "\n");
-    ::_exit(0);
+    EndWithoutFreshStart(restart);
 }
 
 [[noreturn]] void HandleCrash(int signal, const siginfo_t* info, const char* exceptionType)
@@ -282,6 +290,10 @@ void WriteDump(int signal, const siginfo_t* info, const char* exceptionType, pid
         for (;;)
             ::pause();
     }
+    // A crash of the process that reports an earlier one ends the chain; the dump it came to report
+    // stays as it is.
+    if (g_closingFollower)
+        EndWithoutFreshStart(false);
     WriteDump(signal, info, exceptionType, thread);
     StartFresh();
 }
@@ -364,6 +376,9 @@ void Install(bool restart, const std::vector<std::string>& arguments)
     if (!setup.environment)
         setup.environment.reset(new char*[EnvironmentCapacity]);
     g_restart = restart;
+    const char* marker = std::getenv(AfterCrashVariable);
+    if (marker && StartsWith(marker, "close:"))
+        g_closingFollower = true;
     g_setup = &setup;
 
     g_mirror.Reserve(MirrorCapacity);
@@ -413,6 +428,8 @@ Followup FollowUp(const wxString& supportAddress)
     }
     if (dumpPath.empty())
         return Followup::None;
+    if (!restart)
+        g_closingFollower = true;
     // The mark belongs to this start alone; programs started from here do not follow a crash.
     ::unsetenv(AfterCrashVariable);
 

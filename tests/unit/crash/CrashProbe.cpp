@@ -79,8 +79,22 @@ bool PostReport(const wxString& data, long requestId)
     std::abort();
 }
 
+// Deep enough to exhaust any stack; the frame's array keeps the compiler from turning it into a loop.
+volatile int g_depthLimit = 1 << 30;
+
+int Recurse(int depth)
+{
+    volatile char frame[512];
+    frame[depth % sizeof(frame)] = static_cast<char>(depth);
+    if (depth >= g_depthLimit)
+        return 0;
+    return Recurse(depth + 1) + frame[0];
+}
+
 void Crash(const std::string& kind)
 {
+    if (kind == "overflow")
+        Recurse(0);
     if (kind == "segv")
         Fault();
     if (kind == "abort")
@@ -123,6 +137,9 @@ int main(int argc, char** argv)
     if (!Variable("BRIMEL_PROBE_EXEC").empty())
         CrashHandler::SetExecutableForTests(Variable("BRIMEL_PROBE_EXEC"));
     Diagnostics::SetReportSender(PostReport);
+    // A fault in every start-up, before the after-crash step can run.
+    if (Variable("BRIMEL_PROBE_CRASH") == "startup-always")
+        Fault();
     CrashHandler::RunAfterCrash();
 
     std::string line = "run";

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Causes, CrashRestart,
                          testing::Values(CrashKind{"segv-once", "signal: 11 SIGSEGV\naddress: 0x10\n"},
                                          CrashKind{"abort-once", "signal: 6 SIGABRT\n"},
                                          CrashKind{"throw-once", "reason: uncaught exception of type "},
-                                         CrashKind{"threads-once", "signal: 11 SIGSEGV\naddress: 0x10\n"}),
+                                         CrashKind{"threads-once", "signal: 11 SIGSEGV\naddress: 0x10\n"},
+                                         CrashKind{"overflow-once", "signal: 11 SIGSEGV\n"}),
                          [](const testing::TestParamInfo<CrashKind>& info)
                          {
                              std::string name = info.param.mode;
@@ -107,6 +108,22 @@ TEST(CrashRestartOnce, ACrashOfTheRestartedProgramReportsAndClosesWithoutAThirdS
         EXPECT_EQ(report.command, "info");
         EXPECT_EQ(CountOf(report.data, ErrorEntry), 1);
     }
+}
+
+// Each start crashes again before it can report: the restarted start hands over to one that only
+// reports, and that one, crashing too, ends the chain instead of starting yet another process.
+TEST(CrashRestartOnce, ACrashInEveryStartUpEndsAfterTheClosingStart)
+{
+    ReportServer server;
+    ProbeRun run = RunProbe("startup-always", server.Address());
+
+    EXPECT_TRUE(run.outcome.exited);
+    EXPECT_EQ(run.outcome.code, 0);
+    EXPECT_TRUE(run.runs.empty());
+    EXPECT_TRUE(run.messages.empty());
+    EXPECT_NE(run.errors.find("We are sorry, an internal error occurred."), std::string::npos) << run.errors;
+    EXPECT_EQ(CountOf(run.errors, "We are sorry"), 1) << run.errors;
+    EXPECT_NE(ReadFile(run.DumpPath()).find("signal: 11 SIGSEGV"), std::string::npos);
 }
 
 TEST(CrashRestartOnce, StartedWithTheLongSwitchACrashClosesAtOnce)
