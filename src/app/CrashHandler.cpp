@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -72,6 +73,8 @@ void WriteBytes(int fd, const char* data, std::size_t length)
     while (length > 0)
     {
         ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0)
             return;
         data += written;
@@ -146,6 +149,10 @@ void WriteThreadName(int fd)
         --got;
     if (got <= 0)
         return;
+    // A program may name its threads with any bytes; the dump's lines must stay lines.
+    for (ssize_t i = 0; i < got; ++i)
+        if (static_cast<unsigned char>(name[i]) < 0x20)
+            name[i] = '?';
     WriteText(fd, " ");
     WriteBytes(fd, name, static_cast<std::size_t>(got));
 }
