@@ -55,6 +55,7 @@ struct ReportState
     long requestCounter = 0;
     Diagnostics::Clock clock;
     Diagnostics::ReportSender sender;
+    Diagnostics::BufferWatcher watcher;
 };
 
 ReportState& State()
@@ -153,6 +154,8 @@ bool Report(const wxString& text, const wxString& kind)
         LogDebug(kind, text);
         long long elapsed = NowSeconds() - state.timeBase;
         state.buffer.push_back(wxString::Format("%lld_KVMSG_%s_KVMSG_%s_KVMSG_", elapsed, kind, text));
+        if (state.watcher)
+            state.watcher(state.buffer.back());
         return true;
     }
 
@@ -164,10 +167,9 @@ bool Report(const wxString& text, const wxString& kind)
     for (const wxString& entry : state.buffer)
         data += entry;
     state.buffer.clear();
-    if (!state.sender)
-        return false;
-    long requestId = state.requestCounter++;
-    return state.sender(data, requestId);
+    if (state.watcher)
+        state.watcher(wxString());
+    return Diagnostics::SendReport(data);
 }
 
 void LogDebug(const wxString& kind, const wxString& text)
@@ -203,6 +205,26 @@ void SetReportSender(ReportSender sender)
     State().sender = std::move(sender);
 }
 
+bool SendReport(const wxString& data)
+{
+    std::lock_guard<std::recursive_mutex> guard(ReportLock());
+    ReportState& state = State();
+    if (!state.sender)
+        return false;
+    long requestId = state.requestCounter++;
+    return state.sender(data, requestId);
+}
+
+void SetBufferWatcher(BufferWatcher watcher)
+{
+    std::lock_guard<std::recursive_mutex> guard(ReportLock());
+    ReportState& state = State();
+    state.watcher = std::move(watcher);
+    if (state.watcher)
+        for (const wxString& entry : state.buffer)
+            state.watcher(entry);
+}
+
 void SetDebugLog(bool enabled)
 {
     std::lock_guard<std::recursive_mutex> guard(LogLock());
@@ -232,6 +254,8 @@ void ResetForTests()
     std::lock_guard<std::recursive_mutex> logGuard(LogLock());
     ReportState& state = State();
     state.buffer.clear();
+    if (state.watcher)
+        state.watcher(wxString());
     state.haveTimeBase = false;
     state.timeBase = 0;
     state.flushes = 0;

@@ -32,6 +32,16 @@ namespace Diagnostics
 using ReportSender = std::function<bool(const wxString& data, long requestId)>;
 void SetReportSender(ReportSender sender);
 
+// Sends `data` as one report through the installed sender with the report's next request id, leaving
+// the buffer alone. The process that follows a crash sends the crashed process's buffer this way.
+bool SendReport(const wxString& data);
+
+// Told of every change of the buffer, under the report lock: each appended entry, or an empty text
+// when the buffer was emptied. On installation it is told of every entry already buffered. The crash
+// handler keeps its own copy this way, readable where no lock may be taken. Null removes it.
+using BufferWatcher = std::function<void(const wxString& appended)>;
+void SetBufferWatcher(BufferWatcher watcher);
+
 // The command line's debug switch.
 void SetDebugLog(bool enabled);
 

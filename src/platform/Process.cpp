@@ -1,0 +1,79 @@
+#include "platform/Process.h"
+
+#include <cerrno>
+#include <climits>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+std::string VariableName(const std::string& entry)
+{
+    return entry.substr(0, entry.find('='));
+}
+} // namespace
+
+namespace Process
+{
+std::string ExecutablePath()
+{
+    char path[PATH_MAX];
+    ssize_t length = ::readlink(SelfExecutable, path, sizeof(path));
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof(path)))
+        return std::string();
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+pid_t Start(const std::string& executable, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry && *entry; ++entry)
+    {
+        std::string current(*entry);
+        bool replaced = false;
+        for (const std::string& added : environment)
+            replaced = replaced || VariableName(added) == VariableName(current);
+        if (!replaced)
+            entries.push_back(current);
+    }
+    entries.insert(entries.end(), environment.begin(), environment.end());
+
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+Outcome Wait(pid_t pid)
+{
+    Outcome outcome;
+    int status = 0;
+    pid_t ended;
+    do
+        ended = ::waitpid(pid, &status, 0);
+    while (ended < 0 && errno == EINTR);
+    if (ended != pid)
+        return outcome;
+    if (WIFEXITED(status))
+    {
+        outcome.exited = true;
+        outcome.code = WEXITSTATUS(status);
+    }
+    else if (WIFSIGNALED(status))
+        outcome.signal = WTERMSIG(status);
+    return outcome;
+}
+} // namespace Process

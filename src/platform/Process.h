@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Starting programs: always with an argument vector and an exact executable path, never through a
+// shell, so no argument is ever read as a command.
+namespace Process
+{
+// The running program's executable as the kernel names it; it stays valid for exec even when the
+// file has been replaced or deleted since the start.
+inline constexpr const char* SelfExecutable = "/proc/self/exe";
+
+// The full path of the running program's executable; empty when it cannot be read.
+std::string ExecutablePath();
+
+// Starts `executable` with `arguments` (arguments[0] is the program's name as it sees it) and the
+// current environment plus `environment` ("NAME=value" entries that replace variables of the same
+// name). Does not wait. The process id, or -1 when it could not be started.
+pid_t Start(const std::string& executable, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment = {});
+
+struct Outcome
+{
+    bool exited = false; // ended through exit; otherwise `signal` ended it
+    int code = -1;
+    int signal = 0;
+};
+
+// Waits for a started process to end.
+Outcome Wait(pid_t pid);
+} // namespace Process
