@@ -34,6 +34,16 @@ int HexValue(char c)
 }
 } // namespace
 
+SecureString Utf8Secret(const wxString& text)
+{
+    wxScopedCharBuffer utf8 = text.utf8_str();
+    SecureString secret(utf8.data(), utf8.length());
+    volatile char* bytes = utf8.data();
+    for (std::size_t i = 0; i < utf8.length(); ++i)
+        bytes[i] = 0;
+    return secret;
+}
+
 std::string Base64Encode(std::string_view bytes)
 {
     std::string text;

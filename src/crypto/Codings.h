@@ -16,6 +16,10 @@ inline std::string_view ByteView(const SecureBytes& bytes)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The UTF-8 bytes of a secret text (password, key text) in a buffer that is wiped when freed; the
+// conversion's own temporary buffer is wiped as well.
+SecureString Utf8Secret(const wxString& text);
+
 // Every 3 bytes give 4 characters; a last group of 1 or 2 bytes gives 2 or 3 characters and "==" or
 // "=". Empty input gives the empty text.
 std::string Base64Encode(std::string_view bytes);

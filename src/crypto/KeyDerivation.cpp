@@ -18,13 +18,6 @@ std::atomic<std::int32_t> iterationCount{500};
 
 const std::size_t keyLength = 32;
 
-// The UTF-8 bytes of a text, in a buffer that is wiped when freed.
-SecureString Utf8Secret(const wxString& text)
-{
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return SecureString(utf8.data(), utf8.length());
-}
-
 // PBKDF2-HMAC-SHA256 over the given bytes, as lower-case key text.
 wxString Pbkdf2Hex(std::string_view secret, std::string_view salt, unsigned int rounds)
 {

@@ -1,5 +1,6 @@
 #include "crypto/ShareKeys.h"
 
+#include "crypto/Codings.h"
 #include "platform/SecureBytes.h"
 
 #include <string_view>
@@ -15,12 +16,6 @@ namespace
 {
 const std::string_view markerBefore = "KorvatinPrivateKey<";
 const std::string_view markerAfter = ">KorvatinPrivateKey";
-
-SecureString Utf8Secret(const wxString& text)
-{
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return SecureString(utf8.data(), utf8.length());
-}
 
 // Hexadecimal digits to bytes through the library's decoder, which skips other characters.
 SecureBytes HexDecode(std::string_view digits)
