@@ -2,6 +2,9 @@
 
 #include "app/Diagnostics.h"
 
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+
 namespace
 {
 const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -119,6 +122,16 @@ bool hex2bin(std::string_view hex, SecureBytes& bytes)
         bytes.push_back(static_cast<unsigned char>(high * 16 + low));
     }
     return true;
+}
+
+SecureBytes LibraryHexDecode(std::string_view digits)
+{
+    SecureBytes bytes(digits.size() / 2);
+    CryptoPP::ArraySink* sink = new CryptoPP::ArraySink(bytes.data(), bytes.size());
+    CryptoPP::StringSource source(reinterpret_cast<const CryptoPP::byte*>(digits.data()), digits.size(), true,
+                                  new CryptoPP::HexDecoder(sink));
+    bytes.resize(static_cast<std::size_t>(sink->TotalPutLength()));
+    return bytes;
 }
 
 std::string bin2hex(std::string_view bytes)

@@ -35,6 +35,11 @@ SecureBytes Base64Decode(std::string_view text);
 // stops and returns false, keeping the bytes decoded so far.
 bool hex2bin(std::string_view hex, SecureBytes& bytes);
 
+// Hexadecimal digits to bytes through the crypto library's decoder, as the key texts of the
+// derivation and the shared-folder keys are read: characters that are not digits are skipped, and so
+// is a last digit without a partner. Never fails.
+SecureBytes LibraryHexDecode(std::string_view digits);
+
 // Two lower-case hexadecimal digits per byte.
 std::string bin2hex(std::string_view bytes);
 

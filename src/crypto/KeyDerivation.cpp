@@ -81,13 +81,7 @@ wxString DeriveLoginHash(const wxString& email, const wxString& keyText, const w
     if (IterationCount() == 1)
         return Sha256Hex(SingleRoundKeyHex(email, password) + password);
 
-    // The library's hexadecimal decoder skips characters that are not digits.
-    const SecureString keyDigits = Utf8Secret(keyText);
-    SecureBytes key(keyDigits.size() / 2);
-    CryptoPP::ArraySink* sink = new CryptoPP::ArraySink(key.data(), key.size());
-    CryptoPP::StringSource source(reinterpret_cast<const CryptoPP::byte*>(keyDigits.data()), keyDigits.size(),
-                                  true, new CryptoPP::HexDecoder(sink));
-    key.resize(static_cast<std::size_t>(sink->TotalPutLength()));
+    const SecureBytes key = LibraryHexDecode(Utf8Secret(keyText));
     const SecureString salt = Utf8Secret(password);
     return Pbkdf2Hex(ByteView(key), salt, 1);
 }
