@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/SecureBytes.h"
+
+// AES-256-CBC with raw key bytes and the CBC text form: "!", base64 of the 16-byte IV, "|", base64 of
+// the cipher bytes (PKCS #7 padding). The first failure of each direction in a run is shown once in
+// a message box through Prompts() ("Korvatin, FAILED TO DECRYPT" with the cipher text and the error
+// code; "Korvatin, FAILED TO ENCRYPT" with "userdata" and the code, never the plain text).
+
+struct CbcResult
+{
+    SecureBytes plain; // the plain bytes; empty on failure
+    std::string error; // empty on success, else one of the "cbc_error_dec..." codes
+};
+
+// Decrypts a CBC text form. An empty key or empty data gives an empty result with no error and no
+// message. Error codes: "cbc_error_dec1" (no leading "!"), "cbc_error_dec2" (no "|"),
+// "cbc_error_dec3" (IV or cipher bytes decode to nothing, or the IV to fewer than 16 bytes),
+// "cbc_error_dec4:" + cipher message (bad length; also a key other than 32 bytes, "Incorrect key
+// length"), "cbc_error_dec4.5" (pad byte above 16 or above the length), "cbc_error_dec5" (nothing
+// left after the padding).
+CbcResult DecryptCbc(const SecureBytes& key, std::string_view data);
+
+// Encrypts `plain` with a fresh IV (MakeIv) into the CBC text form. An empty key or empty plain text
+// gives the empty text with no error and no message. Failures ("cbc_error_enc1:" + cipher message,
+// which includes a key other than 32 bytes, "cbc_error_enc2") give the empty text.
+std::string EncryptCbc(std::string_view plain, const SecureBytes& key);
+
+namespace CbcCipher
+{
+// Tests only: forgets that the once-per-run failure messages were shown.
+void ResetFailureMessagesForTests();
+} // namespace CbcCipher

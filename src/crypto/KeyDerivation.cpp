@@ -1,0 +1,87 @@
+#include "crypto/KeyDerivation.h"
+
+#include "app/Diagnostics.h"
+#include "crypto/Codings.h"
+#include "crypto/Sha2.h"
+#include "platform/SecureBytes.h"
+
+#include <atomic>
+
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/pwdbased.h>
+#include <cryptopp/sha.h>
+
+namespace
+{
+std::atomic<std::int32_t> iterationCount{500};
+
+const std::size_t keyLength = 32;
+
+// PBKDF2-HMAC-SHA256 over the given bytes, as lower-case key text.
+wxString Pbkdf2Hex(std::string_view secret, std::string_view salt, unsigned int rounds)
+{
+    SecureBytes derived(keyLength);
+    CryptoPP::PKCS5_PBKDF2_HMAC<CryptoPP::SHA256> pbkdf2;
+    pbkdf2.DeriveKey(derived.data(), derived.size(), 0,
+                     reinterpret_cast<const CryptoPP::byte*>(secret.data()), secret.size(),
+                     reinterpret_cast<const CryptoPP::byte*>(salt.data()), salt.size(), rounds, 0.0);
+    SecureString hex(2 * keyLength, '\0');
+    CryptoPP::ArraySource(
+        derived.data(), derived.size(), true,
+        new CryptoPP::HexEncoder(
+            new CryptoPP::ArraySink(reinterpret_cast<CryptoPP::byte*>(hex.data()), hex.size()), false));
+    return wxString::FromAscii(hex.data(), hex.size());
+}
+
+wxString SingleRoundKeyHex(const wxString& email, const wxString& password)
+{
+    return Sha256Hex(NormaliseEmail(email) + password);
+}
+} // namespace
+
+std::int32_t IterationCount()
+{
+    return iterationCount.load();
+}
+
+void SetIterationCount(std::int32_t count)
+{
+    iterationCount.store(count);
+}
+
+wxString NormaliseEmail(const wxString& email)
+{
+    wxString normalised = email.Lower();
+    normalised.Replace(" ", "");
+    return normalised;
+}
+
+wxString DeriveKeyHex(const wxString& email, const wxString& password)
+{
+    const std::int32_t count = IterationCount();
+    if (count == 1)
+        return SingleRoundKeyHex(email, password);
+
+    // A count below 1 would make the library loop for about 2^32 rounds (negative counts) or treat it
+    // as one round (0); the derivation stays bounded and says so.
+    unsigned int rounds = static_cast<unsigned int>(count);
+    if (count < 1)
+    {
+        Error(false, wxString::Format("DeriveKeyHex() invalid iteration count=%d", static_cast<int>(count)));
+        rounds = 1;
+    }
+    const SecureString secret = Utf8Secret(password);
+    const SecureString salt = Utf8Secret(email);
+    return Pbkdf2Hex(secret, salt, rounds);
+}
+
+wxString DeriveLoginHash(const wxString& email, const wxString& keyText, const wxString& password)
+{
+    if (IterationCount() == 1)
+        return Sha256Hex(SingleRoundKeyHex(email, password) + password);
+
+    const SecureBytes key = LibraryHexDecode(Utf8Secret(keyText));
+    const SecureString salt = Utf8Secret(password);
+    return Pbkdf2Hex(ByteView(key), salt, 1);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+// What the cipher throws. The message is one of "Object not Initialized", "Empty key", "Incorrect key
+// length", "Data not multiple of Block Size". Catchers use what().
+class encryptionerror : public std::exception
+{
+  public:
+    explicit encryptionerror(std::string message);
+    ~encryptionerror() override;
+    const char* what() const noexcept override;
+    const std::string& Message() const noexcept;
+
+  private:
+    std::string m_message;
+};
+
+// The program's own table-driven AES (FIPS-197): 16-byte blocks, 16-, 24- or 32-byte keys, and bulk
+// ECB/CBC operations over whole buffers. The CBC chain carries over from one bulk call to the next on
+// the same object, so callers use a fresh object per operation. Errors throw encryptionerror (after
+// breaking into an attached debugger, a developer aid). One thread at a time per object.
+class CRijndael
+{
+  public:
+    // Mode codes of the bulk operations; any code other than ModeCbc runs ECB.
+    enum Mode
+    {
+        ModeEcb = 0,
+        ModeCbc = 1
+    };
+
+    // The largest input Decrypt accepts: 1000 MiB.
+    static constexpr std::size_t MaxDecryptLength = 1000u * 1048576u;
+
+    CRijndael();
+    // Wipes both key schedules and the chain.
+    virtual ~CRijndael();
+    CRijndael(const CRijndael&) = delete;
+    CRijndael& operator=(const CRijndael&) = delete;
+
+    // Builds both key schedules from `keyLength` key bytes (16, 24 or 32) and copies the 16 `chain`
+    // bytes (the IV; null means zeroes) into the first and the running chain block. Returns true.
+    // Throws "Empty key" for a null key and "Incorrect key length" for any other length; the key
+    // stays unset then.
+    bool SetKey(const unsigned char* key, const unsigned char* chain, int keyLength);
+
+    // One 16-byte block through the cipher. Throw "Object not Initialized" before SetKey.
+    void EncryptOneBlock(const unsigned char* in, unsigned char* out);
+    void DecryptOneBlock(const unsigned char* in, unsigned char* out);
+
+    // target[i] ^= block[i] for the 16 bytes of a block. Throws "Object not Initialized" before SetKey.
+    void XorChain(const unsigned char* block, unsigned char* target);
+
+    // `n` bytes from `in` to `out` (they may be the same buffer). Throws "Object not Initialized"
+    // before SetKey and "Data not multiple of Block Size" when n is 0 or not a multiple of 16; Decrypt
+    // also when n exceeds MaxDecryptLength. The checks run before any block is written.
+    void Encrypt(const unsigned char* in, unsigned char* out, std::size_t n, int mode);
+    void Decrypt(const unsigned char* in, unsigned char* out, std::size_t n, int mode);
+
+  private:
+    [[noreturn]] static void Fail(const char* message);
+    void CheckBulkArguments(std::size_t n) const;
+
+    bool m_keySet = false;
+    std::uint32_t m_encryptKeys[15][4] = {};
+    std::uint32_t m_decryptKeys[15][4] = {};
+    int m_keyLength = 0;
+    int m_blockSize = 16;
+    int m_rounds = 0;
+    unsigned char m_firstChain[16] = {};
+    unsigned char m_chain[16] = {};
+};
