@@ -1,5 +1,5 @@
-#include "app/Diagnostics.h"
 #include "app/PropertyStore.h"
+#include "app/Diagnostics.h"
 
 #include <gtest/gtest.h>
 
