@@ -8,12 +8,16 @@
 // An allocator that wipes memory before handing it back, for buffers that hold decrypted or
 // unprotected data. Strings short enough to live inside the object itself are not covered, so
 // secrets travel in SecureBytes rather than in short std::string values where it matters.
-template <typename T> struct ZeroingAllocator
+template <typename T>
+struct ZeroingAllocator
 {
     using value_type = T;
 
     ZeroingAllocator() noexcept = default;
-    template <typename U> ZeroingAllocator(const ZeroingAllocator<U>&) noexcept {}
+    template <typename U>
+    ZeroingAllocator(const ZeroingAllocator<U>&) noexcept
+    {
+    }
 
     T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
 
@@ -25,7 +29,11 @@ template <typename T> struct ZeroingAllocator
         std::allocator<T>().deallocate(pointer, count);
     }
 
-    template <typename U> bool operator==(const ZeroingAllocator<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator==(const ZeroingAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 
 using SecureBytes = std::vector<unsigned char, ZeroingAllocator<unsigned char>>;

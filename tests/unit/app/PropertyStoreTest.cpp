@@ -1,5 +1,5 @@
-#include "app/PropertyStore.h"
 #include "app/Diagnostics.h"
+#include "app/PropertyStore.h"
 
 #include <gtest/gtest.h>
 
