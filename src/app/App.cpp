@@ -1,13 +1,253 @@
 #include "app/App.h"
 
-#include <wx/frame.h>
+#include "app/AppIcon.h"
+#include "app/BaseUrl.h"
+#include "app/CommandLine.h"
+#include "app/DialogPrompts.h"
+#include "app/PendingOpen.h"
+#include "app/PropertyStore.h"
+#include "app/SettingsStore.h"
+#include "platform/ConfigValue.h"
+#include "platform/Debugger.h"
+#include "ui/main/Frame.h"
+
+#include <wx/cmdline.h>
+#include <wx/image.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+
+namespace
+{
+std::size_t SlotOf(TaskKind kind)
+{
+    return static_cast<std::size_t>(kind);
+}
+
+ModalStack<wxTopLevelWindow*>::Actions TopLevelModality()
+{
+    ModalStack<wxTopLevelWindow*>::Actions actions;
+    // Making a window modal disables every other top-level window; undoing it enables them all again.
+    actions.setModal = [](wxTopLevelWindow* window, bool modal)
+    {
+        wxEnableTopLevelWindows(!modal);
+        if (modal)
+            window->Enable(true);
+    };
+    actions.raise = [](wxTopLevelWindow* window) { window->Raise(); };
+    return actions;
+}
+} // namespace
+
+App::App() : m_modalStack(TopLevelModality()) {}
+
+App::~App()
+{
+    if (m_prompts)
+    {
+        m_prompts->Shutdown();
+        SetPrompts(nullptr);
+    }
+}
 
 bool App::OnInit()
 {
+    m_prompts = std::make_unique<DialogPrompts>();
+    SetPrompts(m_prompts.get());
+
+    m_frame = nullptr;
+    m_taskWindows.fill(nullptr);
+    Properties().SetString("KorvatinAppName", "brimel");
+    Properties().SetString("KorvatinVersion", "2.0.2");
+    InstallCrashHandler();
+    Settings().Load();
+    CreateSystemDescription();
+    wxImage::AddHandler(new wxXPMHandler);
+
+    // The clipboard work starts and stops the timer; its ticks check the clipboard.
+    m_clipboardTimer = std::make_unique<wxTimer>(this);
+    Bind(wxEVT_TIMER, &App::OnClipboardTimer, this, m_clipboardTimer->GetId());
+
+    StartRequestPool();
+    // libcurl has no process-wide offline state to clear, so the base URL is all there is to set up.
+    Properties().SetString("URLPrefix2", DetermineBaseUrl());
+    RunTrackingCookie("korvatinbrimel.id");
+
+    // Parses the command line; false after the usage text or an unknown switch.
     if (!wxApp::OnInit())
         return false;
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Korvatin Brimel");
-    frame->Show();
-    SetTopWindow(frame);
+
+    m_frame = new Frame();
+    m_frame->SetIcon(IconFrame());
+    m_frame->Maximize(true);
+    m_frame->Show(true);
+    SetTopWindow(m_frame);
+
+    wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
+    m_frame->OnMenuOpen(open);
     return true;
+}
+
+int App::OnExit()
+{
+    // Workers waiting for an answer from a dialog give up first, so that the pool can stop.
+    if (m_prompts)
+        m_prompts->Shutdown();
+    StopRequestPool();
+    m_clipboardTimer.reset();
+    DeleteSystemDescription();
+    return 0;
+}
+
+void App::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    DescribeCommandLine(parser);
+}
+
+bool App::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    // The toolkit's own handling only knows switches ("verbose") that this program does not declare.
+    ApplyCommandLine(parser);
+    return true;
+}
+
+wxString App::DetermineBaseUrl() const
+{
+    return ChooseBaseUrl(ConfigValue::Read("URLPrefix2"), ServiceDomain(), IsDebuggerAttached());
+}
+
+bool App::OpenTaskWindow(TaskKind kind, const std::function<wxTopLevelWindow*()>& create)
+{
+    wxTopLevelWindow*& slot = m_taskWindows[SlotOf(kind)];
+    if (slot != nullptr)
+        return false;
+    wxTopLevelWindow* window = create();
+    if (window == nullptr)
+        return false;
+    slot = window;
+    window->Bind(wxEVT_DESTROY, &App::OnTaskWindowDestroyed, this);
+    ShowTaskWindow(window);
+    return true;
+}
+
+void App::ShowTaskWindow(wxTopLevelWindow* window)
+{
+    window->SetIcon(IconFrame());
+    window->CentreOnScreen(wxBOTH);
+    m_modalStack.Push(window);
+    window->Show(true);
+}
+
+void App::CloseTaskWindow(TaskKind kind)
+{
+    wxTopLevelWindow*& slot = m_taskWindows[SlotOf(kind)];
+    wxTopLevelWindow* window = slot;
+    if (window == nullptr)
+        return;
+    slot = nullptr;
+    window->Hide();
+    m_modalStack.Remove(window);
+    window->Unbind(wxEVT_DESTROY, &App::OnTaskWindowDestroyed, this);
+    window->Destroy();
+}
+
+wxTopLevelWindow* App::GetTaskWindow(TaskKind kind) const
+{
+    return m_taskWindows[SlotOf(kind)];
+}
+
+// A task window destroyed by other means than CloseTaskWindow leaves its slot and the stack; the
+// remaining windows get their modality back once the dying one is gone.
+void App::OnTaskWindowDestroyed(wxWindowDestroyEvent& event)
+{
+    event.Skip();
+    for (wxTopLevelWindow*& slot : m_taskWindows)
+    {
+        if (slot != nullptr && event.GetEventObject() == slot)
+        {
+            m_modalStack.Forget(slot);
+            slot = nullptr;
+            CallAfter(&App::ReapplyModality);
+        }
+    }
+}
+
+void App::ReapplyModality()
+{
+    wxEnableTopLevelWindows(true);
+    m_modalStack.Reapply();
+}
+
+void App::CloseProgressWindow()
+{
+    CloseTaskWindow(TaskKind::Progress);
+}
+
+void App::CloseExportWindow()
+{
+    CloseTaskWindow(TaskKind::Export);
+    RaiseMainWindow();
+}
+
+void App::CloseEditWindow()
+{
+    CloseTaskWindow(TaskKind::Edit);
+    RaiseMainWindow();
+}
+
+void App::FinishOpen()
+{
+    PendingOpenResult result = TakePendingOpen(Properties());
+    if (m_frame != nullptr && result.showEmail)
+        m_frame->SetStatusText(result.email, 0);
+    if (m_frame != nullptr && result.dataLoaded)
+        m_frame->EnableCommands(true, result.editing);
+    CloseTaskWindow(TaskKind::Open);
+    RaiseMainWindow();
+}
+
+void App::RaiseMainWindow()
+{
+    if (m_frame != nullptr)
+        m_frame->Raise();
+}
+
+void App::OnClipboardTimer(wxTimerEvent&)
+{
+    CheckClipboard();
+}
+
+void App::InstallCrashHandler()
+{
+    // The crash handler work installs its signal and terminate handlers here.
+}
+
+void App::CreateSystemDescription()
+{
+    // The system description work creates the OS description here.
+}
+
+void App::DeleteSystemDescription()
+{
+    // The system description work deletes the OS description here.
+}
+
+void App::StartRequestPool()
+{
+    // The worker pool work starts the request pool (with its receive and time-out pools) here.
+}
+
+void App::StopRequestPool()
+{
+    // The worker pool work stops and deletes the request pool here.
+}
+
+void App::RunTrackingCookie(const wxString&)
+{
+    // The usage tracking work reads or creates the tracking cookie file here.
+}
+
+void App::CheckClipboard()
+{
+    // The clipboard work clears the clipboard here when it still holds the copied text.
 }

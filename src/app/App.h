@@ -1,12 +1,91 @@
 #pragma once
 
+#include "app/ModalStack.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <wx/app.h>
 
-// The program's application object.
+class DialogPrompts;
+class Frame;
+class wxTimer;
+class wxTimerEvent;
+class wxTopLevelWindow;
+class wxWindowDestroyEvent;
+
+// The kinds of task window that stand over the main window; at most one of each is open.
+enum class TaskKind
+{
+    Progress,
+    Export,
+    Open,
+    Edit
+};
+
+// The program's application object: brings up the settings, the service address, the main window and
+// the workers in a fixed order, and opens and closes the task windows, which it stacks modally over the
+// main window. Main thread only; the property store it sets up is Properties().
 class App : public wxApp
 {
-public:
+  public:
+    App();
+    ~App() override;
+
     bool OnInit() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+    // The main window; null before OnInit has made it.
+    Frame* MainFrame() const { return m_frame; }
+
+    // Opens a task window of `kind` made by `create` (icon, centred, modal over the others, shown),
+    // unless one of that kind is open already: then nothing happens and false is returned.
+    bool OpenTaskWindow(TaskKind kind, const std::function<wxTopLevelWindow*()>& create);
+
+    // Hides the task window of `kind`, takes it off the modal stack and destroys it when idle.
+    void CloseTaskWindow(TaskKind kind);
+
+    // The open task window of `kind`, or null.
+    wxTopLevelWindow* GetTaskWindow(TaskKind kind) const;
+
+    // The task windows stacked over the main window, most recent last.
+    const std::vector<wxTopLevelWindow*>& ModalWindows() const { return m_modalStack.Windows(); }
+
+    void CloseProgressWindow();
+    void CloseExportWindow(); // and raises the main window
+    void CloseEditWindow();   // and raises the main window
+
+    // Run when the open window reports "opendone": moves the waiting log-in results into place, shows
+    // the e-mail address, enables the main window's commands, closes the open window.
+    void FinishOpen();
+
+    void RaiseMainWindow();
+
+  private:
+    void ShowTaskWindow(wxTopLevelWindow* window);
+    void OnTaskWindowDestroyed(wxWindowDestroyEvent& event);
+    void ReapplyModality();
+    void OnClipboardTimer(wxTimerEvent& event);
+    wxString DetermineBaseUrl() const;
+
+    // Steps of the start and the end whose work comes with later pieces of the program.
+    void InstallCrashHandler();                       // filled by the crash handler work
+    void CreateSystemDescription();                   // filled by the system description work
+    void DeleteSystemDescription();                   // filled by the system description work
+    void StartRequestPool();                          // filled by the worker pool work
+    void StopRequestPool();                           // filled by the worker pool work
+    void RunTrackingCookie(const wxString& fileName); // filled by the usage tracking work
+    void CheckClipboard();                            // filled by the clipboard work
+
+    Frame* m_frame = nullptr;
+    std::array<wxTopLevelWindow*, 4> m_taskWindows{};
+    ModalStack<wxTopLevelWindow*> m_modalStack;
+    std::unique_ptr<wxTimer> m_clipboardTimer;
+    std::unique_ptr<DialogPrompts> m_prompts;
 };
 
 wxDECLARE_APP(App);

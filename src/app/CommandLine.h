@@ -1,0 +1,18 @@
+#pragma once
+
+#include <wx/cmdline.h>
+
+// The program's command line: "-h"/"--help" shows the usage, "-r"/"--dontrestart" keeps the crash
+// handler from restarting the program, "-d"/"--debug" writes the debug log. "-" is the only switch
+// character.
+
+// Declares the switches on the parser.
+void DescribeCommandLine(wxCmdLineParser& parser);
+
+// Applies the switches of a parsed command line.
+void ApplyCommandLine(const wxCmdLineParser& parser);
+
+// Whether the crash handler starts the program again after a crash. Set at start; "-r" clears it, and
+// the crash handler passes "-r" to the program it starts, so a second crash does not restart again.
+bool RestartAfterCrash();
+void SetRestartAfterCrash(bool restart);

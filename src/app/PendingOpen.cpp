@@ -1,0 +1,29 @@
+#include "app/PendingOpen.h"
+
+PendingOpenResult TakePendingOpen(PropertyStore& properties)
+{
+    PendingOpenResult result;
+    if (properties.Has("emailtemp"))
+    {
+        wxString email = properties.GetString("emailtemp", PropertyStore::NoDefault);
+        if (!email.empty())
+        {
+            properties.SetString("emailtemp", wxString());
+            properties.SetString("email", email);
+        }
+        result.showEmail = true;
+        result.email = email;
+    }
+    if (properties.Has("keyhextemp"))
+    {
+        wxString key = properties.GetString("keyhextemp", PropertyStore::NoDefault);
+        if (!key.empty())
+        {
+            properties.SetString("keyhextemp", wxString());
+            properties.SetString("keyhex", key);
+            result.dataLoaded = true;
+            result.editing = properties.GetString("loc", PropertyStore::NoDefault) == "korvatin";
+        }
+    }
+    return result;
+}

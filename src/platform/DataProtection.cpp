@@ -1,0 +1,228 @@
+#include "platform/DataProtection.h"
+
+#include "platform/UserDirs.h"
+
+#include <cryptopp/aes.h>
+#include <cryptopp/gcm.h>
+#include <cryptopp/hkdf.h>
+#include <cryptopp/osrng.h>
+#include <cryptopp/sha.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr std::size_t SecretSize = 32;
+constexpr std::size_t KeySize = 32;
+constexpr std::size_t NonceSize = 12;
+constexpr std::size_t TagSize = 16;
+// "KVDP" and a format version; authenticated along with the cipher text.
+constexpr unsigned char Header[] = {'K', 'V', 'D', 'P', 1};
+constexpr std::size_t HeaderSize = sizeof(Header);
+constexpr char Salt[] = "korvatin brimel data protection";
+
+std::string ReadMachineId()
+{
+    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+    {
+        std::ifstream file(path);
+        std::string id;
+        if (file && std::getline(file, id))
+        {
+            while (!id.empty() && (id.back() == ' ' || id.back() == '\r' || id.back() == '\t'))
+                id.pop_back();
+            if (!id.empty())
+                return id;
+        }
+    }
+    return std::string();
+}
+
+bool ReadExactly(int fd, unsigned char* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size)
+    {
+        ssize_t got = ::read(fd, buffer + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool WriteExactly(int fd, const unsigned char* buffer, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size)
+    {
+        ssize_t put = ::write(fd, buffer + done, size - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+} // namespace
+
+DataProtection::Scope DataProtection::CurrentScope()
+{
+    Scope scope;
+    scope.secretFolder = UserDirs::DataHome() + "/brimel";
+    scope.userId = static_cast<unsigned long>(::getuid());
+    scope.machineId = ReadMachineId();
+    return scope;
+}
+
+DataProtection::DataProtection(Scope scope) : m_scope(std::move(scope)) {}
+
+wxString DataProtection::SecretPath() const
+{
+    return m_scope.secretFolder + "/dataprotection.key";
+}
+
+bool DataProtection::ReadSecret(SecureBytes& secret) const
+{
+    int fd = ::open(SecretPath().utf8_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status
+    {
+    };
+    // Only a regular file of the right size that belongs to this user counts as the secret.
+    bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+                  status.st_size == static_cast<off_t>(SecretSize);
+    secret.assign(SecretSize, 0);
+    usable = usable && ReadExactly(fd, secret.data(), SecretSize);
+    ::close(fd);
+    if (!usable)
+        secret.clear();
+    return usable;
+}
+
+bool DataProtection::CreateSecret() const
+{
+    if (!UserDirs::MakePrivateDir(m_scope.secretFolder))
+        return false;
+    SecureBytes secret(SecretSize);
+    try
+    {
+        CryptoPP::OS_GenerateRandomBlock(false, secret.data(), secret.size());
+    }
+    catch (const CryptoPP::Exception&)
+    {
+        return false;
+    }
+
+    // Written under a temporary name and linked into place, so that two programs starting at once
+    // agree on one secret: the second link fails and that program uses the first one's secret.
+    std::string temporary = (m_scope.secretFolder + "/dataprotection.key.XXXXXX").utf8_string();
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    bool written =
+        ::fchmod(fd, 0600) == 0 && WriteExactly(fd, secret.data(), secret.size()) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    bool linked = written && (::link(temporary.c_str(), SecretPath().utf8_str()) == 0 || errno == EEXIST);
+    ::unlink(temporary.c_str());
+    return linked;
+}
+
+bool DataProtection::DeriveKey(const SecureBytes& secret, SecureBytes& key) const
+{
+    std::string info = "uid=" + std::to_string(m_scope.userId) + "\nmachine=" + m_scope.machineId;
+    key.assign(KeySize, 0);
+    try
+    {
+        CryptoPP::HKDF<CryptoPP::SHA256> hkdf;
+        hkdf.DeriveKey(key.data(), key.size(), secret.data(), secret.size(),
+                       reinterpret_cast<const CryptoPP::byte*>(Salt), sizeof(Salt) - 1,
+                       reinterpret_cast<const CryptoPP::byte*>(info.data()), info.size());
+    }
+    catch (const CryptoPP::Exception&)
+    {
+        key.clear();
+        return false;
+    }
+    return true;
+}
+
+bool DataProtection::Protect(const unsigned char* data, std::size_t length,
+                             std::vector<unsigned char>& blob) const
+{
+    blob.clear();
+    SecureBytes secret;
+    if (!ReadSecret(secret) && !(CreateSecret() && ReadSecret(secret)))
+        return false;
+    SecureBytes key;
+    if (!DeriveKey(secret, key))
+        return false;
+
+    static const unsigned char nothing = 0;
+    if (length == 0)
+        data = &nothing;
+    std::vector<unsigned char> out(HeaderSize + NonceSize + length + TagSize);
+    std::memcpy(out.data(), Header, HeaderSize);
+    unsigned char* nonce = out.data() + HeaderSize;
+    unsigned char* cipher = nonce + NonceSize;
+    unsigned char* tag = cipher + length;
+    try
+    {
+        CryptoPP::OS_GenerateRandomBlock(false, nonce, NonceSize);
+        CryptoPP::GCM<CryptoPP::AES>::Encryption encryption;
+        encryption.SetKeyWithIV(key.data(), key.size(), nonce, NonceSize);
+        encryption.EncryptAndAuthenticate(cipher, tag, TagSize, nonce, NonceSize, out.data(), HeaderSize,
+                                          data, length);
+    }
+    catch (const CryptoPP::Exception&)
+    {
+        return false;
+    }
+    blob.swap(out);
+    return true;
+}
+
+bool DataProtection::Unprotect(const unsigned char* blob, std::size_t length, SecureBytes& plain) const
+{
+    plain.clear();
+    if (blob == nullptr || length < HeaderSize + NonceSize + TagSize ||
+        std::memcmp(blob, Header, HeaderSize) != 0)
+        return false;
+    SecureBytes secret;
+    if (!ReadSecret(secret))
+        return false;
+    SecureBytes key;
+    if (!DeriveKey(secret, key))
+        return false;
+
+    const unsigned char* nonce = blob + HeaderSize;
+    const unsigned char* cipher = nonce + NonceSize;
+    std::size_t cipherLength = length - HeaderSize - NonceSize - TagSize;
+    const unsigned char* tag = cipher + cipherLength;
+    SecureBytes out(cipherLength + 1); // never empty, so data() is a valid target
+    try
+    {
+        CryptoPP::GCM<CryptoPP::AES>::Decryption decryption;
+        decryption.SetKeyWithIV(key.data(), key.size(), nonce, NonceSize);
+        if (!decryption.DecryptAndVerify(out.data(), tag, TagSize, nonce, NonceSize, blob, HeaderSize, cipher,
+                                         cipherLength))
+            return false;
+    }
+    catch (const CryptoPP::Exception&)
+    {
+        return false;
+    }
+    out.resize(cipherLength);
+    plain.swap(out);
+    return true;
+}

@@ -1,0 +1,78 @@
+#include "GuiTestMain.h"
+
+#include "app/App.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+#include <wx/evtloop.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+wxIMPLEMENT_APP_NO_MAIN(App);
+
+namespace GuiTest
+{
+void Pump()
+{
+    for (int round = 0; round < 20; ++round)
+    {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        while (loop != nullptr && loop->Pending())
+            loop->Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        bool moreIdle = wxTheApp->ProcessIdle();
+        if (!moreIdle && !wxTheApp->HasPendingEvents() && (loop == nullptr || !loop->Pending()))
+            break;
+    }
+}
+
+bool PumpUntil(const std::function<bool()>& done)
+{
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+} // namespace GuiTest
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    TestHome::Enter();
+
+    SettingsStore remembered(SettingsStore::DefaultPath());
+    remembered.Add("dbrememberemail", GuiTest::RememberedEmail);
+    if (!remembered.Save())
+        return 1;
+
+    // The application object starts as in the program, without switches.
+    int appArgc = 1;
+    char* appArgv[] = {argv[0], nullptr};
+    if (!wxEntryStart(appArgc, appArgv))
+        return 1;
+    int result = 1;
+    {
+        wxEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        if (wxTheApp->CallOnInit())
+        {
+            GuiTest::Pump();
+            result = RUN_ALL_TESTS();
+            wxTheApp->OnExit();
+        }
+    }
+    wxEntryCleanup();
+    std::error_code ignored;
+    std::filesystem::remove_all(TestHome::Root().ToStdString(), ignored);
+    return result;
+}

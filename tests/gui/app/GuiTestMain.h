@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/SettingsStore.h"
+
+#include <functional>
+
+// The GUI tests run inside the real application object, started as the program starts it. Before the
+// start the main writes these settings, so that the start-up test can see them loaded.
+namespace GuiTest
+{
+inline const char* const RememberedEmail = "remembered@example.test";
+
+// Runs queued events, idle work and deferred destruction until nothing is left.
+void Pump();
+
+// Pumps events until `done` holds (or a generous limit passes, so a broken test fails, not hangs).
+bool PumpUntil(const std::function<bool()>& done);
+} // namespace GuiTest

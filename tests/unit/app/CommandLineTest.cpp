@@ -1,0 +1,83 @@
+#include "app/CommandLine.h"
+#include "app/Diagnostics.h"
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+int Parse(wxCmdLineParser& parser, std::vector<const char*> arguments)
+{
+    arguments.insert(arguments.begin(), "brimel");
+    std::vector<char*> argv;
+    for (const char* argument : arguments)
+        argv.push_back(const_cast<char*>(argument));
+    argv.push_back(nullptr);
+    parser.SetCmdLine(static_cast<int>(arguments.size()), argv.data());
+    DescribeCommandLine(parser);
+    return parser.Parse(false);
+}
+
+TEST(CommandLineTest, SwitchesAndTheirHelpTexts)
+{
+    wxCmdLineParser parser;
+    EXPECT_EQ(Parse(parser, {}), 0);
+    wxString usage = parser.GetUsageString();
+    EXPECT_TRUE(usage.Contains("-h, --help")) << usage;
+    EXPECT_TRUE(usage.Contains("displays help on the command line parameters")) << usage;
+    EXPECT_TRUE(usage.Contains("-r, --dontrestart")) << usage;
+    EXPECT_TRUE(usage.Contains("If we crash, dont restart")) << usage;
+    EXPECT_TRUE(usage.Contains("-d, --debug")) << usage;
+    EXPECT_TRUE(usage.Contains("Writes kvdebug.txt for korvatin to examine an issue")) << usage;
+}
+
+TEST(CommandLineTest, ParseResults)
+{
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        int result; // 0 parsed, -1 help, positive error
+    };
+    const Case cases[] = {
+        {{"-h"}, -1},           {{"--help"}, -1}, {{"-r", "-d"}, 0},
+        {{"--dontrestart"}, 0}, {{"-x"}, 1},      {{"/h"}, 1}, // "-" is the only switch character
+        {{"-d", "file"}, 1},                                   // the program takes no parameters
+    };
+    for (const Case& c : cases)
+    {
+        wxCmdLineParser parser;
+        int result = Parse(parser, c.arguments);
+        if (c.result > 0)
+            EXPECT_GT(result, 0) << c.arguments[0];
+        else
+            EXPECT_EQ(result, c.result) << c.arguments[0];
+    }
+}
+
+TEST(CommandLineTest, SwitchesChangeRestartAndDebugLog)
+{
+    Diagnostics::ResetForTests();
+    std::remove(Diagnostics::DebugLogPath().utf8_string().c_str());
+    SetRestartAfterCrash(true);
+
+    wxCmdLineParser plain;
+    ASSERT_EQ(Parse(plain, {}), 0);
+    ApplyCommandLine(plain);
+    EXPECT_TRUE(RestartAfterCrash());
+    Error(false, "without the switch");
+    EXPECT_FALSE(wxFileName::FileExists(Diagnostics::DebugLogPath()));
+
+    wxCmdLineParser switched;
+    ASSERT_EQ(Parse(switched, {"-r", "--debug"}), 0);
+    ApplyCommandLine(switched);
+    EXPECT_FALSE(RestartAfterCrash());
+    Error(false, "with the switch");
+    EXPECT_TRUE(wxFileName::FileExists(Diagnostics::DebugLogPath()));
+
+    SetRestartAfterCrash(true);
+    Diagnostics::ResetForTests();
+}
+} // namespace

@@ -1,0 +1,161 @@
+#include "app/FileHelpers.h"
+#include "app/Diagnostics.h"
+#include "app/Utf8.h"
+
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/ffile.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+class FileHelpersTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        Diagnostics::ResetForTests();
+        m_folder = TestHome::NewFolder("files");
+    }
+    void TearDown() override { Diagnostics::ResetForTests(); }
+
+    static bool Write(const wxString& path, const std::string& text)
+    {
+        return WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+
+    static std::string Read(const wxString& path)
+    {
+        SecureBytes bytes;
+        if (!ReadFileToBuffer(path, bytes))
+            return "<nothing>";
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    std::vector<wxString> FolderContents() const
+    {
+        std::vector<wxString> names;
+        wxDir dir(m_folder);
+        wxString name;
+        for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_HIDDEN); more;
+             more = dir.GetNext(&name))
+            names.push_back(name);
+        return names;
+    }
+
+    wxString m_folder;
+};
+
+TEST_F(FileHelpersTest, WritesAPrivateFileAndReplacesTheOldOne)
+{
+    wxString path = m_folder + "/out.bin";
+    ASSERT_TRUE(Write(path, std::string("first\0with zero", 15)));
+    EXPECT_EQ(Read(path), std::string("first\0with zero", 15));
+    ::chmod(path.utf8_str(), 0644);
+    ASSERT_TRUE(Write(path, "second"));
+    EXPECT_EQ(Read(path), "second");
+
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::stat(path.utf8_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(FolderContents(), (std::vector<wxString>{"out.bin"})); // no temporary left behind
+    EXPECT_TRUE(Diagnostics::BufferedEntries().empty());
+}
+
+TEST_F(FileHelpersTest, ASymbolicLinkIsReplacedNotFollowed)
+{
+    wxString victim = m_folder + "/victim.txt";
+    ASSERT_TRUE(Write(victim, "keep me"));
+    wxString path = m_folder + "/settings.txt";
+    ASSERT_EQ(::symlink(victim.utf8_str(), path.utf8_str()), 0);
+
+    ASSERT_TRUE(Write(path, "new settings"));
+    EXPECT_EQ(Read(victim), "keep me");
+    struct stat status
+    {
+    };
+    ASSERT_EQ(::lstat(path.utf8_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(Read(path), "new settings");
+}
+
+// A disk that fills up while writing: the earlier file stays whole and the failure is reported.
+TEST_F(FileHelpersTest, AnInterruptedWriteKeepsThePreviousFile)
+{
+    wxString path = m_folder + "/settings.txt";
+    ASSERT_TRUE(Write(path, "the earlier settings"));
+
+    std::string big(4096, 'x');
+    struct rlimit saved
+    {
+    };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = Write(path, big);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(Read(path), "the earlier settings");
+    EXPECT_EQ(FolderContents(), (std::vector<wxString>{"settings.txt"}));
+    std::vector<wxString> reports = Diagnostics::BufferedEntries();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].Contains(wxString::Format(
+        "WriteBufferToFile() : Method1 failed to write file bytespassed=4096 byteswritten=100 path=%s",
+        path)))
+        << reports[0];
+}
+
+TEST_F(FileHelpersTest, FailuresAreReportedWithTheirTexts)
+{
+    struct Case
+    {
+        wxString path;
+        wxString report;
+    };
+    wxString empty = m_folder + "/empty";
+    wxFFile(empty, "wb").Close();
+    const Case cases[] = {
+        {m_folder + "/missing", "ReadFileToBuffer() : file does not exist file=" + m_folder + "/missing"},
+        {m_folder, "ReadFileToBuffer() : Could not open file=" + m_folder},
+        {empty, "ReadFileToBuffer() : Zero file length for file=" + empty},
+    };
+    for (const Case& c : cases)
+    {
+        Diagnostics::ResetForTests();
+        EXPECT_EQ(Read(c.path), "<nothing>") << c.path;
+        std::vector<wxString> reports = Diagnostics::BufferedEntries();
+        ASSERT_EQ(reports.size(), 1u) << c.path;
+        EXPECT_EQ(reports[0], "0_KVMSG_error_KVMSG_" + c.report + "_KVMSG_");
+    }
+
+    Diagnostics::ResetForTests();
+    wxString nowhere = m_folder + "/no/such/folder/file";
+    EXPECT_FALSE(Write(nowhere, "x"));
+    ASSERT_EQ(Diagnostics::BufferedEntries().size(), 1u);
+    EXPECT_TRUE(Diagnostics::BufferedEntries()[0].Contains(
+        "WriteBufferToFile() : Method1 failed to open file path=" + nowhere));
+}
+
+TEST(Utf8Test, RoundTripAndZeroByte)
+{
+    wxString text = wxString::FromUTF8("gr\xC3\xBC\xC3\x9F dich \xE2\x82\xAC \xF0\x9F\x94\x91");
+    std::string bytes = ToUtf8(text);
+    EXPECT_EQ(bytes, "gr\xC3\xBC\xC3\x9F dich \xE2\x82\xAC \xF0\x9F\x94\x91");
+    EXPECT_EQ(FromUtf8(bytes), text);
+    EXPECT_EQ(FromUtf8(std::string("before\0after", 12)), "before");
+    EXPECT_EQ(FromUtf8("\xC3"), "");
+}
+} // namespace
