@@ -3,15 +3,23 @@
 #include "app/AppIcon.h"
 #include "app/BaseUrl.h"
 #include "app/CommandLine.h"
+#include "app/CrashHandler.h"
 #include "app/DialogPrompts.h"
 #include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
+#include "app/SystemDescription.h"
+#include "app/TrackingCookie.h"
 #include "platform/ConfigValue.h"
 #include "platform/Debugger.h"
 #include "ui/main/Frame.h"
 
 #include <wx/cmdline.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
 #include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
@@ -71,6 +79,9 @@ bool App::OnInit()
     StartRequestPool();
     // libcurl has no process-wide offline state to clear, so the base URL is all there is to set up.
     Properties().SetString("URLPrefix2", DetermineBaseUrl());
+    // A process that follows a crash reports it now; one that only came to report ends here, before
+    // it counts as a run.
+    CrashHandler::RunAfterCrash();
     RunTrackingCookie("korvatinbrimel.id");
 
     // Parses the command line; false after the usage text or an unknown switch.
@@ -219,17 +230,27 @@ void App::OnClipboardTimer(wxTimerEvent&)
 
 void App::InstallCrashHandler()
 {
-    // The crash handler work installs its signal and terminate handlers here.
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(argv[i].utf8_string());
+    CrashHandler::Install(true, arguments);
 }
 
 void App::CreateSystemDescription()
 {
-    // The system description work creates the OS description here.
+    m_osDescription = std::make_unique<SystemDescription>();
 }
 
 void App::DeleteSystemDescription()
 {
-    // The system description work deletes the OS description here.
+    m_osDescription.reset();
+}
+
+// The toolkit would catch an exception that escapes an event handler and end quietly; the crash
+// handler's terminate handler writes the dump and restarts instead.
+void App::OnUnhandledException()
+{
+    std::terminate();
 }
 
 void App::StartRequestPool()
@@ -242,9 +263,9 @@ void App::StopRequestPool()
     // The worker pool work stops and deletes the request pool here.
 }
 
-void App::RunTrackingCookie(const wxString&)
+void App::RunTrackingCookie(const wxString& fileName)
 {
-    // The usage tracking work reads or creates the tracking cookie file here.
+    TrackingCookie(fileName);
 }
 
 void App::CheckClipboard()

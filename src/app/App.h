@@ -11,6 +11,7 @@
 
 class DialogPrompts;
 class Frame;
+class SystemDescription;
 class wxTimer;
 class wxTimerEvent;
 class wxTopLevelWindow;
@@ -38,6 +39,7 @@ class App : public wxApp
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+    void OnUnhandledException() override;
 
     // The main window; null before OnInit has made it.
     Frame* MainFrame() const { return m_frame; }
@@ -73,19 +75,20 @@ class App : public wxApp
     wxString DetermineBaseUrl() const;
 
     // Steps of the start and the end whose work comes with later pieces of the program.
-    void InstallCrashHandler();                       // filled by the crash handler work
-    void CreateSystemDescription();                   // filled by the system description work
-    void DeleteSystemDescription();                   // filled by the system description work
-    void StartRequestPool();                          // filled by the worker pool work
-    void StopRequestPool();                           // filled by the worker pool work
-    void RunTrackingCookie(const wxString& fileName); // filled by the usage tracking work
-    void CheckClipboard();                            // filled by the clipboard work
+    void InstallCrashHandler();
+    void CreateSystemDescription();
+    void DeleteSystemDescription();
+    void StartRequestPool(); // filled by the worker pool work
+    void StopRequestPool();  // filled by the worker pool work
+    void RunTrackingCookie(const wxString& fileName);
+    void CheckClipboard(); // filled by the clipboard work
 
     Frame* m_frame = nullptr;
     std::array<wxTopLevelWindow*, 4> m_taskWindows{};
     ModalStack<wxTopLevelWindow*> m_modalStack;
     std::unique_ptr<wxTimer> m_clipboardTimer;
     std::unique_ptr<DialogPrompts> m_prompts;
+    std::unique_ptr<SystemDescription> m_osDescription;
 };
 
 wxDECLARE_APP(App);

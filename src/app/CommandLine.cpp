@@ -1,16 +1,9 @@
 #include "app/CommandLine.h"
 
+#include "app/CrashHandler.h"
 #include "app/Diagnostics.h"
 
-#include <atomic>
-
 #include <wx/intl.h>
-
-namespace
-{
-// Read by the crash handler, possibly on the crashing thread.
-std::atomic<bool> restartAfterCrash{true};
-} // namespace
 
 void DescribeCommandLine(wxCmdLineParser& parser)
 {
@@ -32,15 +25,5 @@ void ApplyCommandLine(const wxCmdLineParser& parser)
     if (parser.Found("d"))
         Diagnostics::SetDebugLog(true);
     if (parser.Found("r"))
-        SetRestartAfterCrash(false);
-}
-
-bool RestartAfterCrash()
-{
-    return restartAfterCrash.load();
-}
-
-void SetRestartAfterCrash(bool restart)
-{
-    restartAfterCrash.store(restart);
+        CrashHandler::SetRestart(false);
 }

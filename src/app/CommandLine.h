@@ -11,8 +11,3 @@ void DescribeCommandLine(wxCmdLineParser& parser);
 
 // Applies the switches of a parsed command line.
 void ApplyCommandLine(const wxCmdLineParser& parser);
-
-// Whether the crash handler starts the program again after a crash. Set at start; "-r" clears it, and
-// the crash handler passes "-r" to the program it starts, so a second crash does not restart again.
-bool RestartAfterCrash();
-void SetRestartAfterCrash(bool restart);

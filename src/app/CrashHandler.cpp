@@ -419,6 +419,11 @@ void SetRestart(bool restart)
     g_restart = restart;
 }
 
+bool RestartEnabled()
+{
+    return g_restart.load();
+}
+
 wxString DumpPath()
 {
     return UserDirs::TempDir() + "/kv.dmp";

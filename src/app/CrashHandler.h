@@ -27,6 +27,7 @@ void Install(bool restart, const std::vector<std::string>& arguments);
 
 // The restart-after-crash flag, cleared by the command line's "dontrestart" switch.
 void SetRestart(bool restart);
+bool RestartEnabled();
 
 // The dump file the handler writes: "kv.dmp" in the user's temporary directory.
 wxString DumpPath();

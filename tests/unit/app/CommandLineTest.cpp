@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "app/CrashHandler.h"
 #include "app/Diagnostics.h"
 
 #include <gtest/gtest.h>
@@ -61,23 +62,23 @@ TEST(CommandLineTest, SwitchesChangeRestartAndDebugLog)
 {
     Diagnostics::ResetForTests();
     std::remove(Diagnostics::DebugLogPath().utf8_string().c_str());
-    SetRestartAfterCrash(true);
+    CrashHandler::SetRestart(true);
 
     wxCmdLineParser plain;
     ASSERT_EQ(Parse(plain, {}), 0);
     ApplyCommandLine(plain);
-    EXPECT_TRUE(RestartAfterCrash());
+    EXPECT_TRUE(CrashHandler::RestartEnabled());
     Error(false, "without the switch");
     EXPECT_FALSE(wxFileName::FileExists(Diagnostics::DebugLogPath()));
 
     wxCmdLineParser switched;
     ASSERT_EQ(Parse(switched, {"-r", "--debug"}), 0);
     ApplyCommandLine(switched);
-    EXPECT_FALSE(RestartAfterCrash());
+    EXPECT_FALSE(CrashHandler::RestartEnabled());
     Error(false, "with the switch");
     EXPECT_TRUE(wxFileName::FileExists(Diagnostics::DebugLogPath()));
 
-    SetRestartAfterCrash(true);
+    CrashHandler::SetRestart(true);
     Diagnostics::ResetForTests();
 }
 } // namespace
