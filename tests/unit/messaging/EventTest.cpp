@@ -27,7 +27,7 @@ class EventTest : public testing::Test
     void SetUp() override
     {
         Diagnostics::ResetForTests();
-        wxTheApp->ProcessPendingEvents();
+        ProcessMainThreadEvents();
     }
 };
 
@@ -136,7 +136,7 @@ TEST_F(EventTest, AReplyReachesOnlyTheHandlerForItsIdOnItsCaller)
     wxEVENT reply(ReceiverOpen);
     reply.SendToCaller(&caller, "testack");
     EXPECT_EQ(caller.m_open, 0); // queued, not called in place
-    wxTheApp->ProcessPendingEvents();
+    ProcessMainThreadEvents();
     EXPECT_EQ(caller.m_open, 1);
     EXPECT_EQ(caller.m_frame, 0);
     EXPECT_TRUE(bystander.m_caught.empty());
@@ -174,7 +174,7 @@ TEST_F(EventTest, AReplyToADestroyedReceiverIsDropped)
     reply.SetLong("rc", 0);
     reply.SetXmlData(new XmlReply);
     SendReply(request, reply, "_callbackdone");
-    wxTheApp->ProcessPendingEvents(); // would run a handler in freed memory without the table
+    ProcessMainThreadEvents(); // would run a handler in freed memory without the table
 
     ReplyCatcher left;
     wxEVENT leftRequest = left.NewRequest();
@@ -182,7 +182,7 @@ TEST_F(EventTest, AReplyToADestroyedReceiverIsDropped)
     wxEVENT leftReply = NewReply(leftRequest);
     leftReply.SetLong("rc", 0);
     SendReply(leftRequest, leftReply, "_callbackdone");
-    wxTheApp->ProcessPendingEvents();
+    ProcessMainThreadEvents();
     EXPECT_TRUE(left.m_caught.empty());
 }
 
@@ -198,7 +198,7 @@ TEST_F(EventTest, AReplyForAnEarlierMembershipDoesNotReachALaterReceiverAtTheSam
     reply.SetLong("rc", 0);
     reply.SetXmlData(new XmlReply);
     SendReply(request, reply, "_callbackdone");
-    wxTheApp->ProcessPendingEvents();
+    ProcessMainThreadEvents();
     EXPECT_TRUE(caller.m_caught.empty());
 }
 
@@ -219,7 +219,7 @@ TEST_F(EventTest, ARequestWithoutCallbackKeysGetsNoReply)
     wxEVENT reply = NewReply(request);
     reply.SetXmlData(new XmlReply);
     SendReply(request, reply, "_callbackdone");
-    wxTheApp->ProcessPendingEvents();
+    ProcessMainThreadEvents();
     EXPECT_TRUE(caller.m_caught.empty());
 }
 } // namespace

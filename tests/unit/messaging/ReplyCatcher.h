@@ -13,6 +13,12 @@
 #include <thread>
 #include <vector>
 
+// Runs the replies queued for the main thread (wxBase's application object: no window library here).
+inline void ProcessMainThreadEvents()
+{
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
+}
+
 // A receiver as a window would be one: a live receiver with one handler for its id, which takes the
 // parsed reply into a holder the way reply handlers do.
 class ReplyCatcher : public wxEvtHandler
@@ -37,7 +43,7 @@ class ReplyCatcher : public wxEvtHandler
         auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (m_caught.size() < count && std::chrono::steady_clock::now() < limit)
         {
-            wxTheApp->ProcessPendingEvents();
+            ProcessMainThreadEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return m_caught.size() >= count;

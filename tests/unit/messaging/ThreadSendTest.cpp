@@ -32,7 +32,7 @@ class ThreadSendTest : public testing::Test
     void TearDown() override
     {
         m_pool.reset();
-        wxTheApp->ProcessPendingEvents();
+        ProcessMainThreadEvents();
         Properties().Clear();
     }
 
@@ -322,7 +322,7 @@ TEST_F(ThreadSendTest, ARequestWithoutACallerIsSentAndItsReplyFreed)
     m_pool->Post(request, "delete");
     ASSERT_TRUE(server.WaitForRequests(1));
     m_pool.reset(); // the receive pool finishes its work before it ends
-    wxTheApp->ProcessPendingEvents();
+    ProcessMainThreadEvents();
     EXPECT_TRUE(m_caller.m_caught.empty());
     EXPECT_EQ(server.Requests()[0].body.find("cmd=delete"), 0u);
 }
