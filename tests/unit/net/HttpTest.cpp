@@ -237,3 +237,48 @@ TEST_F(HttpTest, UsageErrorsAreReported)
     EXPECT_TRUE(reported("GetOptionHandle() - invalid type=9"));
 }
 } // namespace
+
+namespace
+{
+// Points libcurl's proxy environment at `proxy` for the life of the object.
+class ProxyEnvironment
+{
+  public:
+    explicit ProxyEnvironment(const std::string& proxy)
+    {
+        ::setenv("http_proxy", proxy.c_str(), 1);
+        ::unsetenv("no_proxy");
+        ::unsetenv("NO_PROXY");
+    }
+    ~ProxyEnvironment() { ::unsetenv("http_proxy"); }
+};
+
+TEST_F(HttpTest, ProxyAuthenticationAsksAndResendsOrFails)
+{
+    TestServer proxy(
+        [](const httplib::Request& request, httplib::Response& response)
+        {
+            if (request.get_header_value("Proxy-Authorization") == "Basic dXNlcjpwYXNz") // user:pass
+                response.set_content("via proxy", "text/plain");
+            else
+            {
+                response.status = 407;
+                response.set_header("Proxy-Authenticate", "Basic realm=\"proxy\"");
+            }
+        });
+    ProxyEnvironment environment("http://127.0.0.1:" + std::to_string(proxy.Port()));
+    RecordingPrompts& prompts = RecordingPrompts::Installed();
+
+    prompts.QueueCredentials("user", "pass");
+    Http answered;
+    ASSERT_TRUE(answered.Connect("http://service.invalid/korvatin/api.php", false));
+    ASSERT_TRUE(answered.Request("FORMPOST", "")) << answered.ErrorText();
+    EXPECT_EQ(ReadAll(answered), "via proxy");
+
+    Http dismissed;
+    ASSERT_TRUE(dismissed.Connect("http://service.invalid/korvatin/api.php", false));
+    EXPECT_FALSE(dismissed.Request("FORMPOST", ""));
+    EXPECT_EQ(dismissed.ErrorText(), "Proxy Authentication Failed");
+    EXPECT_EQ(prompts.CredentialQuestions(), 2);
+}
+} // namespace
