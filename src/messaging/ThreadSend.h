@@ -14,6 +14,14 @@ class Http;
 // retries, a watchdog per attempt and the redirect rule, and hands the body to the receive pool.
 // Constructing it starts all six workers (request, receive, time-out); deleting it stops them,
 // aborting transfers still in flight.
+//
+// A window asks for work on the main thread:
+//     wxEVENT request;
+//     request.SetString("email", email);
+//     request.SetCallback(this, ReceiverOpen, "brimelgetdataack");
+//     pool.Post(request, "brimelgetdata");
+// and gets exactly one final reply, a queued call of its handler bound for (wxEVT_BRIMEL, its id),
+// provided it is still a live receiver then (see Receivers.h).
 class ThreadSend : public Threads
 {
   public:
