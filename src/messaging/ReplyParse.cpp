@@ -1,0 +1,134 @@
+#include "messaging/ReplyParse.h"
+
+#include "app/Diagnostics.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+
+namespace
+{
+// The deepest element nesting in `text`, counted without building anything, so that a hostile
+// document cannot exhaust the worker's stack in the recursive parser.
+int NestingDepth(const char* text)
+{
+    int depth = 0;
+    int deepest = 0;
+    const char* p = text;
+    auto skipPast = [&p](const char* end)
+    {
+        const char* found = std::strstr(p, end);
+        p = found ? found + std::strlen(end) : p + std::strlen(p);
+    };
+    while (*p)
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+        if (std::strncmp(p, "<!--", 4) == 0)
+        {
+            skipPast("-->");
+            continue;
+        }
+        if (std::strncmp(p, "<![CDATA[", 9) == 0)
+        {
+            skipPast("]]>");
+            continue;
+        }
+        if (p[1] == '?' || p[1] == '!')
+        {
+            skipPast(">");
+            continue;
+        }
+        bool closing = p[1] == '/';
+        char quote = 0;
+        const char* end = p + 1;
+        for (; *end; ++end)
+        {
+            if (quote)
+            {
+                if (*end == quote)
+                    quote = 0;
+            }
+            else if (*end == '"' || *end == '\'')
+                quote = *end;
+            else if (*end == '>')
+                break;
+        }
+        bool selfClosing = *end == '>' && end[-1] == '/';
+        if (closing)
+            depth = depth > 0 ? depth - 1 : 0;
+        else if (!selfClosing && ++depth > deepest)
+            deepest = depth;
+        p = *end ? end + 1 : end;
+    }
+    return deepest;
+}
+
+XmlReply::Attributes ReadAttributes(const TiXmlElement& element)
+{
+    XmlReply::Attributes attributes;
+    attributes["_name"] = wxString::FromUTF8(element.Value());
+    for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
+    {
+        wxString name = wxString::FromUTF8(attribute->Name());
+        if (name == "_name")
+            Error(false, "Conflict, we use _name internally");
+        attributes[name] = wxString::FromUTF8(attribute->Value());
+    }
+    return attributes;
+}
+
+wxString ParseError(int row, int column, const wxString& description)
+{
+    return wxString::Format("XML parse error row=%d col=%d desc=%s", row, column, description);
+}
+} // namespace
+
+bool ParseXmlReply(const char* text, XmlReply& reply, wxString& errorText)
+{
+    if (NestingDepth(text) > MaxReplyDepth)
+    {
+        errorText = ParseError(1, 1, "Document nested too deeply");
+        return false;
+    }
+
+    TiXmlDocument document;
+    document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+    if (document.Error())
+    {
+        errorText = ParseError(document.ErrorRow() + 1, document.ErrorCol() + 1,
+                               wxString::FromUTF8(document.ErrorDesc()));
+        return false;
+    }
+
+    const TiXmlElement* root = document.FirstChildElement();
+    if (!root)
+    {
+        errorText = ParseError(1, 1, wxString());
+        return false;
+    }
+    reply.m_root = ReadAttributes(*root);
+
+    bool onlyElements = true;
+    for (const TiXmlNode* node = root->FirstChild(); node; node = node->NextSibling())
+    {
+        const TiXmlElement* row = node->ToElement();
+        if (!row)
+        {
+            onlyElements = false;
+            break;
+        }
+        if (std::strcmp(row->Value(), "_name") == 0)
+            Error(false, "Conflict, we use _name internally");
+        reply.m_rows.push_back(ReadAttributes(*row));
+    }
+
+    bool valid =
+        onlyElements && std::strcmp(root->Value(), "korvatin") == 0 && root->Attribute("rc") != nullptr;
+    if (!valid)
+        errorText = ParseError(1, 1, wxString());
+    return valid;
+}
