@@ -10,6 +10,8 @@
 #include "app/SettingsStore.h"
 #include "app/SystemDescription.h"
 #include "app/TrackingCookie.h"
+#include "messaging/ThreadSend.h"
+#include "net/ReportSend.h"
 #include "platform/ConfigValue.h"
 #include "platform/Debugger.h"
 #include "ui/main/Frame.h"
@@ -79,6 +81,7 @@ bool App::OnInit()
     StartRequestPool();
     // libcurl has no process-wide offline state to clear, so the base URL is all there is to set up.
     Properties().SetString("URLPrefix2", DetermineBaseUrl());
+    InstallReportSender(&SystemDescription::Current);
     // A process that follows a crash reports it now; one that only came to report ends here, before
     // it counts as a run.
     CrashHandler::RunAfterCrash();
@@ -255,12 +258,12 @@ void App::OnUnhandledException()
 
 void App::StartRequestPool()
 {
-    // The worker pool work starts the request pool (with its receive and time-out pools) here.
+    m_requestPool = std::make_unique<ThreadSend>();
 }
 
 void App::StopRequestPool()
 {
-    // The worker pool work stops and deletes the request pool here.
+    m_requestPool.reset();
 }
 
 void App::RunTrackingCookie(const wxString& fileName)

@@ -12,6 +12,7 @@
 class DialogPrompts;
 class Frame;
 class SystemDescription;
+class ThreadSend;
 class wxTimer;
 class wxTimerEvent;
 class wxTopLevelWindow;
@@ -40,6 +41,9 @@ class App : public wxApp
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
     void OnUnhandledException() override;
+
+    // The request pool (with its receive and time-out pools); null outside OnInit..OnExit.
+    ThreadSend* RequestPool() const { return m_requestPool.get(); }
 
     // The main window; null before OnInit has made it.
     Frame* MainFrame() const { return m_frame; }
@@ -74,12 +78,12 @@ class App : public wxApp
     void OnClipboardTimer(wxTimerEvent& event);
     wxString DetermineBaseUrl() const;
 
-    // Steps of the start and the end whose work comes with later pieces of the program.
+    // Steps of the start and the end.
     void InstallCrashHandler();
     void CreateSystemDescription();
     void DeleteSystemDescription();
-    void StartRequestPool(); // filled by the worker pool work
-    void StopRequestPool();  // filled by the worker pool work
+    void StartRequestPool();
+    void StopRequestPool();
     void RunTrackingCookie(const wxString& fileName);
     void CheckClipboard(); // filled by the clipboard work
 
@@ -89,6 +93,7 @@ class App : public wxApp
     std::unique_ptr<wxTimer> m_clipboardTimer;
     std::unique_ptr<DialogPrompts> m_prompts;
     std::unique_ptr<SystemDescription> m_osDescription;
+    std::unique_ptr<ThreadSend> m_requestPool;
 };
 
 wxDECLARE_APP(App);
