@@ -1,32 +1,20 @@
 #include "app/TrackingCookie.h"
 
 #include "app/Diagnostics.h"
+#include "app/FileHelpers.h"
 #include "app/PropertyStore.h"
+#include "crypto/RandomSource.h"
 #include "platform/UserDirs.h"
 
 #include <wx/filename.h>
 #include <wx/time.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
 #include <limits>
 #include <string>
-#include <sys/random.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
-// A non-negative 32-bit number from the system's secure generator.
-long RandomNonNegative()
-{
-    std::uint32_t value = 0;
-    if (::getrandom(&value, sizeof(value), 0) != static_cast<ssize_t>(sizeof(value)))
-        value = static_cast<std::uint32_t>(wxGetLocalTimeMillis().GetLo());
-    return static_cast<long>(value & 0x7FFFFFFFu);
-}
-
 long LocalSeconds()
 {
     long long seconds = wxGetLocalTimeMillis().GetValue() / 1000;
@@ -36,44 +24,15 @@ long LocalSeconds()
     return static_cast<long>(seconds);
 }
 
+bool WriteText(const wxString& path, const wxString& text)
+{
+    const std::string bytes = text.utf8_string();
+    return WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 wxString NewIdentifier()
 {
-    return wxString::Format("%ld_%ld", LocalSeconds(), RandomNonNegative());
-}
-
-// Writes the whole file mode 0600 through a fresh temporary sibling renamed into place, so that a
-// failed write keeps the previous file and a link at the file's name is replaced, not followed.
-bool WriteWholeFile(const wxString& path, const std::string& bytes)
-{
-    std::string temporary = path.utf8_string() + ".XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::fchmod(fd, 0600);
-    bool written = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    written = ::fsync(fd) == 0 && written;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), path.utf8_str()) != 0)
-    {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-// The whole file; false when it cannot be read or is empty.
-bool ReadWholeFile(const wxString& path, std::string& bytes)
-{
-    int fd = ::open(path.utf8_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bytes.clear();
-    char chunk[4096];
-    ssize_t got;
-    while ((got = ::read(fd, chunk, sizeof(chunk))) > 0)
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    ::close(fd);
-    return got == 0 && !bytes.empty();
+    return wxString::Format("%ld_%ld", LocalSeconds(), static_cast<long>(RandomInt()));
 }
 
 // A run count as the file holds it: decimal digits only, small enough to count one more run.
@@ -103,16 +62,16 @@ void TrackingCookie(const wxString& fileName)
     Properties().SetLong("trackingruns", 0);
     const wxString path = TrackingCookiePath(fileName);
 
-    if (!wxFileName::FileExists(path) && !WriteWholeFile(path, (NewIdentifier() + "=0").utf8_string()))
+    if (!wxFileName::FileExists(path) && !WriteText(path, NewIdentifier() + "=0"))
         Error(false, wxString::Format("Could not create cookie file filename=%s", path));
 
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes))
+    SecureBytes bytes;
+    if (!ReadFileToBuffer(path, bytes))
     {
         Error(false, wxString::Format("Could not read cookie file filename=%s", path));
         return;
     }
-    const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+    const wxString text = wxString::FromUTF8(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const wxString identifier = text.BeforeFirst('=');
     const wxString countText = text.Find('=') == wxNOT_FOUND ? wxString() : text.AfterFirst('=');
     Properties().SetString("trackingcookie", identifier);
@@ -125,6 +84,6 @@ void TrackingCookie(const wxString& fileName)
     }
     ++runs;
     Properties().SetLong("trackingruns", runs);
-    if (!WriteWholeFile(path, wxString::Format("%s=%ld", identifier, runs).utf8_string()))
+    if (!WriteText(path, wxString::Format("%s=%ld", identifier, runs)))
         Error(false, wxString::Format("Could not rewrite cookie file filename=%s", path));
 }

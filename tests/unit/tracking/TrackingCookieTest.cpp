@@ -121,7 +121,8 @@ TEST_F(Cookie, AnEmptyFileCannotBeReadAndLeavesThePropertiesReset)
     TrackingCookie(FileName);
     EXPECT_EQ(Properties().GetString("trackingcookie"), "");
     EXPECT_EQ(Properties().GetLong("trackingruns"), 0);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{Report("Could not read cookie file filename=")}));
+    EXPECT_EQ(Reports(), (std::vector<std::string>{Report("ReadFileToBuffer() : Zero file length for file="),
+                                                   Report("Could not read cookie file filename=")}));
 }
 
 TEST_F(Cookie, AFolderThatCannotBeWrittenIsReported)
@@ -129,8 +130,11 @@ TEST_F(Cookie, AFolderThatCannotBeWrittenIsReported)
     m_folder += "/missing";
     wxSetEnv("TMPDIR", wxString::FromUTF8(m_folder));
     TrackingCookie(FileName);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{Report("Could not create cookie file filename="),
-                                                   Report("Could not read cookie file filename=")}));
+    EXPECT_EQ(Reports(),
+              (std::vector<std::string>{Report("WriteBufferToFile() : Method1 failed to open file path="),
+                                        Report("Could not create cookie file filename="),
+                                        Report("ReadFileToBuffer() : file does not exist file="),
+                                        Report("Could not read cookie file filename=")}));
 }
 
 TEST_F(Cookie, ALinkAtTheCookiesNameIsReplacedNotWrittenThrough)
