@@ -48,6 +48,8 @@ std::string SmallBlob()
 {
     Vault vault = SampleVault(false);
     vault.m_shares.erase(vault.m_shares.begin()); // keep "Family Ü"
+    // Any private key lets the folder open; a short one keeps the blob small.
+    vault.m_encryptedPrivateKey = MakePrik("abcd", VaultKey);
     std::erase_if(vault.m_accounts,
                   [](const Account& account)
                   {
