@@ -2,6 +2,9 @@
 
 #include "app/Diagnostics.h"
 
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+
 namespace
 {
 const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -33,6 +36,16 @@ int HexValue(char c)
     return -1;
 }
 } // namespace
+
+SecureString Utf8Secret(const wxString& text)
+{
+    wxScopedCharBuffer utf8 = text.utf8_str();
+    SecureString secret(utf8.data(), utf8.length());
+    volatile char* bytes = utf8.data();
+    for (std::size_t i = 0; i < utf8.length(); ++i)
+        bytes[i] = 0;
+    return secret;
+}
 
 std::string Base64Encode(std::string_view bytes)
 {
@@ -109,6 +122,16 @@ bool hex2bin(std::string_view hex, SecureBytes& bytes)
         bytes.push_back(static_cast<unsigned char>(high * 16 + low));
     }
     return true;
+}
+
+SecureBytes LibraryHexDecode(std::string_view digits)
+{
+    SecureBytes bytes(digits.size() / 2);
+    CryptoPP::ArraySink* sink = new CryptoPP::ArraySink(bytes.data(), bytes.size());
+    CryptoPP::StringSource source(reinterpret_cast<const CryptoPP::byte*>(digits.data()), digits.size(), true,
+                                  new CryptoPP::HexDecoder(sink));
+    bytes.resize(static_cast<std::size_t>(sink->TotalPutLength()));
+    return bytes;
 }
 
 std::string bin2hex(std::string_view bytes)

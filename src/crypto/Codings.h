@@ -16,6 +16,10 @@ inline std::string_view ByteView(const SecureBytes& bytes)
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// The UTF-8 bytes of a secret text (password, key text) in a buffer that is wiped when freed; the
+// conversion's own temporary buffer is wiped as well.
+SecureString Utf8Secret(const wxString& text);
+
 // Every 3 bytes give 4 characters; a last group of 1 or 2 bytes gives 2 or 3 characters and "==" or
 // "=". Empty input gives the empty text.
 std::string Base64Encode(std::string_view bytes);
@@ -30,6 +34,11 @@ SecureBytes Base64Decode(std::string_view text);
 // "0". Fills `bytes` (cleared first) and returns true; at the first pair holding another character it
 // stops and returns false, keeping the bytes decoded so far.
 bool hex2bin(std::string_view hex, SecureBytes& bytes);
+
+// Hexadecimal digits to bytes through the crypto library's decoder, as the key texts of the
+// derivation and the shared-folder keys are read: characters that are not digits are skipped, and so
+// is a last digit without a partner. Never fails.
+SecureBytes LibraryHexDecode(std::string_view digits);
 
 // Two lower-case hexadecimal digits per byte.
 std::string bin2hex(std::string_view bytes);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace
 {
@@ -120,8 +121,7 @@ wxString DecryptField(const wxString& cipherText, const wxString& keyText)
     if (cipherText.empty())
         return wxString();
     const std::string cipher = cipherText.utf8_string();
-    const wxScopedCharBuffer keyUtf8 = keyText.utf8_str();
-    const SecureString key(keyUtf8.data(), keyUtf8.length());
+    const SecureString key = Utf8Secret(keyText);
     const SecureBytes plain = Decrypt(key, cipher, true, false);
     return wxString::FromUTF8(reinterpret_cast<const char*>(plain.data()), plain.size());
 }

@@ -18,13 +18,6 @@ std::atomic<std::int32_t> iterationCount{500};
 
 const std::size_t keyLength = 32;
 
-// The UTF-8 bytes of a text, in a buffer that is wiped when freed.
-SecureString Utf8Secret(const wxString& text)
-{
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return SecureString(utf8.data(), utf8.length());
-}
-
 // PBKDF2-HMAC-SHA256 over the given bytes, as lower-case key text.
 wxString Pbkdf2Hex(std::string_view secret, std::string_view salt, unsigned int rounds)
 {
@@ -88,13 +81,7 @@ wxString DeriveLoginHash(const wxString& email, const wxString& keyText, const w
     if (IterationCount() == 1)
         return Sha256Hex(SingleRoundKeyHex(email, password) + password);
 
-    // The library's hexadecimal decoder skips characters that are not digits.
-    const SecureString keyDigits = Utf8Secret(keyText);
-    SecureBytes key(keyDigits.size() / 2);
-    CryptoPP::ArraySink* sink = new CryptoPP::ArraySink(key.data(), key.size());
-    CryptoPP::StringSource source(reinterpret_cast<const CryptoPP::byte*>(keyDigits.data()), keyDigits.size(),
-                                  true, new CryptoPP::HexDecoder(sink));
-    key.resize(static_cast<std::size_t>(sink->TotalPutLength()));
+    const SecureBytes key = LibraryHexDecode(Utf8Secret(keyText));
     const SecureString salt = Utf8Secret(password);
     return Pbkdf2Hex(ByteView(key), salt, 1);
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -15,6 +16,8 @@ namespace
 const std::size_t poolSize = 1000;
 std::int32_t pool[poolSize];
 std::size_t position = poolSize;
+// Meant for the main thread; the lock keeps a stray caller on another thread from tearing the pool.
+std::mutex poolLock;
 
 // Used only while the kernel's generator fails: a generator seeded from process, thread and clocks.
 std::int32_t FallbackNumber()
@@ -32,6 +35,7 @@ std::int32_t FallbackNumber()
 
 std::int32_t RandomInt()
 {
+    std::lock_guard<std::mutex> guard(poolLock);
     if (position >= poolSize)
     {
         unsigned char bytes[poolSize * sizeof(std::int32_t)];

@@ -1,5 +1,6 @@
 #include "crypto/Sha2.h"
 
+#include "crypto/Codings.h"
 #include "platform/SecureBytes.h"
 
 #include <stdexcept>
@@ -332,10 +333,11 @@ void Sha2::Final()
 
 wxString Sha256Hex(const wxString& text)
 {
-    const wxScopedCharBuffer utf8 = text.utf8_str();
+    // The text may hold the master password (single-round key derivation).
+    const SecureString utf8 = Utf8Secret(text);
     Sha2 digest;
     digest.Init();
-    digest.Update(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.length());
+    digest.Update(reinterpret_cast<const unsigned char*>(utf8.data()), utf8.size());
     digest.Final();
     return wxString::FromAscii(digest.DigestText().c_str());
 }

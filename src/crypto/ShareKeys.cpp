@@ -1,12 +1,12 @@
 #include "crypto/ShareKeys.h"
 
+#include "crypto/Codings.h"
 #include "platform/SecureBytes.h"
 
 #include <string_view>
 
 #include <cryptopp/aes.h>
 #include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
 #include <cryptopp/modes.h>
 #include <cryptopp/osrng.h>
 #include <cryptopp/rsa.h>
@@ -15,33 +15,16 @@ namespace
 {
 const std::string_view markerBefore = "KorvatinPrivateKey<";
 const std::string_view markerAfter = ">KorvatinPrivateKey";
-
-SecureString Utf8Secret(const wxString& text)
-{
-    const wxScopedCharBuffer utf8 = text.utf8_str();
-    return SecureString(utf8.data(), utf8.length());
-}
-
-// Hexadecimal digits to bytes through the library's decoder, which skips other characters.
-SecureBytes HexDecode(std::string_view digits)
-{
-    SecureBytes bytes(digits.size() / 2);
-    CryptoPP::ArraySink* sink = new CryptoPP::ArraySink(bytes.data(), bytes.size());
-    CryptoPP::StringSource source(reinterpret_cast<const CryptoPP::byte*>(digits.data()), digits.size(), true,
-                                  new CryptoPP::HexDecoder(sink));
-    bytes.resize(static_cast<std::size_t>(sink->TotalPutLength()));
-    return bytes;
-}
 } // namespace
 
 wxString DecryptPrivateKey(const wxString& encryptedPrivateKey, const wxString& keyText)
 {
     try
     {
-        const SecureBytes key = HexDecode(Utf8Secret(keyText));
+        const SecureBytes key = LibraryHexDecode(Utf8Secret(keyText));
         if (key.size() != CryptoPP::AES::MAX_KEYLENGTH)
             return wxString();
-        const SecureBytes cipher = HexDecode(encryptedPrivateKey.utf8_string());
+        const SecureBytes cipher = LibraryHexDecode(encryptedPrivateKey.utf8_string());
 
         // The IV is the first 16 bytes of the vault key.
         CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption decryption(key.data(), key.size(), key.data());
@@ -70,8 +53,8 @@ wxString ObtainShareKey(const wxString& encryptedKey, const wxString& privateKey
 {
     try
     {
-        const SecureBytes cipher = HexDecode(encryptedKey.utf8_string());
-        const SecureBytes der = HexDecode(Utf8Secret(privateKey));
+        const SecureBytes cipher = LibraryHexDecode(encryptedKey.utf8_string());
+        const SecureBytes der = LibraryHexDecode(Utf8Secret(privateKey));
 
         CryptoPP::ArraySource keySource(der.data(), der.size(), true);
         CryptoPP::RSAES_OAEP_SHA_Decryptor decryptor(keySource);

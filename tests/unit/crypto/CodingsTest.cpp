@@ -100,3 +100,11 @@ TEST_F(CodingsTest, HexToTextReadsUtf8AndReportsBadDigits)
     EXPECT_EQ(HexToText("6874zz70"), "ht");
     EXPECT_TRUE(Reported("ParseXml() hex2bin A failed"));
 }
+
+TEST_F(CodingsTest, LibraryHexDecodeSkipsWhatIsNotADigit)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"00ff", "00ff"}, {"AB cd\n-EF", "abcdef"}, {"abc", "ab"}, {"zz", ""}, {"", ""}};
+    for (const auto& [digits, expected] : cases)
+        EXPECT_EQ(ToHex(AsString(LibraryHexDecode(digits))), expected) << digits;
+}

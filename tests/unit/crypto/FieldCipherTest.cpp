@@ -102,6 +102,10 @@ TEST_F(FieldCipherTest, EcbPaddingRules)
         {"ABCDEFGHIJKLMNO" + std::string(1, '\0'), "ABCDEFGHIJKLMNO"}, // 0: nothing cleared
         {"ABC" + std::string(1, '\0') + "EFGHIJKLMNO\x01", "ABC"},     // ends at the first zero
         {"0123456789abcdef"
+         "ABCDEFGHIJKLMNO\x11",
+         "0123456789abcdef"
+         "ABCDEFGHIJKLMNO\x11"}, // 17 is no padding even with 32 bytes
+        {"0123456789abcdef"
          "ABCDEFGHIJKLMNO\x10",
          "0123456789abcdef"},
     };
