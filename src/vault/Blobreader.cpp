@@ -154,7 +154,7 @@ std::uint32_t BigEndian(const unsigned char* bytes)
 } // namespace
 
 Blobreader::Blobreader(const SecureBytes& blob, const wxString& keyText, Vault& vault)
-    : m_blob(blob), m_keyText(keyText), m_keyUtf8(SecureUtf8(keyText)), m_vault(vault)
+    : m_blob(blob), m_keyText(keyText), m_keyUtf8(Utf8Secret(keyText)), m_vault(vault)
 {
 }
 
@@ -444,7 +444,7 @@ void Blobreader::ReadShare(Cursor cursor)
             key.assign(plain.begin(), plain.end());
         }
         if (key.empty())
-            key = SecureUtf8(ObtainShareKey(share.m_encryptedKey, m_vault.m_privateKey));
+            key = Utf8Secret(ObtainShareKey(share.m_encryptedKey, m_vault.m_privateKey));
 
         if (key.empty())
         {

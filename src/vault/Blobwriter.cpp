@@ -20,7 +20,7 @@ void Blobwriter::ByteItem(std::string_view bytes)
 
 void Blobwriter::TextItem(const wxString& text)
 {
-    const SecureString utf8 = SecureUtf8(text);
+    const SecureString utf8 = Utf8Secret(text);
     ByteItem(std::string_view(utf8.data(), utf8.size()));
 }
 
@@ -31,7 +31,7 @@ void Blobwriter::FlagItem(bool flag)
 
 void Blobwriter::HexItem(const wxString& text)
 {
-    const SecureString utf8 = SecureUtf8(text);
+    const SecureString utf8 = Utf8Secret(text);
     ByteItem(bin2hex(std::string_view(utf8.data(), utf8.size())));
 }
 
@@ -57,7 +57,7 @@ void Blobwriter::CipherItem(std::string_view cipherText)
 
 void Blobwriter::EncryptedItem(std::string_view keyText, const wxString& text)
 {
-    const SecureString utf8 = SecureUtf8(text);
+    const SecureString utf8 = Utf8Secret(text);
     CipherItem(Encrypt(keyText, std::string_view(utf8.data(), utf8.size())));
 }
 

@@ -1,12 +1,13 @@
 #include "vault/CsvText.h"
 
+#include "crypto/Codings.h"
 #include "vault/SecretText.h"
 
 namespace
 {
 void AppendField(SecureString& out, const wxString& value)
 {
-    const SecureString utf8 = SecureUtf8(value);
+    const SecureString utf8 = Utf8Secret(value);
     out.append(QuoteCsvField(std::string_view(utf8.data(), utf8.size())));
 }
 } // namespace

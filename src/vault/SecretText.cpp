@@ -11,26 +11,6 @@ void WipeText(wxString& text)
     text.clear();
 }
 
-void AppendUtf8(SecureString& out, const wxString& text)
-{
-    if (text.empty())
-        return;
-    const wchar_t* wide = text.wc_str();
-    const std::size_t needed = wxConvUTF8.FromWChar(nullptr, 0, wide, text.length());
-    if (needed == wxCONV_FAILED)
-        return;
-    const std::size_t start = out.size();
-    out.resize(start + needed);
-    wxConvUTF8.FromWChar(out.data() + start, needed, wide, text.length());
-}
-
-SecureString SecureUtf8(const wxString& text)
-{
-    SecureString out;
-    AppendUtf8(out, text);
-    return out;
-}
-
 wxString TextFromUtf8(std::string_view bytes, bool* valid)
 {
     if (valid)

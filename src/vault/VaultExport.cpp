@@ -168,16 +168,16 @@ wxString GroupInFolder(const wxString& group, const wxString& folderName)
 SecureString WriteEntry(const Account& account, const wxString& keyText)
 {
     Blobwriter blob;
-    WriteEntryTo(blob, account, View(SecureUtf8(keyText)), GetAttribute(account.m_attributes, "group"));
+    WriteEntryTo(blob, account, View(Utf8Secret(keyText)), GetAttribute(account.m_attributes, "group"));
     return blob.Data();
 }
 
 std::string SerialiseVault(const Vault& vault, const wxString& keyText)
 {
-    const SecureString key = SecureUtf8(keyText);
+    const SecureString key = Utf8Secret(keyText);
     Blobwriter blob;
 
-    blob.Chunk("KVAV", View(SecureUtf8(GetAttribute(vault.m_attributes, "accts_version"))));
+    blob.Chunk("KVAV", View(Utf8Secret(GetAttribute(vault.m_attributes, "accts_version"))));
     blob.Chunk("CBCU", vault.m_cbcMode ? "1" : "0");
     Blobwriter prompts;
     for (bool flag : vault.m_securityPrompts)
@@ -198,7 +198,7 @@ std::string SerialiseVault(const Vault& vault, const wxString& keyText)
     if (!vault.m_shares.empty())
     {
         if (!vault.m_encryptedPrivateKey.empty())
-            blob.Chunk("PRIK", View(SecureUtf8(vault.m_encryptedPrivateKey)));
+            blob.Chunk("PRIK", View(Utf8Secret(vault.m_encryptedPrivateKey)));
         for (const Share& share : vault.m_shares)
         {
             Blobwriter items;
@@ -213,7 +213,7 @@ std::string SerialiseVault(const Vault& vault, const wxString& keyText)
             auto entries = byFolder.find(share.m_id);
             if (entries == byFolder.end())
                 continue;
-            const SecureString folderKey = SecureUtf8(share.m_key);
+            const SecureString folderKey = Utf8Secret(share.m_key);
             for (const Account* entry : entries->second)
             {
                 wxString group = GroupInFolder(GetAttribute(entry->m_attributes, "group"), share.m_name);

@@ -40,7 +40,7 @@ void ReportMissing(const AttributeMap& attributes, const std::array<const char*,
 class Xmlreader
 {
   public:
-    Xmlreader(const wxString& keyText, Vault& vault) : m_key(SecureUtf8(keyText)), m_vault(vault) {}
+    Xmlreader(const wxString& keyText, Vault& vault) : m_key(Utf8Secret(keyText)), m_vault(vault) {}
 
     void ReadAccounts(const TiXmlElement& accounts);
 
