@@ -24,7 +24,7 @@ enum class Coding
 
 struct ItemSpec
 {
-    const char* m_name;
+    wxString m_name;
     Coding m_coding;
 };
 

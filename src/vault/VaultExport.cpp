@@ -19,7 +19,7 @@ enum class Coding
 
 struct ItemSpec
 {
-    const char* m_name;
+    wxString m_name;
     Coding m_coding;
 };
 
@@ -85,7 +85,7 @@ void WriteItems(Blobwriter& items, const AttributeMap& attributes, const std::ar
 {
     for (const ItemSpec& spec : specs)
     {
-        const bool isGroup = std::string_view(spec.m_name) == "group";
+        const bool isGroup = spec.m_name == "group";
         const wxString& value = isGroup ? group : GetAttribute(attributes, spec.m_name);
         if (spec.m_coding == Coding::Text)
         {
