@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -139,9 +140,9 @@ void Blobreader::Read()
         if (entryChunk && m_skip)
             continue;
         if (tag == "ACCT")
-            ReadAccount(payload);
+            ReadEntry(payload, AccountItems, MandatoryAccountItems, false);
         else if (tag == "AACT")
-            ReadApplication(payload);
+            ReadEntry(payload, ApplicationItems, ApplicationItems.size(), true);
         else if (tag == "ACFL" || tag == "ACOF")
             ReadField(payload, tag == "ACOF");
         else if (tag == "AACF")
@@ -221,25 +222,16 @@ wxString Blobreader::AdjustGroup(const wxString& group) const
     return adjusted;
 }
 
-void Blobreader::AppendEntry(Account&& account)
-{
-    if (m_inFolder)
-    {
-        account.m_attributes["sharefolderid"] = m_folderId;
-        if (!m_folderFullAccess)
-            account.m_attributes["sharedfromaid"] = "1";
-    }
-    m_vault.m_accounts.push_back(std::move(account));
-}
-
-void Blobreader::ReadAccount(Cursor cursor)
+void Blobreader::ReadEntry(Cursor cursor, std::span<const Itemspec> items, std::size_t mandatory,
+                           bool application)
 {
     Account account;
-    for (std::size_t i = 0; i < AccountItems.size(); ++i)
+    account.m_application = application;
+    for (std::size_t i = 0; i < items.size(); ++i)
     {
-        if (i >= MandatoryAccountItems && !cursor.HasMore())
+        if (i >= mandatory && !cursor.HasMore())
             break;
-        const Itemspec& item = AccountItems[i];
+        const Itemspec& item = items[i];
         wxString value;
         if (item.m_coding == Itemcoding::Plain)
             value = unserializeStr(cursor);
@@ -251,26 +243,13 @@ void Blobreader::ReadAccount(Cursor cursor)
     }
     // Items beyond those known here are ignored.
     account.m_attributes["group"] = AdjustGroup(account.m_attributes["group"]);
-    AppendEntry(std::move(account));
-}
-
-void Blobreader::ReadApplication(Cursor cursor)
-{
-    Account account;
-    account.m_application = true;
-    for (const Itemspec& item : ApplicationItems)
+    if (m_inFolder)
     {
-        wxString value;
-        if (item.m_coding == Itemcoding::Plain)
-            value = unserializeStr(cursor);
-        else if (item.m_coding == Itemcoding::Hex)
-            value = HexToText(ReadItem(cursor));
-        else
-            value = ReadEncryptedItem(cursor);
-        account.m_attributes[item.m_name] = value;
+        account.m_attributes["sharefolderid"] = m_folderId;
+        if (!m_folderFullAccess)
+            account.m_attributes["sharedfromaid"] = "1";
     }
-    account.m_attributes["group"] = AdjustGroup(account.m_attributes["group"]);
-    AppendEntry(std::move(account));
+    m_vault.m_accounts.push_back(std::move(account));
 }
 
 void Blobreader::ReadField(Cursor cursor, bool otherField)
