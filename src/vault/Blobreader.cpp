@@ -87,6 +87,16 @@ std::string CbcTextForm(std::string_view cipher)
     return "!" + Base64Encode(cipher.substr(1, 16)) + "|" + Base64Encode(cipher.substr(17));
 }
 
+// A form field gives the entry its user name or password when the entry has none.
+void FillInCredential(Account& owner, const wxString& attribute, const wxString& groupAttribute,
+                      const wxString& value)
+{
+    if (!GetAttribute(owner.m_attributes, attribute).empty())
+        return;
+    owner.m_attributes[attribute] = value;
+    owner.m_fieldGroups.front().m_attributes[groupAttribute] = value;
+}
+
 // A plain value: UTF-8 text; anything else gives the empty text and a debug-log entry.
 wxString PlainText(std::string_view bytes)
 {
@@ -285,20 +295,10 @@ void Blobreader::ReadField(Cursor cursor, bool otherField)
     if (cursor.HasMore())
         field["formname"] = unserializeStr(cursor);
 
-    // A form field fills in the entry's user name or password when the entry has none.
-    if (encrypted)
-    {
-        if (type == "text" && GetAttribute(attributes, "username").empty())
-        {
-            first.m_attributes["u"] = field["value"];
-            attributes["username"] = field["value"];
-        }
-        else if (type == "password" && GetAttribute(attributes, "password").empty())
-        {
-            first.m_attributes["p"] = field["value"];
-            attributes["password"] = field["value"];
-        }
-    }
+    if (type == "text")
+        FillInCredential(owner, "username", "u", field["value"]);
+    else if (type == "password")
+        FillInCredential(owner, "password", "p", field["value"]);
     field["otherfield"] = otherField ? "1" : "0";
     first.m_fields.push_back(std::move(field));
 }
@@ -324,16 +324,10 @@ void Blobreader::ReadApplicationField(Cursor cursor)
     const wxString type = unserializeStr(cursor);
     field["type"] = type;
 
-    if (type.empty() && GetAttribute(attributes, "username").empty())
-    {
-        first.m_attributes["u"] = field["value"];
-        attributes["username"] = field["value"];
-    }
-    else if (type == "password" && GetAttribute(attributes, "password").empty())
-    {
-        first.m_attributes["p"] = field["value"];
-        attributes["password"] = field["value"];
-    }
+    if (type.empty())
+        FillInCredential(owner, "username", "u", field["value"]);
+    else if (type == "password")
+        FillInCredential(owner, "password", "p", field["value"]);
     first.m_fields.push_back(std::move(field));
 }
 
