@@ -1,6 +1,7 @@
 #include "messaging/ReplyParse.h"
 
 #include "app/Diagnostics.h"
+#include "vault/XmlNesting.h"
 
 #include <tinyxml.h>
 
@@ -8,65 +9,6 @@
 
 namespace
 {
-// The deepest element nesting in `text`, counted without building anything, so that a hostile
-// document cannot exhaust the worker's stack in the recursive parser.
-int NestingDepth(const char* text)
-{
-    int depth = 0;
-    int deepest = 0;
-    const char* p = text;
-    auto skipPast = [&p](const char* end)
-    {
-        const char* found = std::strstr(p, end);
-        p = found ? found + std::strlen(end) : p + std::strlen(p);
-    };
-    while (*p)
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-        if (std::strncmp(p, "<!--", 4) == 0)
-        {
-            skipPast("-->");
-            continue;
-        }
-        if (std::strncmp(p, "<![CDATA[", 9) == 0)
-        {
-            skipPast("]]>");
-            continue;
-        }
-        if (p[1] == '?' || p[1] == '!')
-        {
-            skipPast(">");
-            continue;
-        }
-        bool closing = p[1] == '/';
-        char quote = 0;
-        const char* end = p + 1;
-        for (; *end; ++end)
-        {
-            if (quote)
-            {
-                if (*end == quote)
-                    quote = 0;
-            }
-            else if (*end == '"' || *end == '\'')
-                quote = *end;
-            else if (*end == '>')
-                break;
-        }
-        bool selfClosing = *end == '>' && end[-1] == '/';
-        if (closing)
-            depth = depth > 0 ? depth - 1 : 0;
-        else if (!selfClosing && ++depth > deepest)
-            deepest = depth;
-        p = *end ? end + 1 : end;
-    }
-    return deepest;
-}
-
 XmlReply::Attributes ReadAttributes(const TiXmlElement& element)
 {
     XmlReply::Attributes attributes;
@@ -89,7 +31,7 @@ wxString ParseError(int row, int column, const wxString& description)
 
 bool ParseXmlReply(const char* text, XmlReply& reply, wxString& errorText)
 {
-    if (NestingDepth(text) > MaxReplyDepth)
+    if (XmlNestsTooDeep(text))
     {
         errorText = ParseError(1, 1, "Document nested too deeply");
         return false;

@@ -10,6 +10,3 @@
 // column 1 and an empty description for a well-formed document that is not a valid reply). Rows are
 // collected up to the first child that is not an element.
 bool ParseXmlReply(const char* text, XmlReply& reply, wxString& errorText);
-
-// Element nesting beyond this is refused before parsing: the parser recurses once per level.
-constexpr int MaxReplyDepth = 1000;
