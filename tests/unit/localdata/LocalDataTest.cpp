@@ -120,6 +120,11 @@ TEST_F(LocalDataTest, FilesOpenWithTheRightPasswordAndFailWithTheWrongOne)
     const wxString blobCopyText = WriteFile("blob64_kvs.act.xml", "iterations=500;" + Base64Encode(blob500));
     const wxString blobOther =
         WriteFile("blobother_kvs.act.xml", "iterations=500;" + Blob(key500, "someone.else@example.com"));
+    const wxString blobCut =
+        WriteFile("blobcut_kvs.act.xml", "iterations=500;" + blob500.substr(0, blob500.size() - 3));
+    const wxString blobTagAtEnd = WriteFile("blobtag_kvs.act.xml", std::string("iterations=500;KVAV\0\0\0\x01"
+                                                                               "5ENCU\0\0",
+                                                                               30));
     const wxString empty = WriteFile("empty.xml", "");
 
     const std::vector<FileCase> cases = {
@@ -145,6 +150,9 @@ TEST_F(LocalDataTest, FilesOpenWithTheRightPasswordAndFailWithTheWrongOne)
         {"blob copy, wrong", blobCopy, 500, WrongPassword, DecryptionFailed, "", 0, 500},
         {"blob copy as base64", blobCopyText, 500, Password, "handover", BlobText(blob500), 0, 500},
         {"blob copy of another address", blobOther, 500, Password, DecryptionFailed, "", 0, 500},
+        {"blob copy whose address runs past the end", blobCut, 500, Password, DecryptionFailed, "", 0, 500},
+        {"blob copy ending inside the address length", blobTagAtEnd, 500, Password, DecryptionFailed, "", 0,
+         500},
         {"missing file", "/nonexistent/brimel/none_kvs.act.xml", 500, Password, "message:Failed to open file",
          "", 0, 500},
         {"empty file", empty, 500, Password, "message:Failed to open file", "", 0, 500},
