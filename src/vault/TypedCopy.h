@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/SecureBytes.h"
+#include "vault/LocalDataHost.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include <wx/string.h>
+
+// Typed second-factor copies: the plain outer text of a local data file is "type=<type>\ndata=" and
+// the inner cipher text. Offline types are opened with a key obtained from the dialog; online types
+// send the entered code to the service, whose reply carries the key ("otpsecretkey"). While a verify
+// request is outstanding the inner text waits in the property "encryptedonlinedata"; the property
+// "encrypteddatatype" names the copy's type.
+
+// True when `data` begins with one of the four typed prefixes.
+bool IsTypedCopy(std::string_view data);
+
+// Runs the steps of the copy's type: asks for the code through `host`, then hands over, shows the
+// failure message, or sends the verify request. `email` is the normalised address. Data without a
+// typed prefix is handed over unchanged (HandOver).
+void OpenTypedCopy(LocalDataHost& host, const wxString& email, const SecureString& data);
+
+// The verify request for an online copy: `mirelo` selects "brimelverifymirelootp" with "mirelootp",
+// otherwise "brimelverifyyubikeyotp" with "yubikeyotp"; both carry "email".
+VerifyRequest MakeVerifyRequest(bool mirelo, const wxString& email, const wxString& code);
+
+// What the open window read from a verify reply ("brimelverifymirelootpack",
+// "brimelverifyyubikeyotpack" or "brimelverifygoogleauthotpack").
+struct VerifyReply
+{
+    wxString command;     // the reply command
+    long transportRc = 0; // the long "rc": 0 when a service document arrived
+    wxString resultCode;  // the document's root "rc" (GetXMLRC)
+    std::size_t rowCount = 0;
+    wxString firstRowName; // "_name" of the first row
+    wxString otpSecretKey; // "otpsecretkey" of the first row
+};
+
+// The open window's handling of a verify reply: closes the progress window; a transport failure
+// shows "Internet Connectivity Failure", a refusal or a reply without a row "Decryption Failed";
+// otherwise the waiting inner text is decrypted with the reply's key, the property
+// "encryptedonlinedata" cleared and the result handed over.
+void HandleVerifyReply(LocalDataHost& host, const VerifyReply& reply);
