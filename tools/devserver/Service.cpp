@@ -38,17 +38,27 @@ Reply Ok(const std::string& rowName, Attributes attributes)
     return reply;
 }
 
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(char c)
+{
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // A decimal id of at most 18 digits.
 std::optional<std::int64_t> ParseId(const std::string& text)
 {
-    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), ::isdigit))
+    if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), IsDigit))
         return std::nullopt;
     return std::stoll(text);
 }
 
 bool IsHex(const std::string& text)
 {
-    return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), ::isxdigit);
+    return text.size() % 2 == 0 && std::all_of(text.begin(), text.end(), IsHexDigit);
 }
 
 bool Has(const Form& form, const std::string& name)
@@ -77,7 +87,7 @@ char GridCell(const std::string& grid, const std::string& coordinate)
     if (coordinate.size() != 2 || grid.size() != GridSize)
         return 0;
     const std::size_t column = columns.find(coordinate[0]);
-    if (column == std::string::npos || !std::isdigit(static_cast<unsigned char>(coordinate[1])))
+    if (column == std::string::npos || !IsDigit(coordinate[1]))
         return 0;
     const std::size_t row = static_cast<std::size_t>(coordinate[1] - '0');
     return grid[row * columns.size() + column];

@@ -546,6 +546,8 @@ TEST_F(ServiceTest, ChangesNeedASessionAndAWritableFolder)
         {{{"cmd", "update"}, {"aid", "99999"}, {"url", "00"}, {"wxsessid", session}}, "SERVER_aidnotfound"},
         {{{"cmd", "update"}, {"aid", "x1"}, {"url", "00"}, {"wxsessid", session}}, "SERVER_badrequest"},
         {{{"cmd", "update"}, {"aid", "0"}, {"url", "zz"}, {"wxsessid", session}}, "SERVER_badrequest"},
+        {{{"cmd", "update"}, {"aid", "\u0661\u0662"}, {"url", "00"}, {"wxsessid", session}},
+         "SERVER_badrequest"},
         {{{"cmd", "delete"}, {"aid", ownAid + ",appx"}, {"wxsessid", session}}, "SERVER_badrequest"},
         {{{"cmd", "delete"}, {"wxsessid", session}}, "SERVER_badrequest"},
         // An entry of the read-only folder cannot be reached as an own entry either.
