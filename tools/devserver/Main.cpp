@@ -8,6 +8,7 @@
 
 #include <wx/init.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
@@ -163,7 +164,9 @@ int AddUser(Store& store, const std::map<std::string, std::string>& options)
     if (!std::getline(std::cin, account.m_password))
         return Fail("no master password on standard input");
     std::string error;
-    if (!Enrol(store, account, error))
+    const bool enrolled = Enrol(store, account, error);
+    std::fill(account.m_password.begin(), account.m_password.end(), '\0');
+    if (!enrolled)
         return Fail(error);
     std::cout << "added " << account.m_email << "\n";
     return 0;

@@ -23,6 +23,20 @@ std::string RandomHex(std::size_t bytes)
     return bin2hex(std::string_view(reinterpret_cast<const char*>(buffer.data()), buffer.size()));
 }
 
+SecureString RandomKeyText()
+{
+    static const char digits[] = "0123456789abcdef";
+    SecureBytes bytes(32);
+    CryptoPP::OS_GenerateRandomBlock(false, bytes.data(), bytes.size());
+    SecureString text;
+    for (unsigned char byte : bytes)
+    {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
 std::size_t RandomBelow(std::size_t bound)
 {
     std::uint64_t value = 0;

@@ -4,11 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SecureBytes.h"
+
 // Small secrets of the service: random values, the stored form of a login hash and the key of the
 // offline YubiKey copy.
 
 // `bytes` random bytes from the operating system, as lower-case hexadecimal digits.
 std::string RandomHex(std::size_t bytes);
+
+// A fresh 256-bit key as its key text (64 lower-case hexadecimal digits), in a wiped buffer.
+SecureString RandomKeyText();
 
 // A random number below `bound` (bound > 0), from the operating system's generator.
 std::size_t RandomBelow(std::size_t bound);

@@ -5,6 +5,7 @@
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "vault/SecretText.h"
 
 #include <cryptopp/aes.h>
 #include <cryptopp/filters.h>
@@ -37,14 +38,14 @@ class EnrolMode
     std::int32_t m_iterations;
 };
 
-std::string Enc(const std::string& key, const std::string& plain)
+std::string Enc(std::string_view key, const std::string& plain)
 {
     return plain.empty() ? std::string() : Encrypt(key, plain);
 }
 
 struct RsaPair
 {
-    std::string m_privateHex;
+    SecureString m_privateHex;
     std::string m_publicHex;
 };
 
@@ -55,10 +56,16 @@ RsaPair MakeRsaPair()
     privateKey.GenerateRandomWithKeySize(random, 2048);
     CryptoPP::RSA::PublicKey publicKey(privateKey);
     RsaPair pair;
-    std::string der;
-    CryptoPP::StringSink privateSink(der);
-    privateKey.Save(privateSink);
-    pair.m_privateHex = bin2hex(der);
+    CryptoPP::ByteQueue der;
+    privateKey.Save(der);
+    SecureBytes derBytes(static_cast<std::size_t>(der.CurrentSize()));
+    der.Get(derBytes.data(), derBytes.size());
+    static const char digits[] = "0123456789abcdef";
+    for (unsigned char byte : derBytes)
+    {
+        pair.m_privateHex += digits[byte >> 4];
+        pair.m_privateHex += digits[byte & 15];
+    }
     std::string publicDer;
     CryptoPP::StringSink publicSink(publicDer);
     publicKey.Save(publicSink);
@@ -68,19 +75,20 @@ RsaPair MakeRsaPair()
 
 // The "PRIK" value: the marked private-key text under AES-256-CBC with the vault key, IV = the key's
 // first 16 bytes, as hexadecimal digits.
-std::string EncryptPrivateKey(const std::string& privateHex, const std::string& keyText)
+std::string EncryptPrivateKey(const SecureString& privateHex, std::string_view keyText)
 {
     const SecureBytes key = LibraryHexDecode(keyText);
-    const std::string plain = "KorvatinPrivateKey<" + privateHex + ">KorvatinPrivateKey";
+    const SecureString plain = "KorvatinPrivateKey<" + privateHex + ">KorvatinPrivateKey";
     std::string cipher;
     CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption encryption(key.data(), key.size(), key.data());
     CryptoPP::StringSource(
-        plain, true, new CryptoPP::StreamTransformationFilter(encryption, new CryptoPP::StringSink(cipher)));
+        reinterpret_cast<const CryptoPP::byte*>(plain.data()), plain.size(), true,
+        new CryptoPP::StreamTransformationFilter(encryption, new CryptoPP::StringSink(cipher)));
     return bin2hex(cipher);
 }
 
 // The folder key text under the member's public key (RSAES-OAEP with SHA-1), hexadecimal.
-std::string EncryptForMember(const std::string& folderKey, const std::string& publicHex)
+std::string EncryptForMember(std::string_view folderKey, const std::string& publicHex)
 {
     const SecureBytes der = LibraryHexDecode(publicHex);
     CryptoPP::RSA::PublicKey publicKey;
@@ -90,12 +98,12 @@ std::string EncryptForMember(const std::string& folderKey, const std::string& pu
     CryptoPP::AutoSeededRandomPool random;
     std::string cipher;
     CryptoPP::StringSource(
-        folderKey, true,
+        reinterpret_cast<const CryptoPP::byte*>(folderKey.data()), folderKey.size(), true,
         new CryptoPP::PK_EncryptorFilter(random, encryptor, new CryptoPP::StringSink(cipher)));
     return bin2hex(cipher);
 }
 
-EntryRecord MakeEntry(const SeedEntry& seed, const std::string& key, std::int64_t account)
+EntryRecord MakeEntry(const SeedEntry& seed, std::string_view key, std::int64_t account)
 {
     EntryRecord entry;
     entry.m_account = seed.m_folder.empty() ? account : 0;
@@ -352,7 +360,8 @@ bool Enrol(Store& store, const SeedAccount& seed, std::string& error)
     const wxString email = wxString::FromUTF8(seed.m_email);
     const wxString password = wxString::FromUTF8(seed.m_password);
     const wxString keyText = DeriveKeyHex(email, password);
-    const std::string key = keyText.utf8_string();
+    const SecureString keyBytes = SecureUtf8(keyText);
+    const std::string_view key(keyBytes.data(), keyBytes.size());
 
     AccountRecord account;
     account.m_email = seed.m_email;
@@ -383,14 +392,17 @@ bool Enrol(Store& store, const SeedAccount& seed, std::string& error)
     }
     const std::int64_t id = store.AddAccount(account);
 
-    std::map<std::string, std::string> folderKeys;
+    std::map<std::string, SecureString> folderKeys;
     for (const SeedFolder& folder : seed.m_folders)
     {
-        const std::string folderKey = RandomHex(32);
+        const SecureString folderKey = RandomKeyText();
         folderKeys[folder.m_id] = folderKey;
-        store.AddFolder(folder.m_id, Encrypt(folderKey, folder.m_name));
-        store.AddMember(folder.m_id, id, EncryptForMember(folderKey, pair.m_publicHex), folder.m_readOnly,
-                        folder.m_fullAccess);
+        store.AddFolder(folder.m_id,
+                        Encrypt(std::string_view(folderKey.data(), folderKey.size()), folder.m_name));
+        store.AddMember(
+            folder.m_id, id,
+            EncryptForMember(std::string_view(folderKey.data(), folderKey.size()), pair.m_publicHex),
+            folder.m_readOnly, folder.m_fullAccess);
     }
     for (const SeedEntry& entry : seed.m_entries)
     {
@@ -399,7 +411,9 @@ bool Enrol(Store& store, const SeedAccount& seed, std::string& error)
             error = "an entry names the unknown folder " + entry.m_folder;
             return false;
         }
-        store.AddEntry(MakeEntry(entry, entry.m_folder.empty() ? key : folderKeys[entry.m_folder], id));
+        const SecureString& folderKey = folderKeys[entry.m_folder];
+        store.AddEntry(MakeEntry(
+            entry, entry.m_folder.empty() ? key : std::string_view(folderKey.data(), folderKey.size()), id));
     }
     if (!transaction.Commit())
     {

@@ -115,6 +115,8 @@ Reply Service::Handle(const Form& form, const std::string& peer)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     Store::Transaction transaction(m_store);
+    if (!transaction.IsOpen())
+        return ErrorReply("SERVER_storeerror");
     Reply reply = Dispatch(form, peer);
     if (!transaction.Commit())
         return ErrorReply("SERVER_storeerror");
@@ -506,28 +508,30 @@ Reply Service::Delete(const Form& form)
         return Missing("aid");
 
     // All ids are checked before anything goes, so a malformed list changes nothing.
-    std::vector<std::pair<std::int64_t, bool>> targets;
-    std::string deleted;
+    std::vector<std::pair<std::string, bool>> pieces;
     std::size_t start = 0;
     while (start < ids.size())
     {
         std::size_t end = ids.find(',', start);
         if (end == std::string::npos)
             end = ids.size();
-        const std::string piece = ids.substr(start, end - start);
+        std::string piece = ids.substr(start, end - start);
         start = end + 1;
         if (piece.empty())
             continue;
         const bool isApplication = piece.starts_with("app");
-        const std::optional<std::int64_t> id = ParseId(isApplication ? piece.substr(3) : piece);
-        if (!id)
+        if (!ParseId(isApplication ? piece.substr(3) : piece))
             return Malformed("aid");
-        targets.emplace_back(*id, isApplication);
-        deleted += (deleted.empty() ? "" : ",") + piece;
+        pieces.emplace_back(std::move(piece), isApplication);
     }
-    for (const auto& [id, isApplication] : targets)
-        if (m_store.FindEntry(*account, folder, id, isApplication))
-            m_store.DeleteEntry(id);
+    // The reply names the entries that went; an id that is not in this vault or folder is left out.
+    std::string deleted;
+    for (const auto& [piece, isApplication] : pieces)
+    {
+        const std::int64_t id = *ParseId(isApplication ? piece.substr(3) : piece);
+        if (m_store.FindEntry(*account, folder, id, isApplication) && m_store.DeleteEntry(id))
+            deleted += (deleted.empty() ? "" : ",") + piece;
+    }
     return Ok("data", {{"aid", deleted}});
 }
 

@@ -88,6 +88,7 @@ class Store
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
         bool Commit();
+        bool IsOpen() const { return m_open; }
 
       private:
         Store& m_store;

@@ -472,6 +472,22 @@ TEST_F(ServiceTest, EditsChangeTheStoredVault)
     EXPECT_EQ(deleted.m_rows[0].m_name, "data");
     EXPECT_EQ(deleted.Row(0, "aid"), ids);
 
+    // Deleting in the writable folder names the folder; the same id without it is not an own entry.
+    std::string analyticsAid;
+    for (const Account& account : before.m_accounts)
+        if (GetAttribute(account.m_attributes, "name") == "Analytics")
+            analyticsAid = GetAttribute(account.m_attributes, "aid").utf8_string();
+    ASSERT_FALSE(analyticsAid.empty());
+    const ParsedReply notOwn =
+        Call(Base(), {{"cmd", "delete"}, {"aid", analyticsAid}, {"wxsessid", session}});
+    EXPECT_EQ(notOwn.m_rc, "OK");
+    EXPECT_EQ(notOwn.Row(0, "aid"), "");
+    const ParsedReply inFolder =
+        Call(Base(),
+             {{"cmd", "delete"}, {"aid", analyticsAid}, {"sharedfolderid", "7001"}, {"wxsessid", session}});
+    EXPECT_EQ(inFolder.m_rc, "OK");
+    EXPECT_EQ(inFolder.Row(0, "aid"), analyticsAid);
+
     Vault after;
     ASSERT_TRUE(LoginAndParse(Base(), "demo@example.com", 500, after));
     std::vector<std::string> expected = Describe(before);
@@ -484,6 +500,7 @@ TEST_F(ServiceTest, EditsChangeTheStoredVault)
     };
     remove("site|Work mail|");
     remove("site|Old ISP mail|");
+    remove("site|Analytics|");
     const std::vector<std::string> seen = Describe(after);
     for (const std::string& line : expected)
         EXPECT_NE(std::find(seen.begin(), seen.end(), line), seen.end()) << line;
