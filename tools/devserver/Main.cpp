@@ -102,18 +102,16 @@ int Serve(Store& store, const std::map<std::string, std::string>& options)
     auto portOption = options.find("port");
     if (portOption == options.end())
         return Fail("--port N is required");
-    int port = -1;
-    try
-    {
-        port = std::stoi(portOption->second);
-    }
-    catch (const std::exception&)
-    {
-    }
+    const std::string& portText = portOption->second;
+    const bool digits =
+        !portText.empty() && portText.size() <= 5 &&
+        std::all_of(portText.begin(), portText.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int port = digits ? std::stoi(portText) : -1;
     if (port < 0 || port > 65535)
         return Fail("invalid port " + portOption->second);
 
     // The listener runs on its own thread; this one waits for SIGINT or SIGTERM and stops it.
+    std::signal(SIGPIPE, SIG_IGN); // a client that goes away is not a reason to stop
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -172,6 +170,31 @@ int AddUser(Store& store, const std::map<std::string, std::string>& options)
     return 0;
 }
 
+// A report is outside input: control characters are shown as "\xNN" rather than sent to the
+// terminal, and line breaks start an indented line.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (c == '\n')
+        {
+            out += "\n    ";
+        }
+        else if (c < 0x20 || c == 0x7F)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+        else
+        {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 int Reports(Store& store)
 {
     for (const ReportRecord& report : store.Reports())
@@ -181,7 +204,7 @@ int Reports(Store& store)
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::gmtime(&time));
         std::cout << "report " << report.m_id << " at " << when << " UTC from " << report.m_peer << "\n";
         for (const auto& [name, value] : report.m_fields)
-            std::cout << "  " << name << ": " << value << "\n";
+            std::cout << "  " << Printable(name) << ": " << Printable(value) << "\n";
     }
     return 0;
 }

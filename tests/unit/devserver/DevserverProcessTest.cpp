@@ -88,6 +88,7 @@ TEST(DevserverProcess, RestartKeepsAccountsAndChanges)
         EXPECT_EQ(
             Call(server.Base(), {{"cmd", "info"}, {"data", "0_KVMSG_info_KVMSG_kept report_KVMSG_"}}).m_rc,
             "OK");
+        EXPECT_EQ(Call(server.Base(), {{"cmd", "info"}, {"data", "\x1b]0;title\x07two\nlines"}}).m_rc, "OK");
         EXPECT_EQ(server.Stop(), 0);
     }
 
@@ -106,6 +107,9 @@ TEST(DevserverProcess, RestartKeepsAccountsAndChanges)
 
     ASSERT_EQ(RunProgram({"reports", "--data", data}, output), 0);
     EXPECT_NE(output.find("data: 0_KVMSG_info_KVMSG_kept report_KVMSG_"), std::string::npos) << output;
+    // Reports are outside input: no control character reaches the terminal.
+    EXPECT_NE(output.find("data: \\x1B]0;title\\x07two\n    lines"), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos);
     ASSERT_EQ(RunProgram({"grid", "--data", data, "--email", "grid@example.com"}, output), 0);
     EXPECT_NE(output.find("0  " + Seeded("grid@example.com").m_grid.substr(0, 10)), std::string::npos)
         << output;
