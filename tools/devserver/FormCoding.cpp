@@ -1,0 +1,156 @@
+#include "FormCoding.h"
+
+namespace
+{
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::optional<std::string> Unescape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '+')
+        {
+            out += ' ';
+        }
+        else if (c == '%')
+        {
+            if (i + 2 >= text.size())
+                return std::nullopt;
+            const int high = HexDigit(text[i + 1]);
+            const int low = HexDigit(text[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        else
+        {
+            out += c;
+        }
+    }
+    if (!IsValidUtf8(out))
+        return std::nullopt;
+    return out;
+}
+} // namespace
+
+bool IsValidUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t extra = 0;
+        char32_t code = 0;
+        if (c < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0)
+        {
+            extra = 1;
+            code = c & 0x1F;
+        }
+        else if ((c & 0xF0) == 0xE0)
+        {
+            extra = 2;
+            code = c & 0x0F;
+        }
+        else if ((c & 0xF8) == 0xF0)
+        {
+            extra = 3;
+            code = c & 0x07;
+        }
+        else
+        {
+            return false;
+        }
+        if (i + extra >= text.size())
+            return false;
+        for (std::size_t k = 1; k <= extra; ++k)
+        {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        static const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+        if (code < minimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::optional<Form> ParseForm(std::string_view body)
+{
+    Form form;
+    while (!body.empty())
+    {
+        const std::size_t amp = body.find('&');
+        const std::string_view pair = body.substr(0, amp);
+        body = amp == std::string_view::npos ? std::string_view() : body.substr(amp + 1);
+        if (pair.empty())
+            continue;
+        const std::size_t eq = pair.find('=');
+        auto key = Unescape(pair.substr(0, eq));
+        auto value = Unescape(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+        if (!key || !value || key->empty())
+            return std::nullopt;
+        form[*key] = std::move(*value);
+    }
+    return form;
+}
+
+std::string EncodeForm(const Form& form)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    auto escape = [&](const std::string& text)
+    {
+        for (unsigned char c : text)
+        {
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                c == '_' || c == '.' || c == '~')
+            {
+                out += static_cast<char>(c);
+            }
+            else
+            {
+                out += '%';
+                out += digits[c >> 4];
+                out += digits[c & 15];
+            }
+        }
+    };
+    for (const auto& [key, value] : form)
+    {
+        if (!out.empty())
+            out += '&';
+        escape(key);
+        out += '=';
+        escape(value);
+    }
+    return out;
+}
+
+const std::string& FormValue(const Form& form, const std::string& name)
+{
+    static const std::string empty;
+    auto found = form.find(name);
+    return found == form.end() ? empty : found->second;
+}
