@@ -2,6 +2,7 @@
 
 #include "crypto/Codings.h"
 #include "crypto/Sha2.h"
+#include "vault/YubikeyOffline.h"
 
 #include <cryptopp/osrng.h>
 #include <cryptopp/pwdbased.h>
@@ -64,17 +65,10 @@ bool SameSecret(std::string_view a, std::string_view b)
 
 std::string YubikeyConstant()
 {
-    const char* configured = std::getenv("KORVATIN_YUBIKEY_CONSTANT");
-    return configured && *configured ? configured : DefaultYubikeyConstant;
+    return YubikeyOfflineConstant().utf8_string();
 }
 
 std::string YubikeyPasswordHash(const std::string& identity, const std::string& constant)
 {
-    std::string prefix;
-    for (char c : constant)
-        if (c != ' ')
-            prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const wxString a = Sha256Hex(wxString::FromUTF8(prefix + identity));
-    const wxString b = Sha256Hex(a + wxString::FromUTF8(identity));
-    return Sha256Hex(b).utf8_string();
+    return YubikeyOfflineKey(wxString::FromUTF8(identity), wxString::FromUTF8(constant)).utf8_string();
 }

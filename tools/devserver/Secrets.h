@@ -25,12 +25,9 @@ std::string LoginVerifier(std::string_view loginHash, std::string_view saltHex);
 // Comparison whose time does not depend on where the texts differ.
 bool SameSecret(std::string_view a, std::string_view b);
 
-// The default of the 15-character constant of the offline YubiKey key; the client's offline
-// derivation reads the same setting. Overridden by the environment variable
-// "KORVATIN_YUBIKEY_CONSTANT".
-inline constexpr const char* DefaultYubikeyConstant = "KorvatinYubiKey";
+// The 15-character constant of the offline YubiKey key: the same setting the client's offline copy
+// reads ("YubikeyOffline", see vault/YubikeyOffline.h).
 std::string YubikeyConstant();
 
-// "yubikeypasswordhash": A = SHA-256 hex of (the constant in lower case without blanks, then the
-// key's 12-character identity); B = SHA-256 hex of (A, then the identity); the key is SHA-256 hex of B.
+// "yubikeypasswordhash": the client's offline YubiKey key for the key's 12-character identity.
 std::string YubikeyPasswordHash(const std::string& identity, const std::string& constant);

@@ -360,7 +360,7 @@ bool Enrol(Store& store, const SeedAccount& seed, std::string& error)
     const wxString email = wxString::FromUTF8(seed.m_email);
     const wxString password = wxString::FromUTF8(seed.m_password);
     const wxString keyText = DeriveKeyHex(email, password);
-    const SecureString keyBytes = SecureUtf8(keyText);
+    const SecureString keyBytes = Utf8Secret(keyText);
     const std::string_view key(keyBytes.data(), keyBytes.size());
 
     AccountRecord account;

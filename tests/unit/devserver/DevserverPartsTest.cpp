@@ -9,6 +9,7 @@
 #include "Service.h"
 #include "Totp.h"
 #include "crypto/Sha2.h"
+#include "vault/YubikeyOffline.h"
 
 #include <gtest/gtest.h>
 
@@ -108,18 +109,14 @@ TEST(DevserverYubikey, OtpMustCarryTheIdentity)
     EXPECT_FALSE(YubikeyOtpMatches(identity + std::string(32, 'a'), identity)); // not modhex
 }
 
-TEST(DevserverYubikey, PasswordHashFollowsTheOfflineDerivation)
+TEST(DevserverYubikey, PasswordHashIsTheClientsOfflineKey)
 {
+    // The client opens an offline YubiKey copy with the key derived from a full code; the service
+    // must announce the same key for the identity alone.
     const std::string identity = "cccccchkvtrl";
-    const wxString a = Sha256Hex(wxString("korvatinyubikey") + identity);
-    const wxString b = Sha256Hex(a + identity);
-    EXPECT_EQ(YubikeyPasswordHash(identity, "KorvatinYubiKey"), Sha256Hex(b).utf8_string());
-    // Blanks of the constant are dropped and its letters lowered.
-    EXPECT_EQ(YubikeyPasswordHash(identity, "Korvatin YubiKey"),
-              YubikeyPasswordHash(identity, "korvatinyubikey"));
-    EXPECT_NE(YubikeyPasswordHash(identity, "KorvatinYubiKez"),
-              YubikeyPasswordHash(identity, "KorvatinYubiKey"));
-    EXPECT_EQ(std::string(DefaultYubikeyConstant).size(), 15u);
+    const wxString code = wxString::FromUTF8(identity + std::string(32, 'b'));
+    EXPECT_EQ(YubikeyPasswordHash(identity, YubikeyConstant()), YubikeyOfflineKey(code).utf8_string());
+    EXPECT_NE(YubikeyPasswordHash(identity, "KorvatinYubiKez"), YubikeyOfflineKey(code).utf8_string());
 }
 
 TEST(DevserverGrid, CellsByCoordinate)

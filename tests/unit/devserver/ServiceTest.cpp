@@ -11,6 +11,8 @@
 #include "crypto/Sha2.h"
 #include "vault/VaultParser.h"
 
+#include "vault/YubikeyOffline.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -270,10 +272,8 @@ TEST_F(ServiceTest, YubikeyOtpCarriesTheKeyIdentity)
     ASSERT_EQ(ok.m_rc, "OK");
     EXPECT_EQ(ok.Row(0, "yubikeyenabled"), "1");
     EXPECT_EQ(ok.Row(0, "yubikeyofflineok"), "1");
-    // The offline key as the client derives it from the code's first 12 characters.
-    const wxString a = Sha256Hex(wxString("korvatinyubikey") + otp.substr(0, 12));
-    const wxString b = Sha256Hex(a + otp.substr(0, 12));
-    EXPECT_EQ(ok.Row(0, "yubikeypasswordhash"), Sha256Hex(b).utf8_string());
+    // The offline key as the client derives it from the code.
+    EXPECT_EQ(ok.Row(0, "yubikeypasswordhash"), YubikeyOfflineKey(wxString::FromUTF8(otp)).utf8_string());
 
     const ParsedReply online =
         Resend("yubikey-online@example.com",
