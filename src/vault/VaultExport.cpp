@@ -1,0 +1,232 @@
+#include "vault/VaultExport.h"
+
+#include "crypto/Codings.h"
+#include "crypto/FieldCipher.h"
+#include "vault/Blobwriter.h"
+#include "vault/SecretText.h"
+
+#include <array>
+#include <map>
+
+namespace
+{
+enum class Coding
+{
+    Text,
+    Hex,
+    Encrypted,
+};
+
+struct ItemSpec
+{
+    const char* m_name;
+    Coding m_coding;
+};
+
+const std::array<ItemSpec, 29> accountItems = {{
+    {"aid", Coding::Text},
+    {"name", Coding::Encrypted},
+    {"group", Coding::Encrypted},
+    {"url", Coding::Hex},
+    {"extra", Coding::Encrypted},
+    {"fav", Coding::Text},
+    {"sharedfromaid", Coding::Text},
+    {"username", Coding::Encrypted},
+    {"password", Coding::Encrypted},
+    {"pwprotect", Coding::Text},
+    {"genpw", Coding::Text},
+    {"sn", Coding::Text},
+    {"last_touch", Coding::Text},
+    {"autologin", Coding::Text},
+    {"never_autofill", Coding::Text},
+    {"realm", Coding::Encrypted},
+    {"fiid", Coding::Text},
+    {"custom_js", Coding::Text},
+    {"submit_id", Coding::Text},
+    {"captcha_id", Coding::Text},
+    {"urid", Coding::Text},
+    {"basic_auth", Coding::Text},
+    {"method", Coding::Text},
+    {"action", Coding::Text},
+    {"groupid", Coding::Text},
+    {"deleted", Coding::Text},
+    {"attachid", Coding::Text},
+    {"attachname", Coding::Text},
+    {"individualshare", Coding::Text},
+}};
+
+// The reader's layout of an application; it has no "script" item.
+const std::array<ItemSpec, 15> applicationItems = {{
+    {"appaid", Coding::Text},
+    {"appname", Coding::Hex},
+    {"extra", Coding::Encrypted},
+    {"name", Coding::Encrypted},
+    {"group", Coding::Encrypted},
+    {"last_touch", Coding::Text},
+    {"fiid", Coding::Text},
+    {"pwprotect", Coding::Text},
+    {"fav", Coding::Text},
+    {"wintitle", Coding::Text},
+    {"wininfo", Coding::Text},
+    {"exeversion", Coding::Text},
+    {"autologin", Coding::Text},
+    {"warnversion", Coding::Text},
+    {"exehash", Coding::Text},
+}};
+
+bool IsEncryptedFieldType(const wxString& type)
+{
+    return type == "text" || type == "password" || type == "email" || type == "textarea" || type == "hidden";
+}
+
+template <std::size_t Count>
+void WriteItems(Blobwriter& items, const AttributeMap& attributes, const std::array<ItemSpec, Count>& specs,
+                std::string_view keyText, const wxString& group)
+{
+    for (const ItemSpec& spec : specs)
+    {
+        const bool isGroup = std::string_view(spec.m_name) == "group";
+        const wxString& value = isGroup ? group : GetAttribute(attributes, spec.m_name);
+        if (spec.m_coding == Coding::Text)
+        {
+            items.TextItem(value);
+        }
+        else if (spec.m_coding == Coding::Hex)
+        {
+            items.HexItem(value);
+        }
+        else if (isGroup && value == NoGroupName())
+        {
+            items.EncryptedItem(keyText, wxString());
+        }
+        else
+        {
+            items.EncryptedItem(keyText, value);
+        }
+    }
+}
+
+// `group` stands in for the entry's own "group".
+void WriteEntryTo(Blobwriter& blob, const Account& account, std::string_view keyText, const wxString& group)
+{
+    const FieldGroup* firstGroup = account.m_fieldGroups.empty() ? nullptr : &account.m_fieldGroups.front();
+    if (account.m_application)
+    {
+        Blobwriter items;
+        WriteItems(items, account.m_attributes, applicationItems, keyText, group);
+        blob.Chunk("AACT", items);
+        if (!firstGroup)
+            return;
+        for (const AttributeMap& field : firstGroup->m_fields)
+        {
+            Blobwriter fieldItems;
+            fieldItems.TextItem(GetAttribute(field, "id"));
+            fieldItems.EncryptedItem(keyText, GetAttribute(field, "value"));
+            fieldItems.TextItem(GetAttribute(field, "type"));
+            blob.Chunk("AACF", fieldItems);
+        }
+        return;
+    }
+
+    Blobwriter items;
+    WriteItems(items, account.m_attributes, accountItems, keyText, group);
+    blob.Chunk("ACCT", items);
+    if (!firstGroup)
+        return;
+    for (const AttributeMap& field : firstGroup->m_fields)
+    {
+        Blobwriter fieldItems;
+        const wxString& type = GetAttribute(field, "type");
+        fieldItems.TextItem(GetAttribute(field, "name"));
+        fieldItems.TextItem(type);
+        if (IsEncryptedFieldType(type))
+            fieldItems.EncryptedItem(keyText, GetAttribute(field, "value"));
+        else
+            fieldItems.TextItem(GetAttribute(field, "value"));
+        fieldItems.TextItem(GetAttribute(field, "checked"));
+        fieldItems.TextItem(GetAttribute(field, "formname"));
+        blob.Chunk(GetAttribute(field, "otherfield") == "1" ? "ACOF" : "ACFL", fieldItems);
+    }
+}
+
+std::string_view View(const SecureString& text)
+{
+    return std::string_view(text.data(), text.size());
+}
+
+// The folder's entries are written with their group relative to the folder.
+wxString GroupInFolder(const wxString& group, const wxString& folderName)
+{
+    if (group == folderName)
+        return wxString();
+    if (group.StartsWith(folderName + "\\"))
+        return group.Mid(folderName.length() + 1);
+    return group;
+}
+} // namespace
+
+SecureString WriteEntry(const Account& account, const wxString& keyText)
+{
+    Blobwriter blob;
+    WriteEntryTo(blob, account, View(Utf8Secret(keyText)), GetAttribute(account.m_attributes, "group"));
+    return blob.Data();
+}
+
+std::string SerialiseVault(const Vault& vault, const wxString& keyText)
+{
+    const SecureString key = Utf8Secret(keyText);
+    Blobwriter blob;
+
+    blob.Chunk("KVAV", View(Utf8Secret(GetAttribute(vault.m_attributes, "accts_version"))));
+    blob.Chunk("CBCU", vault.m_cbcMode ? "1" : "0");
+    Blobwriter prompts;
+    for (bool flag : vault.m_securityPrompts)
+        prompts.FlagItem(flag);
+    blob.Chunk("SPMT", prompts);
+
+    // Folder entries are put aside by folder, keeping the order of the accounts list.
+    std::map<wxString, std::vector<const Account*>> byFolder;
+    for (const Account& account : vault.m_accounts)
+    {
+        auto folder = account.m_attributes.find("sharefolderid");
+        if (folder == account.m_attributes.end())
+            WriteEntryTo(blob, account, View(key), GetAttribute(account.m_attributes, "group"));
+        else
+            byFolder[folder->second].push_back(&account);
+    }
+
+    if (!vault.m_shares.empty())
+    {
+        if (!vault.m_encryptedPrivateKey.empty())
+            blob.Chunk("PRIK", View(Utf8Secret(vault.m_encryptedPrivateKey)));
+        for (const Share& share : vault.m_shares)
+        {
+            Blobwriter items;
+            items.TextItem(share.m_id);
+            items.TextItem(share.m_encryptedKey);
+            items.TextItem(share.m_encryptedName);
+            items.FlagItem(share.m_readOnly);
+            items.FlagItem(share.m_fullAccess);
+            items.CipherItem(share.m_keyUnderVaultKey.utf8_string());
+            blob.Chunk("SHAR", items);
+
+            auto entries = byFolder.find(share.m_id);
+            if (entries == byFolder.end())
+                continue;
+            const SecureString folderKey = Utf8Secret(share.m_key);
+            for (const Account* entry : entries->second)
+            {
+                wxString group = GroupInFolder(GetAttribute(entry->m_attributes, "group"), share.m_name);
+                WriteEntryTo(blob, *entry, View(folderKey), group);
+                WipeText(group);
+            }
+        }
+    }
+
+    std::string encoded = Base64Encode(blob.View());
+    SecureString body;
+    body.reserve(5 + encoded.size());
+    body.append("KVB64").append(encoded);
+    WipeString(encoded);
+    return Encrypt(View(key), View(body));
+}

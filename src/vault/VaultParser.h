@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string_view>
+
+#include <wx/string.h>
+
+#include "vault/Vault.h"
+
+// Reading the vault data that an open produces: the service's log-in reply, a local data file or an
+// encrypted export, after the outer layer has been decrypted. Two forms arrive: the account blob
+// ("KVB64" and base64) and the XML document. Secret values are decrypted while parsing, with the vault
+// key or a shared folder's key.
+//
+// Callers parse into a fresh Vault and keep it only when the parse returns true:
+//
+//     Vault parsed;
+//     if (ParseXml(data, VaultKeyText(), parsed))
+//         shown = std::move(parsed);
+//
+// Main thread only: the decrypted-value cache behind the blob reader is shared by the whole process.
+
+// The vault key text for parsing: the property "keyhextemp" when it exists (an open in progress),
+// else "keyhex" (a missing one is reported and read as empty).
+wxString VaultKeyText();
+
+// The single entry point for both forms. `data` is read up to its first zero byte. When it is longer
+// than 42 bytes and begins with the 38-byte "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" directly
+// followed by "KVB64", the declaration is skipped. Data that begins with "KVB64" is an account blob
+// (ParseBlob); anything else is an XML document (ParseXmlDocument). False when the data could not be
+// read; the vault may then hold part of the data and is to be discarded.
+bool ParseXml(std::string_view data, const wxString& keyText, Vault& vault);
+
+// The account blob: "KVB64" and the base64 of its chunks. True when the blob was read to its end, and
+// for data without a leading "KVAV" chunk that does not contain "error" (nothing is added then).
+// A chunk, item or value running past its chunk or the data ends the parse with the report
+// "Parse error" and false.
+bool ParseBlob(std::string_view text, const wxString& keyText, Vault& vault);
+
+// The XML document (root "response", children "accounts" / "account" / "login" / "field" and
+// "otherfield"). Unexpected elements and missing attributes are reported and parsing goes on. Data
+// without a root element shows "Your data could not be successfully parsed." through the prompts,
+// reports "ParseXml() failed to get root element" and returns false; every other document gives true.
+bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vault);
