@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -187,7 +188,8 @@ void Frame::SetupGroupList()
 void Frame::SetupSiteList()
 {
     m_imagesSites = BuildImages(m_listsites, {"sortup", "sortdown", "fav", "def"}, "def_site");
-    m_listsites->SetDefaultImage(m_imagesSites["def"]);
+    // Every site row shows the default image.
+    m_listsites->SetDefaultImage(ImageIndex(m_imagesSites, wxString(), "AddSite"));
     m_headingsSites = {Heading::Group(),    Heading::Name(), Heading::Username(),
                        Heading::Password(), Heading::Url(),  Heading::Modified()};
     const int widths[] = {130, 130, 100, 100, 150, 110};
@@ -255,6 +257,7 @@ void Frame::ShowVault(const Vault& vault)
 
     DeleteAllItems();
     m_vault = vault;
+    VaultChanged();
 
     ShowSitesForGroups({Groupview::All()});
     wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
@@ -274,14 +277,38 @@ void Frame::ShowSitesForGroups(const std::vector<wxString>& names)
     m_listsites->Thaw();
 }
 
+void Frame::VaultChanged()
+{
+    m_siteRows.clear();
+    m_siteRows.reserve(m_vault.m_accounts.size());
+    for (const Account& account : m_vault.m_accounts)
+        m_siteRows.push_back({MakeSiteRow(account), IsGroupPlaceholder(account),
+                              GetAttribute(account.m_attributes, AccountKey::Name).empty()});
+    m_nameRanks = NameRanks(m_vault);
+    m_cachedAccounts = m_vault.m_accounts.data();
+}
+
+void Frame::EnsureSiteCache()
+{
+    if (m_cachedAccounts != m_vault.m_accounts.data() || m_siteRows.size() != m_vault.m_accounts.size())
+        VaultChanged();
+}
+
 void Frame::AddSite(const Account& account)
 {
-    if (IsGroupPlaceholder(account))
+    EnsureSiteCache();
+    const Account* first = m_vault.m_accounts.data();
+    std::size_t index = static_cast<std::size_t>(&account - first);
+    bool cached = !m_siteRows.empty() && !std::less<const Account*>()(&account, first) &&
+                  index < m_siteRows.size() && m_siteRows[index].m_row.m_account == &account;
+    CachedSite site = cached ? m_siteRows[index]
+                             : CachedSite{MakeSiteRow(account), IsGroupPlaceholder(account),
+                                          GetAttribute(account.m_attributes, AccountKey::Name).empty()};
+    if (site.m_placeholder)
         return;
-    Error(!GetAttribute(account.m_attributes, "name").empty(), "AddSite: name should never be blank");
-    ImageIndex(m_imagesSites, wxString(), "AddSite");
-    m_listsites->AppendRow(MakeSiteRow(account));
-    m_listsites->SetItemCount(static_cast<long>(m_listsites->Rows().size()));
+    if (site.m_blankName)
+        Error(false, "AddSite: name should never be blank");
+    m_listsites->AppendRow(site.m_row);
 }
 
 void Frame::AddDetails(const Account& account)
@@ -339,9 +366,19 @@ void Frame::RestripeList(wxListCtrl* list, bool sortFirst)
     if (list == m_listsites)
     {
         int column = m_sortSites.DefaultColumn();
+        const wxString& heading = m_headingsSites[static_cast<std::size_t>(column)];
+        int direction = m_sortSites.Direction(column);
         if (sortFirst)
-            m_listsites->SortRows(m_headingsSites[static_cast<std::size_t>(column)], column,
-                                  m_sortSites.Direction(column));
+        {
+            EnsureSiteCache();
+            m_listsites->SortRowsWith(
+                [&](std::vector<SiteRowData>& rows)
+                {
+                    if (heading != Heading::Name() ||
+                        !SortSiteRowsByRank(rows, m_vault, m_nameRanks, direction))
+                        SortSiteRows(rows, heading, column, direction);
+                });
+        }
         // Stripes follow the row index when rows are drawn.
         m_listsites->SyncRows();
         return;
@@ -362,9 +399,9 @@ void Frame::RestripeList(wxListCtrl* list, bool sortFirst)
 
 void Frame::ShowNotes(const Account& account)
 {
-    const wxString& notes = GetAttribute(account.m_attributes, "extra");
-    bool hidden = HasAttribute(account.m_attributes, "pwprotect") &&
-                  GetAttribute(account.m_attributes, "pwprotect") != "0" &&
+    const wxString& notes = GetAttribute(account.m_attributes, AccountKey::Extra);
+    bool hidden = HasAttribute(account.m_attributes, AccountKey::Pwprotect) &&
+                  GetAttribute(account.m_attributes, AccountKey::Pwprotect) != wxString("0") &&
                   !m_toolbar->GetToolState(IdToolShowPasswords) && !notes.empty();
     if (hidden)
     {

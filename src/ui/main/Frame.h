@@ -36,8 +36,9 @@ class Frame : public FBframe
     void SetupDetailList();
     void AddGroup(long count, const wxString& name, const wxString& image, const wxColour& colour);
     void ShowSitesForGroups(const std::vector<wxString>& names);
-    // Appends the site row of an account of m_vault (nothing for a group placeholder). After m_vault
-    // changes, the site list must be refilled before the next event is handled.
+    // Appends the site row of an account of m_vault (nothing for a group placeholder); the rows
+    // appear with the next RestripeList. After m_vault changes, the site list must be refilled
+    // before the next event is handled.
     void AddSite(const Account& account);
     void AddDetails(const Account& account);
     void ClearGroups();
@@ -79,6 +80,10 @@ class Frame : public FBframe
     void OnListColClickDetail(wxListEvent& event) override;
     void OnListMotionDetail(wxMouseEvent& event) override;
 
+    // Rebuilds what the site list keeps per account of m_vault (parsed dates, name order). Needed
+    // after an account of m_vault was changed in place; added or removed accounts are noticed.
+    void VaultChanged();
+
     // The loaded vault; the site rows point into its accounts.
     Vault m_vault;
     // Set while the program itself selects a group row, so that the selection handler ignores it.
@@ -112,6 +117,20 @@ class Frame : public FBframe
                          int column);
     // The image index of `name` in a list's map; -1 (and a failed check naming `what`) when missing.
     int ImageIndex(const std::map<wxString, int>& images, const wxString& name, const wxString& what) const;
+
+    void EnsureSiteCache();
+
+    // Per account of m_vault: its site row and its rank by name, so that refills neither parse nor
+    // compare texts.
+    struct CachedSite
+    {
+        SiteRowData m_row;
+        bool m_placeholder = false;
+        bool m_blankName = false;
+    };
+    std::vector<CachedSite> m_siteRows;
+    std::vector<std::size_t> m_nameRanks;
+    const Account* m_cachedAccounts = nullptr;
 
     bool m_enabled = false;
     bool m_editable = false;

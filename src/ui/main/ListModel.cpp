@@ -6,13 +6,33 @@
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 namespace
 {
 const wxString SecureNoteUrl = "http://sn";
+const wxString FlagTrue = "1";
+const wxString FlagFalse = "0";
 const wxString Masked = "********";
 } // namespace
+
+namespace AccountKey
+{
+const wxString Group = "group";
+const wxString Name = "name";
+const wxString Url = "url";
+const wxString Appname = "appname";
+const wxString LastTouch = "last_touch";
+const wxString Fav = "fav";
+const wxString Sn = "sn";
+const wxString Genpw = "genpw";
+const wxString NeverAutofill = "never_autofill";
+const wxString Autologin = "autologin";
+const wxString SharedFromAid = "sharedfromaid";
+const wxString Extra = "extra";
+const wxString Pwprotect = "pwprotect";
+} // namespace AccountKey
 
 namespace Groupview
 {
@@ -88,18 +108,18 @@ wxString Value()
 
 bool IsFlagSet(const Account& account, const wxString& key)
 {
-    return GetAttribute(account.m_attributes, key) == "1";
+    return GetAttribute(account.m_attributes, key) == FlagTrue;
 }
 
 bool IsSharedIn(const Account& account)
 {
-    const wxString& from = GetAttribute(account.m_attributes, "sharedfromaid");
-    return !from.empty() && from != "0";
+    const wxString& from = GetAttribute(account.m_attributes, AccountKey::SharedFromAid);
+    return !from.empty() && from != FlagFalse;
 }
 
 bool IsGroupPlaceholder(const Account& account)
 {
-    return GetAttribute(account.m_attributes, "url") == FolderMarkerUrl;
+    return GetAttribute(account.m_attributes, AccountKey::Url) == FolderMarkerUrl;
 }
 
 std::vector<GroupLine> GroupLines(const Vault& vault)
@@ -108,12 +128,12 @@ std::vector<GroupLine> GroupLines(const Vault& vault)
     std::map<wxString, long> groups;
     for (const Account& account : vault.m_accounts)
     {
-        favorites += IsFlagSet(account, "fav");
-        notes += IsFlagSet(account, "sn");
+        favorites += IsFlagSet(account, AccountKey::Fav);
+        notes += IsFlagSet(account, AccountKey::Sn);
         applications += account.m_application;
-        generated += IsFlagSet(account, "genpw");
-        neverAutofill += IsFlagSet(account, "never_autofill");
-        ++groups[GetAttribute(account.m_attributes, "group")];
+        generated += IsFlagSet(account, AccountKey::Genpw);
+        neverAutofill += IsFlagSet(account, AccountKey::NeverAutofill);
+        ++groups[GetAttribute(account.m_attributes, AccountKey::Group)];
     }
     const long all = static_cast<long>(vault.m_accounts.size());
 
@@ -137,7 +157,7 @@ std::size_t CountGroupNames(const Vault& vault)
 {
     std::set<wxString> names;
     for (const Account& account : vault.m_accounts)
-        names.insert(GetAttribute(account.m_attributes, "group"));
+        names.insert(GetAttribute(account.m_attributes, AccountKey::Group));
     return names.size();
 }
 
@@ -146,33 +166,75 @@ wxString CountsText(std::size_t groups, std::size_t items)
     return wxString::Format(_("%d groups / %d items"), static_cast<int>(groups), static_cast<int>(items));
 }
 
-bool AccountMatchesGroup(const Account& account, const wxString& name)
+namespace
+{
+// What a selected group row shows, resolved from its name once per selection.
+enum class GroupRule
+{
+    All,
+    Flag,
+    Application,
+    Group,
+};
+
+struct GroupMatcher
+{
+    GroupRule m_rule = GroupRule::Group;
+    wxString m_value; // the flag's key, or the group name
+};
+
+GroupMatcher ResolveGroup(const wxString& name)
 {
     if (name == Groupview::All())
-        return true;
+        return {GroupRule::All, wxString()};
     if (name == Groupview::Favorites())
-        return IsFlagSet(account, "fav");
+        return {GroupRule::Flag, AccountKey::Fav};
     if (name == Groupview::SecureNotes())
-        return IsFlagSet(account, "sn");
+        return {GroupRule::Flag, AccountKey::Sn};
     if (name == Groupview::Applications())
-        return account.m_application;
+        return {GroupRule::Application, wxString()};
     if (name == Groupview::GeneratedPasswords())
-        return IsFlagSet(account, "genpw");
+        return {GroupRule::Flag, AccountKey::Genpw};
     if (name == Groupview::AlwaysAutologin())
-        return IsFlagSet(account, "autologin");
+        return {GroupRule::Flag, AccountKey::Autologin};
     if (name == Groupview::NeverAutofill())
-        return IsFlagSet(account, "never_autofill");
-    return GetAttribute(account.m_attributes, "group") == name;
+        return {GroupRule::Flag, AccountKey::NeverAutofill};
+    return {GroupRule::Group, name};
+}
+
+bool Matches(const Account& account, const GroupMatcher& matcher)
+{
+    switch (matcher.m_rule)
+    {
+    case GroupRule::All:
+        return true;
+    case GroupRule::Flag:
+        return IsFlagSet(account, matcher.m_value);
+    case GroupRule::Application:
+        return account.m_application;
+    case GroupRule::Group:
+        break;
+    }
+    return GetAttribute(account.m_attributes, AccountKey::Group) == matcher.m_value;
+}
+} // namespace
+
+bool AccountMatchesGroup(const Account& account, const wxString& name)
+{
+    return Matches(account, ResolveGroup(name));
 }
 
 std::vector<std::size_t> AccountsForGroups(const Vault& vault, const std::vector<wxString>& names)
 {
+    std::vector<GroupMatcher> matchers;
+    for (const wxString& name : names)
+        matchers.push_back(ResolveGroup(name));
     std::vector<std::size_t> shown;
     for (std::size_t index = 0; index < vault.m_accounts.size(); ++index)
     {
         const Account& account = vault.m_accounts[index];
-        if (std::any_of(names.begin(), names.end(),
-                        [&account](const wxString& name) { return AccountMatchesGroup(account, name); }))
+        if (std::any_of(matchers.begin(), matchers.end(),
+                        [&account](const GroupMatcher& matcher) { return Matches(account, matcher); }))
             shown.push_back(index);
     }
     return shown;
@@ -198,7 +260,7 @@ wxString ModifiedText(long long seconds)
 
 wxString AccountUrl(const Account& account)
 {
-    return GetAttribute(account.m_attributes, account.m_application ? "appname" : "url");
+    return GetAttribute(account.m_attributes, account.m_application ? AccountKey::Appname : AccountKey::Url);
 }
 
 wxString UrlCellText(const Account& account)
@@ -219,14 +281,14 @@ wxString PasswordCellText(const Account& account, bool revealed)
 
 SiteRowData MakeSiteRow(const Account& account)
 {
-    return SiteRowData{ModifiedSeconds(GetAttribute(account.m_attributes, "last_touch")), &account};
+    return SiteRowData{ModifiedSeconds(GetAttribute(account.m_attributes, AccountKey::LastTouch)), &account};
 }
 
 std::vector<std::pair<wxString, wxString>> AccountDetails(const Account& account)
 {
     std::map<wxString, wxString> details;
-    details[_("Favorite")] = IsFlagSet(account, "fav") ? _("Yes") : _("No");
-    details[_("Autofill")] = IsFlagSet(account, "never_autofill") ? _("Never") : _("Always");
+    details[_("Favorite")] = IsFlagSet(account, AccountKey::Fav) ? _("Yes") : _("No");
+    details[_("Autofill")] = IsFlagSet(account, AccountKey::NeverAutofill) ? _("Never") : _("Always");
     return {details.begin(), details.end()};
 }
 
@@ -274,9 +336,11 @@ int CompareSiteRows(const SiteRowData& a, const SiteRowData& b, const wxString& 
     const Account& y = *b.m_account;
     int result = 0;
     if (heading == Heading::Group())
-        result = CompareText(GetAttribute(x.m_attributes, "group"), GetAttribute(y.m_attributes, "group"));
+        result = CompareText(GetAttribute(x.m_attributes, AccountKey::Group),
+                             GetAttribute(y.m_attributes, AccountKey::Group));
     else if (heading == Heading::Name())
-        result = CompareText(GetAttribute(x.m_attributes, "name"), GetAttribute(y.m_attributes, "name"));
+        result = CompareText(GetAttribute(x.m_attributes, AccountKey::Name),
+                             GetAttribute(y.m_attributes, AccountKey::Name));
     else if (heading == Heading::Username())
         result = CompareText(GetAccountUsername(x), GetAccountUsername(y));
     else if (heading == Heading::Password())
@@ -307,9 +371,9 @@ namespace
 bool SiteSortText(const Account& account, const wxString& heading, wxString& text)
 {
     if (heading == Heading::Group())
-        text = GetAttribute(account.m_attributes, "group");
+        text = GetAttribute(account.m_attributes, AccountKey::Group);
     else if (heading == Heading::Name())
-        text = GetAttribute(account.m_attributes, "name");
+        text = GetAttribute(account.m_attributes, AccountKey::Name);
     else if (heading == Heading::Username())
         text = GetAccountUsername(account);
     else if (heading == Heading::Password())
@@ -360,6 +424,62 @@ void SortSiteRows(std::vector<SiteRowData>& rows, const wxString& heading, int c
     for (const auto& key : keys)
         sorted.push_back(rows[key.second]);
     rows.swap(sorted);
+}
+
+std::vector<std::size_t> NameRanks(const Vault& vault)
+{
+    const std::size_t count = vault.m_accounts.size();
+    std::vector<std::pair<std::wstring, std::size_t>> keys(count);
+    for (std::size_t index = 0; index < count; ++index)
+    {
+        std::wstring key =
+            GetAttribute(vault.m_accounts[index].m_attributes, AccountKey::Name).ToStdWstring();
+        for (wchar_t& character : key)
+            character = static_cast<wchar_t>(wxTolower(character));
+        keys[index] = {std::move(key), index};
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::size_t> ranks(count);
+    std::size_t rank = 0;
+    for (std::size_t position = 0; position < count; ++position)
+    {
+        if (position > 0 && keys[position].first != keys[position - 1].first)
+            ++rank;
+        ranks[keys[position].second] = rank;
+    }
+    return ranks;
+}
+
+bool SortSiteRowsByRank(std::vector<SiteRowData>& rows, const Vault& vault,
+                        const std::vector<std::size_t>& ranks, int direction)
+{
+    const Account* first = vault.m_accounts.data();
+    const std::size_t count = vault.m_accounts.size();
+    if (ranks.size() != count)
+        return false;
+    // A stable counting sort: ranks lie below the vault's size.
+    std::vector<std::size_t> rowRanks(rows.size());
+    std::vector<std::size_t> starts(count + 1, 0);
+    std::less<const Account*> before;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+    {
+        const Account* account = rows[row].m_account;
+        if (count == 0 || before(account, first) || !before(account, first + count))
+            return false;
+        std::size_t rank = ranks[static_cast<std::size_t>(account - first)];
+        if (rank >= count)
+            return false;
+        // Descending order counts the ranks from the top.
+        rowRanks[row] = direction > 0 ? rank : count - 1 - rank;
+        ++starts[rowRanks[row] + 1];
+    }
+    for (std::size_t rank = 0; rank < count; ++rank)
+        starts[rank + 1] += starts[rank];
+    std::vector<SiteRowData> sorted(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        sorted[starts[rowRanks[row]]++] = rows[row];
+    rows.swap(sorted);
+    return true;
 }
 
 void SortState::Reset(int columns, int defaultColumn)

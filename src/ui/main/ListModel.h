@@ -38,6 +38,24 @@ struct DetailRowData
     wxString m_value;
 };
 
+// Account attribute names, made once: lists look them up for every row.
+namespace AccountKey
+{
+extern const wxString Group;
+extern const wxString Name;
+extern const wxString Url;
+extern const wxString Appname;
+extern const wxString LastTouch;
+extern const wxString Fav;
+extern const wxString Sn;
+extern const wxString Genpw;
+extern const wxString NeverAutofill;
+extern const wxString Autologin;
+extern const wxString SharedFromAid;
+extern const wxString Extra;
+extern const wxString Pwprotect;
+} // namespace AccountKey
+
 // The built-in views of the group list, translated; two of them end in a blank.
 namespace Groupview
 {
@@ -135,6 +153,14 @@ int CompareDetailRows(const DetailRowData& a, const DetailRowData& b, const wxSt
 
 // Orders site rows as CompareSiteRows does (stable for equal rows), with each row's value computed once.
 void SortSiteRows(std::vector<SiteRowData>& rows, const wxString& heading, int column, int direction);
+
+// Dense ranks of the vault's accounts by name as CompareText orders them: equal names share a rank.
+std::vector<std::size_t> NameRanks(const Vault& vault);
+
+// Orders rows exactly as SortSiteRows by Name does, comparing the accounts' ranks from NameRanks of
+// `vault` instead of texts. False (rows unchanged) when a row's account is not one of the vault's.
+bool SortSiteRowsByRank(std::vector<SiteRowData>& rows, const Vault& vault,
+                        const std::vector<std::size_t>& ranks, int direction);
 
 // The sort state of one list: a direction per column, +1 ascending or -1 descending; every column
 // other than the current sort column is -1.

@@ -47,6 +47,11 @@ const SiteRowData* Listsites::RowData(long row) const
 
 void Listsites::SortRows(const wxString& heading, int column, int direction)
 {
+    SortRowsWith([&](std::vector<SiteRowData>& rows) { SortSiteRows(rows, heading, column, direction); });
+}
+
+void Listsites::SortRowsWith(const std::function<void(std::vector<SiteRowData>&)>& sorter)
+{
     std::vector<const Account*> selected;
     for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
          row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
@@ -55,8 +60,9 @@ void Listsites::SortRows(const wxString& heading, int column, int direction)
     long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
     const Account* focusedAccount = RowData(focused) != nullptr ? RowData(focused)->m_account : nullptr;
 
-    SortSiteRows(m_rows, heading, column, direction);
+    sorter(m_rows);
 
+    // Nothing to carry over after a refill, which clears the selection.
     if (!selected.empty() || focusedAccount != nullptr)
     {
         std::sort(selected.begin(), selected.end());
@@ -101,9 +107,9 @@ wxString Listsites::OnGetItemText(long item, long column) const
     switch (column)
     {
     case ColumnGroup:
-        return GetAttribute(account.m_attributes, "group");
+        return GetAttribute(account.m_attributes, AccountKey::Group);
     case ColumnName:
-        return GetAttribute(account.m_attributes, "name");
+        return GetAttribute(account.m_attributes, AccountKey::Name);
     case ColumnUsername:
         return GetAccountUsername(account);
     case ColumnPassword:

@@ -4,6 +4,7 @@
 
 #include <wx/listctrl.h>
 
+#include <functional>
 #include <vector>
 
 // The site list: a virtual report list over a vector of site rows. Cell texts, the row image, the
@@ -27,6 +28,8 @@ class Listsites : public wxListCtrl
 
     // Sorts by a column; the selected rows stay selected.
     void SortRows(const wxString& heading, int column, int direction);
+    // Sorts with `sorter` over the rows; the selected rows stay selected.
+    void SortRowsWith(const std::function<void(std::vector<SiteRowData>&)>& sorter);
 
     // Cells of the Password column show the passwords when revealed.
     void SetRevealed(bool revealed) { m_revealed = revealed; }

@@ -240,6 +240,31 @@ TEST_F(FrameTest, SharedInAccountStaysMaskedWithRevealPressed)
     m_frame->m_toolbar->ToggleTool(IdToolShowPasswords, false);
 }
 
+// The site list keeps per-entry data of the vault copy; changes of the copy must not leave it stale.
+TEST_F(FrameTest, RefillsFollowChangesOfTheVaultCopy)
+{
+    Load();
+    SelectGroup("Banking");
+    ASSERT_EQ(SiteColumn(1).front(), "apple bank");
+    auto apple = std::find_if(m_frame->m_vault.m_accounts.begin(), m_frame->m_vault.m_accounts.end(),
+                              [](const Account& account)
+                              { return GetAttribute(account.m_attributes, "name") == "apple bank"; });
+    ASSERT_NE(apple, m_frame->m_vault.m_accounts.end());
+    m_frame->m_vault.m_accounts.erase(apple);
+    SelectGroup("Email");
+    SelectGroup("Banking");
+    EXPECT_EQ(SiteColumn(1),
+              (std::vector<wxString>{"APPLE PIE savings", "Banana Credit", "city bank", "zeta bank"}));
+
+    // "Banana Credit" is now the first entry.
+    m_frame->m_vault.m_accounts.front().m_attributes["name"] = "aardvark";
+    m_frame->VaultChanged();
+    SelectGroup("Email");
+    SelectGroup("Banking");
+    EXPECT_EQ(SiteColumn(1),
+              (std::vector<wxString>{"aardvark", "APPLE PIE savings", "city bank", "zeta bank"}));
+}
+
 TEST_F(FrameTest, FavoritesTogetherWithTheirGroupShowEachEntryOnce)
 {
     Load();
