@@ -4,89 +4,18 @@
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/ShareKeys.h"
+#include "vault/BlobFormat.h"
 #include "vault/SecretText.h"
 
 #include <array>
-#include <cstring>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <unordered_map>
 
 namespace
 {
-enum class Coding
-{
-    Plain,
-    Hex,
-    Encrypted,
-};
-
-struct ItemSpec
-{
-    const char* m_name;
-    Coding m_coding;
-};
-
-// The items of an "ACCT" chunk; the first twelve are always present.
-const std::array<ItemSpec, 29> accountItems = {{
-    {"aid", Coding::Plain},
-    {"name", Coding::Encrypted},
-    {"group", Coding::Encrypted},
-    {"url", Coding::Hex},
-    {"extra", Coding::Encrypted},
-    {"fav", Coding::Plain},
-    {"sharedfromaid", Coding::Plain},
-    {"username", Coding::Encrypted},
-    {"password", Coding::Encrypted},
-    {"pwprotect", Coding::Plain},
-    {"genpw", Coding::Plain},
-    {"sn", Coding::Plain},
-    {"last_touch", Coding::Plain},
-    {"autologin", Coding::Plain},
-    {"never_autofill", Coding::Plain},
-    {"realm", Coding::Encrypted},
-    {"fiid", Coding::Plain},
-    {"custom_js", Coding::Plain},
-    {"submit_id", Coding::Plain},
-    {"captcha_id", Coding::Plain},
-    {"urid", Coding::Plain},
-    {"basic_auth", Coding::Plain},
-    {"method", Coding::Plain},
-    {"action", Coding::Plain},
-    {"groupid", Coding::Plain},
-    {"deleted", Coding::Plain},
-    {"attachid", Coding::Plain},
-    {"attachname", Coding::Plain},
-    {"individualshare", Coding::Plain},
-}};
-const std::size_t mandatoryAccountItems = 12;
-
-// The items of an "AACT" chunk, all present.
-const std::array<ItemSpec, 15> applicationItems = {{
-    {"appaid", Coding::Plain},
-    {"appname", Coding::Hex},
-    {"extra", Coding::Encrypted},
-    {"name", Coding::Encrypted},
-    {"group", Coding::Encrypted},
-    {"last_touch", Coding::Plain},
-    {"fiid", Coding::Plain},
-    {"pwprotect", Coding::Plain},
-    {"fav", Coding::Plain},
-    {"wintitle", Coding::Plain},
-    {"wininfo", Coding::Plain},
-    {"exeversion", Coding::Plain},
-    {"autologin", Coding::Plain},
-    {"warnversion", Coding::Plain},
-    {"exehash", Coding::Plain},
-}};
-
-// Form-field types whose values are stored encrypted.
-bool IsEncryptedFieldType(const wxString& type)
-{
-    return type == "text" || type == "password" || type == "email" || type == "textarea" || type == "hidden";
-}
-
 // Plain texts of values decrypted with a vault key, so that a value is decrypted once per run. Keyed
 // by the key text and the cipher bytes together: a second vault opened in the same run, under another
 // key, never receives a plain text of the first.
@@ -146,6 +75,38 @@ wxString DecryptText(std::string_view keyText, std::string_view cipherText)
     return TextFromUtf8(Decrypt(keyText, cipherText, true, false));
 }
 
+// CBC raw cipher bytes are "!", 16 IV bytes and whole blocks; the form is told by the length alone.
+bool IsCbcRaw(std::string_view cipher)
+{
+    return cipher.size() % 16 == 1 && cipher.size() > 32;
+}
+
+// The CBC text form of CBC raw bytes: "!", base64 of the IV, "|", base64 of the cipher bytes.
+std::string CbcTextForm(std::string_view cipher)
+{
+    return "!" + Base64Encode(cipher.substr(1, 16)) + "|" + Base64Encode(cipher.substr(17));
+}
+
+// A form field gives the entry its user name or password when the entry has none.
+void FillInCredential(Account& owner, const wxString& attribute, const wxString& groupAttribute,
+                      const wxString& value)
+{
+    if (!GetAttribute(owner.m_attributes, attribute).empty())
+        return;
+    owner.m_attributes[attribute] = value;
+    owner.m_fieldGroups.front().m_attributes[groupAttribute] = value;
+}
+
+// A plain value: UTF-8 text; anything else gives the empty text and a debug-log entry.
+wxString PlainText(std::string_view bytes)
+{
+    bool valid = true;
+    wxString text = TextFromUtf8(bytes, &valid);
+    if (!valid)
+        LogDebug("info", "Conversion to UTF8 failed in unserializeStr");
+    return text;
+}
+
 std::uint32_t BigEndian(const unsigned char* bytes)
 {
     return (std::uint32_t(bytes[0]) << 24) | (std::uint32_t(bytes[1]) << 16) |
@@ -179,7 +140,7 @@ void Blobreader::Read()
         {
             // The caller has checked the tag: the leading "KVAV" is the version of the account data.
             first = false;
-            m_vault.m_attributes["accts_version"] = TextFromUtf8(
+            m_vault.m_attributes["accts_version"] = PlainText(
                 std::string_view(reinterpret_cast<const char*>(m_blob.data()) + payload.m_position, length));
             continue;
         }
@@ -189,9 +150,9 @@ void Blobreader::Read()
         if (entryChunk && m_skip)
             continue;
         if (tag == "ACCT")
-            ReadAccount(payload);
+            ReadEntry(payload, AccountItems, MandatoryAccountItems, false);
         else if (tag == "AACT")
-            ReadApplication(payload);
+            ReadEntry(payload, ApplicationItems, ApplicationItems.size(), true);
         else if (tag == "ACFL" || tag == "ACOF")
             ReadField(payload, tag == "ACOF");
         else if (tag == "AACF")
@@ -229,11 +190,7 @@ std::string_view Blobreader::ReadItem(Cursor& cursor) const
 
 wxString Blobreader::unserializeStr(Cursor& cursor) const
 {
-    bool valid = true;
-    wxString text = TextFromUtf8(ReadItem(cursor), &valid);
-    if (!valid)
-        LogDebug("info", "Conversion to UTF8 failed in unserializeStr");
-    return text;
+    return PlainText(ReadItem(cursor));
 }
 
 wxString Blobreader::ReadEncryptedItem(Cursor& cursor)
@@ -247,11 +204,8 @@ wxString Blobreader::ReadEncryptedItem(Cursor& cursor)
     if (useCache && Cache().Find(View(m_keyUtf8), cipher, plain))
         return plain;
 
-    // The form is told by the length alone: "!", 16 IV bytes and whole blocks.
-    const bool cbc = cipher.size() % 16 == 1 && cipher.size() > 32;
-    std::string textForm;
-    if (cbc)
-        textForm = "!" + Base64Encode(cipher.substr(1, 16)) + "|" + Base64Encode(cipher.substr(17));
+    const bool cbc = IsCbcRaw(cipher);
+    const std::string textForm = cbc ? CbcTextForm(cipher) : std::string();
     const std::string_view key = m_inFolder ? View(m_folderKey) : View(m_keyUtf8);
     plain = TextFromUtf8(Decrypt(key, cbc ? std::string_view(textForm) : cipher, false, cbc));
 
@@ -265,9 +219,7 @@ wxString Blobreader::ReadCipherItem(Cursor& cursor) const
     const std::string_view cipher = ReadItem(cursor);
     if (cipher.empty())
         return wxString();
-    if (cipher.size() % 16 == 1 && cipher.size() > 32)
-        return "!" + Base64Encode(cipher.substr(1, 16)) + "|" + Base64Encode(cipher.substr(17));
-    return Base64Encode(cipher);
+    return IsCbcRaw(cipher) ? CbcTextForm(cipher) : Base64Encode(cipher);
 }
 
 wxString Blobreader::AdjustGroup(const wxString& group) const
@@ -280,29 +232,20 @@ wxString Blobreader::AdjustGroup(const wxString& group) const
     return adjusted;
 }
 
-void Blobreader::AppendEntry(Account&& account)
-{
-    if (m_inFolder)
-    {
-        account.m_attributes["sharefolderid"] = m_folderId;
-        if (!m_folderFullAccess)
-            account.m_attributes["sharedfromaid"] = "1";
-    }
-    m_vault.m_accounts.push_back(std::move(account));
-}
-
-void Blobreader::ReadAccount(Cursor cursor)
+void Blobreader::ReadEntry(Cursor cursor, std::span<const Itemspec> items, std::size_t mandatory,
+                           bool application)
 {
     Account account;
-    for (std::size_t i = 0; i < accountItems.size(); ++i)
+    account.m_application = application;
+    for (std::size_t i = 0; i < items.size(); ++i)
     {
-        if (i >= mandatoryAccountItems && !cursor.HasMore())
+        if (i >= mandatory && !cursor.HasMore())
             break;
-        const ItemSpec& item = accountItems[i];
+        const Itemspec& item = items[i];
         wxString value;
-        if (item.m_coding == Coding::Plain)
+        if (item.m_coding == Itemcoding::Plain)
             value = unserializeStr(cursor);
-        else if (item.m_coding == Coding::Hex)
+        else if (item.m_coding == Itemcoding::Hex)
             value = HexToText(ReadItem(cursor));
         else
             value = ReadEncryptedItem(cursor);
@@ -310,26 +253,13 @@ void Blobreader::ReadAccount(Cursor cursor)
     }
     // Items beyond those known here are ignored.
     account.m_attributes["group"] = AdjustGroup(account.m_attributes["group"]);
-    AppendEntry(std::move(account));
-}
-
-void Blobreader::ReadApplication(Cursor cursor)
-{
-    Account account;
-    account.m_application = true;
-    for (const ItemSpec& item : applicationItems)
+    if (m_inFolder)
     {
-        wxString value;
-        if (item.m_coding == Coding::Plain)
-            value = unserializeStr(cursor);
-        else if (item.m_coding == Coding::Hex)
-            value = HexToText(ReadItem(cursor));
-        else
-            value = ReadEncryptedItem(cursor);
-        account.m_attributes[item.m_name] = value;
+        account.m_attributes["sharefolderid"] = m_folderId;
+        if (!m_folderFullAccess)
+            account.m_attributes["sharedfromaid"] = "1";
     }
-    account.m_attributes["group"] = AdjustGroup(account.m_attributes["group"]);
-    AppendEntry(std::move(account));
+    m_vault.m_accounts.push_back(std::move(account));
 }
 
 void Blobreader::ReadField(Cursor cursor, bool otherField)
@@ -365,20 +295,10 @@ void Blobreader::ReadField(Cursor cursor, bool otherField)
     if (cursor.HasMore())
         field["formname"] = unserializeStr(cursor);
 
-    // A form field fills in the entry's user name or password when the entry has none.
-    if (encrypted)
-    {
-        if (type == "text" && GetAttribute(attributes, "username").empty())
-        {
-            first.m_attributes["u"] = field["value"];
-            attributes["username"] = field["value"];
-        }
-        else if (type == "password" && GetAttribute(attributes, "password").empty())
-        {
-            first.m_attributes["p"] = field["value"];
-            attributes["password"] = field["value"];
-        }
-    }
+    if (type == "text")
+        FillInCredential(owner, "username", "u", field["value"]);
+    else if (type == "password")
+        FillInCredential(owner, "password", "p", field["value"]);
     field["otherfield"] = otherField ? "1" : "0";
     first.m_fields.push_back(std::move(field));
 }
@@ -404,16 +324,10 @@ void Blobreader::ReadApplicationField(Cursor cursor)
     const wxString type = unserializeStr(cursor);
     field["type"] = type;
 
-    if (type.empty() && GetAttribute(attributes, "username").empty())
-    {
-        first.m_attributes["u"] = field["value"];
-        attributes["username"] = field["value"];
-    }
-    else if (type == "password" && GetAttribute(attributes, "password").empty())
-    {
-        first.m_attributes["p"] = field["value"];
-        attributes["password"] = field["value"];
-    }
+    if (type.empty())
+        FillInCredential(owner, "username", "u", field["value"]);
+    else if (type == "password")
+        FillInCredential(owner, "password", "p", field["value"]);
     first.m_fields.push_back(std::move(field));
 }
 
@@ -483,7 +397,7 @@ void Blobreader::ReadPrivateKey(Cursor cursor)
 {
     const std::string_view value(reinterpret_cast<const char*>(m_blob.data()) + cursor.m_position,
                                  cursor.m_end - cursor.m_position);
-    m_vault.m_encryptedPrivateKey = TextFromUtf8(value);
+    m_vault.m_encryptedPrivateKey = PlainText(value);
     const wxString privateKey = DecryptPrivateKey(m_vault.m_encryptedPrivateKey, m_keyText);
     if (!privateKey.empty())
         m_vault.m_privateKey = privateKey;

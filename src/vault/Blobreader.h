@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
 #include <wx/string.h>
 
 #include "platform/SecureBytes.h"
+#include "vault/BlobFormat.h"
 #include "vault/Vault.h"
 
 // Reads the chunks of one decoded account blob into a vault. Used by ParseBlob, which catches what it
@@ -47,8 +49,8 @@ class Blobreader
     // One item of cipher bytes in its text form, not decrypted.
     wxString ReadCipherItem(Cursor& cursor) const;
 
-    void ReadAccount(Cursor cursor);
-    void ReadApplication(Cursor cursor);
+    // "ACCT" or "AACT": the items in order, those after `mandatory` only while the chunk has bytes.
+    void ReadEntry(Cursor cursor, std::span<const Itemspec> items, std::size_t mandatory, bool application);
     void ReadField(Cursor cursor, bool otherField);
     void ReadApplicationField(Cursor cursor);
     void ReadShare(Cursor cursor);
@@ -56,7 +58,6 @@ class Blobreader
     void ReadSecurityPrompts(Cursor cursor);
 
     wxString AdjustGroup(const wxString& group) const;
-    void AppendEntry(Account&& account);
 
     const SecureBytes& m_blob;
     const wxString& m_keyText;

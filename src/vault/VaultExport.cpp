@@ -2,6 +2,7 @@
 
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "vault/BlobFormat.h"
 #include "vault/Blobwriter.h"
 #include "vault/SecretText.h"
 
@@ -10,88 +11,19 @@
 
 namespace
 {
-enum class Coding
-{
-    Text,
-    Hex,
-    Encrypted,
-};
-
-struct ItemSpec
-{
-    const char* m_name;
-    Coding m_coding;
-};
-
-const std::array<ItemSpec, 29> accountItems = {{
-    {"aid", Coding::Text},
-    {"name", Coding::Encrypted},
-    {"group", Coding::Encrypted},
-    {"url", Coding::Hex},
-    {"extra", Coding::Encrypted},
-    {"fav", Coding::Text},
-    {"sharedfromaid", Coding::Text},
-    {"username", Coding::Encrypted},
-    {"password", Coding::Encrypted},
-    {"pwprotect", Coding::Text},
-    {"genpw", Coding::Text},
-    {"sn", Coding::Text},
-    {"last_touch", Coding::Text},
-    {"autologin", Coding::Text},
-    {"never_autofill", Coding::Text},
-    {"realm", Coding::Encrypted},
-    {"fiid", Coding::Text},
-    {"custom_js", Coding::Text},
-    {"submit_id", Coding::Text},
-    {"captcha_id", Coding::Text},
-    {"urid", Coding::Text},
-    {"basic_auth", Coding::Text},
-    {"method", Coding::Text},
-    {"action", Coding::Text},
-    {"groupid", Coding::Text},
-    {"deleted", Coding::Text},
-    {"attachid", Coding::Text},
-    {"attachname", Coding::Text},
-    {"individualshare", Coding::Text},
-}};
-
-// The reader's layout of an application; it has no "script" item.
-const std::array<ItemSpec, 15> applicationItems = {{
-    {"appaid", Coding::Text},
-    {"appname", Coding::Hex},
-    {"extra", Coding::Encrypted},
-    {"name", Coding::Encrypted},
-    {"group", Coding::Encrypted},
-    {"last_touch", Coding::Text},
-    {"fiid", Coding::Text},
-    {"pwprotect", Coding::Text},
-    {"fav", Coding::Text},
-    {"wintitle", Coding::Text},
-    {"wininfo", Coding::Text},
-    {"exeversion", Coding::Text},
-    {"autologin", Coding::Text},
-    {"warnversion", Coding::Text},
-    {"exehash", Coding::Text},
-}};
-
-bool IsEncryptedFieldType(const wxString& type)
-{
-    return type == "text" || type == "password" || type == "email" || type == "textarea" || type == "hidden";
-}
-
 template <std::size_t Count>
-void WriteItems(Blobwriter& items, const AttributeMap& attributes, const std::array<ItemSpec, Count>& specs,
+void WriteItems(Blobwriter& items, const AttributeMap& attributes, const std::array<Itemspec, Count>& specs,
                 std::string_view keyText, const wxString& group)
 {
-    for (const ItemSpec& spec : specs)
+    for (const Itemspec& spec : specs)
     {
-        const bool isGroup = std::string_view(spec.m_name) == "group";
+        const bool isGroup = spec.m_name == "group";
         const wxString& value = isGroup ? group : GetAttribute(attributes, spec.m_name);
-        if (spec.m_coding == Coding::Text)
+        if (spec.m_coding == Itemcoding::Plain)
         {
             items.TextItem(value);
         }
-        else if (spec.m_coding == Coding::Hex)
+        else if (spec.m_coding == Itemcoding::Hex)
         {
             items.HexItem(value);
         }
@@ -113,7 +45,7 @@ void WriteEntryTo(Blobwriter& blob, const Account& account, std::string_view key
     if (account.m_application)
     {
         Blobwriter items;
-        WriteItems(items, account.m_attributes, applicationItems, keyText, group);
+        WriteItems(items, account.m_attributes, ApplicationItems, keyText, group);
         blob.Chunk("AACT", items);
         if (!firstGroup)
             return;
@@ -129,7 +61,7 @@ void WriteEntryTo(Blobwriter& blob, const Account& account, std::string_view key
     }
 
     Blobwriter items;
-    WriteItems(items, account.m_attributes, accountItems, keyText, group);
+    WriteItems(items, account.m_attributes, AccountItems, keyText, group);
     blob.Chunk("ACCT", items);
     if (!firstGroup)
         return;

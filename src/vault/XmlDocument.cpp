@@ -21,6 +21,73 @@ const std::array<const char*, 8> expectedLoginAttributes = {"u",         "p",   
                                                             "submit_id", "captcha_id", "custom_js", "o"};
 const std::array<const char*, 2> expectedFieldAttributes = {"name", "type"};
 
+// TinyXML reads nested elements recursively, so a document nested some ten thousand levels deep
+// would exhaust the stack. Vault documents nest five levels.
+const int nestingLimit = 256;
+
+// Whether elements nest deeper than `limit`, tokenised as TinyXML does (comments, CDATA, quoted
+// attribute values); where the two could differ this one counts deeper, never shallower.
+bool NestsDeeperThan(std::string_view text, int limit)
+{
+    int depth = 0;
+    std::size_t position = 0;
+    while ((position = text.find('<', position)) != std::string_view::npos)
+    {
+        const std::string_view rest = text.substr(position);
+        std::string_view end = ">";
+        if (rest.starts_with("<!--"))
+            end = "-->";
+        else if (rest.starts_with("<![CDATA["))
+            end = "]]>";
+        if (rest.starts_with("<!") || rest.starts_with("<?") || rest.starts_with("</"))
+        {
+            if (rest.starts_with("</") && depth > 0)
+                --depth;
+            position = text.find(end, position + 2);
+            if (position == std::string_view::npos)
+                return false;
+            position += end.size();
+            continue;
+        }
+
+        // An element's start tag, to its ">" outside quoted values.
+        std::size_t at = position + 1;
+        char quote = 0;
+        char last = 0;
+        for (; at < text.size(); ++at)
+        {
+            const char c = text[at];
+            if (quote)
+            {
+                if (c == quote)
+                    quote = 0;
+                continue;
+            }
+            if ((c == '"' || c == '\'') && last == '=')
+            {
+                quote = c;
+                continue;
+            }
+            if (c == '>')
+                break;
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                last = c;
+        }
+        if (at >= text.size())
+            return false;
+        if (text[at - 1] != '/' && ++depth > limit)
+            return true;
+        position = at + 1;
+    }
+    return false;
+}
+
+void ShowParseFailure()
+{
+    Prompts().MessageBox(_("Your data could not be successfully parsed."), _("An error occurred"),
+                         wxOK | wxICON_INFORMATION);
+}
+
 wxString Utf8Text(const char* text)
 {
     return wxString::FromUTF8(text ? text : "");
@@ -180,6 +247,12 @@ bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vau
 
     // TinyXML reads a zero-terminated text.
     const SecureString text(data.substr(0, data.find('\0')));
+    if (NestsDeeperThan(text, nestingLimit))
+    {
+        Error(false, "ParseXml() document nested too deeply");
+        ShowParseFailure();
+        return false;
+    }
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
 
@@ -194,8 +267,7 @@ bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vau
             Error(false,
                   wxString::Format("ParseXml() invalid document error=%s row=%d col=%d",
                                    Utf8Text(document.ErrorDesc()), document.ErrorRow(), document.ErrorCol()));
-        Prompts().MessageBox(_("Your data could not be successfully parsed."), _("An error occurred"),
-                             wxOK | wxICON_INFORMATION);
+        ShowParseFailure();
         return false;
     }
 

@@ -156,3 +156,28 @@ TEST_F(XmlParserTest, DataThatIsNotADocumentFailsWithAMessage)
         EXPECT_TRUE(Reports()[0].StartsWith(report)) << Reports()[0];
     }
 }
+
+// A document nested far deeper than any vault would take the XML reader's stack; it is refused.
+TEST_F(XmlParserTest, DeeplyNestedDocumentsAreRefused)
+{
+    std::string deep = "<response><accounts accts_version=\"1\">";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<account>";
+    EXPECT_FALSE(Parse(deep));
+    EXPECT_EQ(Reports(), std::vector<wxString>{"ParseXml() document nested too deeply"});
+    ASSERT_EQ(RecordingPrompts::Installed().Messages().size(), 1u);
+    EXPECT_EQ(RecordingPrompts::Installed().Messages()[0].caption, "An error occurred");
+
+    // Many flat entries whose values, comments and CDATA hold the characters of tags are not nesting.
+    std::string wide = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE response><response>"
+                       "<accounts accts_version='1'><!-- <account> <account> -->";
+    for (int i = 0; i < 300; ++i)
+        wide += "<account id=\"" + std::to_string(i) +
+                "\" custom_js=\"if (a > b) go('<x>');\" o='<login>'><![CDATA[<login><field>]]></account>"
+                "<account id = '>' /><!-- -->";
+    wide += "</accounts></response>";
+    Vault vault;
+    EXPECT_TRUE(ParseXml(wide, Text(VaultKey), vault));
+    EXPECT_EQ(vault.m_accounts.size(), 600u);
+    EXPECT_EQ(GetAttribute(vault.m_accounts[0].m_attributes, "custom_js"), "if (a > b) go('<x>');");
+}
