@@ -9,7 +9,8 @@
 #include <thread>
 
 // Not a check: with BRIMEL_SCREENSHOT_SECONDS set, shows the main window over a loaded vault (details
-// pane open, one row hovered, the URL column sorted) for that long, for a screenshot of the display.
+// pane open, one row hovered; on request the URL column sorted or other panes) for that long, for a
+// screenshot of the display.
 TEST(Screenshot, HoldsTheLoadedMainWindowOnScreen)
 {
     const char* seconds = std::getenv("BRIMEL_SCREENSHOT_SECONDS");
@@ -22,6 +23,14 @@ TEST(Screenshot, HoldsTheLoadedMainWindowOnScreen)
     frame->EnableCommands(true, true);
     frame->Command(IdMenuToggleDetailsPane);
     GuiTest::Pump();
+    if (std::getenv("BRIMEL_SCREENSHOT_PANES") != nullptr)
+    {
+        // Passwords revealed, groups hidden, details alone in the lower panel.
+        frame->m_toolbar->ToggleTool(IdToolShowPasswords, true);
+        frame->Command(IdMenuToggleGroupsPane);
+        frame->Command(IdMenuToggleNotesPane);
+        FrameProbe::Select(frame->m_listgroups, {0});
+    }
     FrameProbe::Select(frame->m_listsites, {3});
     if (std::getenv("BRIMEL_SCREENSHOT_SORT") != nullptr)
         FrameProbe::ClickHeader(frame->m_listsites, 4);
