@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/uiaction.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -400,41 +398,57 @@ TEST_F(FrameTest, ProtectedNoteStaysHiddenBehindTheRepromptBar)
     EXPECT_FALSE(m_frame->m_panelreprompt->IsShown());
 }
 
-// The real pointer (XTest) moves over a row and away from the list.
+// The list's row area (its own child window) gets the mouse events and hands them to the list.
+wxWindow* RowArea(wxListCtrl* list)
+{
+    wxWindow* area = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (area == nullptr || child->GetSize().y > area->GetSize().y)
+            area = child;
+    return area;
+}
+
+void SendMouse(wxListCtrl* list, wxEventType type, long row)
+{
+    wxWindow* area = RowArea(list);
+    wxPoint position(-5, -5);
+    wxRect rect;
+    if (row >= 0 && list->GetItemRect(row, rect))
+        position = area->ScreenToClient(list->ClientToScreen(wxPoint(rect.x + 20, rect.y + rect.height / 2)));
+    wxMouseEvent event(type);
+    event.SetEventObject(area);
+    event.SetPosition(position);
+    area->GetEventHandler()->ProcessEvent(event);
+}
+
 TEST_F(FrameTest, HoverHighlightsTheRowUnderThePointerAndLeavingRestoresIt)
 {
     Load();
-    m_frame->Raise();
-    GuiTest::Pump();
-    wxUIActionSimulator pointer;
-    auto moveOver = [&pointer](wxListCtrl* list, long row)
-    {
-        wxRect rect;
-        ASSERT_TRUE(list->GetItemRect(row, rect));
-        ASSERT_TRUE(pointer.MouseMove(list->ClientToScreen(wxPoint(rect.x + 20, rect.y + rect.height / 2))));
-    };
-    auto moveAway = [&pointer, this]()
-    { ASSERT_TRUE(pointer.MouseMove(m_frame->m_searchctrl->GetScreenRect().GetPosition() + wxPoint(3, 3))); };
-
     wxListCtrl* groups = m_frame->m_listgroups;
-    moveOver(groups, 1);
-    EXPECT_TRUE(
-        GuiTest::PumpUntil([groups] { return groups->GetItemBackgroundColour(1) == wxColour("#dcffd6"); }));
-    moveOver(groups, 2);
-    EXPECT_TRUE(
-        GuiTest::PumpUntil([groups] { return groups->GetItemBackgroundColour(2) == wxColour("#dcffd6"); }));
+    SendMouse(groups, wxEVT_MOTION, 1);
+    EXPECT_EQ(groups->GetItemBackgroundColour(1), wxColour("#dcffd6"));
+    SendMouse(groups, wxEVT_MOTION, 2);
+    EXPECT_EQ(groups->GetItemBackgroundColour(2), wxColour("#dcffd6"));
     EXPECT_EQ(groups->GetItemBackgroundColour(1), wxColour("#f2fff0"));
-    moveAway();
-    EXPECT_TRUE(
-        GuiTest::PumpUntil([groups] { return groups->GetItemBackgroundColour(2) == wxColour("#ffffff"); }));
+    SendMouse(groups, wxEVT_LEAVE_WINDOW, -1);
+    EXPECT_EQ(groups->GetItemBackgroundColour(2), wxColour("#ffffff"));
 
     Listsites* sites = m_frame->m_listsites;
-    moveOver(sites, 2);
-    EXPECT_TRUE(GuiTest::PumpUntil([sites] { return sites->RowBackground(2) == wxColour("#cecef7"); }));
+    SendMouse(sites, wxEVT_MOTION, 2);
+    EXPECT_EQ(sites->RowBackground(2), wxColour("#cecef7"));
     EXPECT_EQ(sites->RowBackground(1), wxColour("#f2f2f2"));
-    moveAway();
-    EXPECT_TRUE(GuiTest::PumpUntil([sites] { return sites->HoverRow() == -1; }));
-    EXPECT_EQ(sites->RowBackground(2), wxColour("#ffffff"));
+    SendMouse(sites, wxEVT_MOTION, -1);
+    EXPECT_EQ(sites->HoverRow(), -1);
+    SendMouse(sites, wxEVT_MOTION, 3);
+    SendMouse(sites, wxEVT_LEAVE_WINDOW, -1);
+    EXPECT_EQ(sites->HoverRow(), -1);
+    EXPECT_EQ(sites->RowBackground(3), wxColour("#f2f2f2"));
+
+    // A refill forgets the highlighted row.
+    SendMouse(groups, wxEVT_MOTION, 3);
+    m_frame->ShowVault(SampleVault::Make());
+    SendMouse(groups, wxEVT_MOTION, 4);
+    EXPECT_EQ(groups->GetItemBackgroundColour(3), wxColour("#f2fff0"));
 }
 
 TEST_F(FrameTest, ToggleToolbarTwiceKeepsSearchControlAndCheckStates)
