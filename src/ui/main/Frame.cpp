@@ -1,29 +1,688 @@
 #include "ui/main/Frame.h"
 
-#include <wx/panel.h>
-#include <wx/statusbr.h>
+#include "app/Diagnostics.h"
+#include "app/PropertyStore.h"
+#include "ui/main/Art.h"
+#include "ui/main/Listsites.h"
+
+#include <wx/imaglist.h>
+#include <wx/intl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+namespace
+{
+// The list sort callbacks receive the frame and the column through the sort data.
+struct SortContext
+{
+    const Frame* m_frame;
+    int m_column;
+};
+
+// Shows `image` (-1: none) in a column header.
+void SetColumnImage(wxListCtrl* list, int column, int image)
+{
+    wxListItem item;
+    item.SetMask(wxLIST_MASK_IMAGE);
+    item.SetImage(image);
+    list->SetColumn(column, item);
+}
+
+const wxColour NotesBackground("#F0F0F0");
+const wxColour HiddenNotesBackground("#FCE5E5");
+} // namespace
 
 Frame::Frame()
-    : wxFrame(nullptr, wxID_ANY, _("Korvatin Brimel - Your Passwords, Encrypted"), wxDefaultPosition,
+    : FBframe(nullptr, wxID_ANY, _("Korvatin Brimel - Your Passwords, Encrypted"), wxDefaultPosition,
               wxSize(985, 600))
 {
-    SetBackgroundColour(*wxWHITE);
-    auto* panel = new wxPanel(this);
-    panel->SetBackgroundColour(*wxWHITE);
-    CreateStatusBar(2);
+    // The search history menu is filled by the search handlers when they load the stored history.
+
+    m_toolbar->ToggleTool(IdToolToggleGroupsPane, true);
+    m_toolbar->ToggleTool(IdToolToggleNotesPane, true);
+    m_toolbar->ToggleTool(IdToolToggleDetailsPane, false);
+    m_toolbar->ToggleTool(IdToolShowPasswords, false);
+
+    // The lower divider must be placed on the laid-out window, or the splitter clamps it to its
+    // still tiny size.
+    SendSizeEvent();
+    m_panelright->Layout();
+    m_panellower->Layout();
+    m_splitterlower->SetSashPosition(700, false);
+    TogglePane(m_splitterlower, m_paneldetails, IdToolToggleDetailsPane);
+
+    m_panelreprompt->Hide();
+
     const int widths[] = {-1, 200};
-    SetStatusWidths(2, widths);
+    m_statusbar->SetFieldsCount(2, widths);
+
+    SetupGroupList();
+    SetupSiteList();
+    SetupDetailList();
+
     EnableCommands(false, false);
-    CentreOnScreen(wxBOTH);
+}
+
+Frame::~Frame()
+{
+    ClearGroups();
+    ClearDetails();
+    m_listsites->ClearRows();
 }
 
 void Frame::OnMenuOpen(wxCommandEvent&)
 {
-    // The open window and the application object's OpenOpenWindow come with the open-window work.
+    // The open window is asked for by the entry commands' handler.
 }
 
 void Frame::EnableCommands(bool enabled, bool editable)
 {
     m_enabled = enabled;
     m_editable = editable;
+    if (m_menuitemrefresh != nullptr)
+    {
+        m_menufile->Destroy(m_menuitemrefresh);
+        m_menuitemrefresh = nullptr;
+    }
+    if (m_menuiteminstaller != nullptr)
+    {
+        m_menufile->Destroy(m_menuiteminstaller);
+        m_menuiteminstaller = nullptr;
+    }
+    if (m_toolbar->FindById(IdToolRefresh) != nullptr)
+        m_toolbar->DeleteTool(IdToolRefresh);
+
+    m_searchctrl->Enable(enabled);
+    for (int id : {static_cast<int>(IdMenuAddSite), static_cast<int>(IdMenuAddSecureNote),
+                   static_cast<int>(wxID_EDIT), static_cast<int>(wxID_DELETE)})
+        m_menubar->Enable(id, enabled && editable);
+    for (int id = IdMenuCopyUsername; id <= IdMenuCopyGroupName; ++id)
+        m_menubar->Enable(id, enabled);
+    m_menubar->Enable(IdMenuExport, enabled);
+    for (int id = IdToolCopyUsername; id <= IdToolCopyGroupName; ++id)
+        m_toolbar->EnableTool(id, enabled);
+}
+
+void Frame::EndProcess()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void Frame::OnClose(wxCloseEvent&)
+{
+    EndProcess();
+}
+
+void Frame::OnMenuExit(wxCommandEvent&)
+{
+    EndProcess();
+}
+
+void Frame::OnMenuRefresh(wxCommandEvent&) {}
+
+void Frame::OnMenuInstaller(wxCommandEvent&) {}
+
+void Frame::OnMenuToggleToolbar(wxCommandEvent&)
+{
+    if (m_toolbar->IsShown())
+    {
+        m_toolbar->Hide();
+        SetToolBar(nullptr);
+    }
+    else
+    {
+        SetToolBar(m_toolbar);
+        m_toolbar->Show();
+    }
+    Layout();
+    SendSizeEvent();
+}
+
+void Frame::OnMenuToggleGroupsPane(wxCommandEvent&)
+{
+    TogglePane(m_splittermain, m_panelgroups, IdToolToggleGroupsPane);
+}
+
+void Frame::OnMenuToggleNotesPane(wxCommandEvent&)
+{
+    TogglePane(m_splitterlower, m_panelnotes, IdToolToggleNotesPane);
+}
+
+void Frame::OnMenuToggleDetailsPane(wxCommandEvent&)
+{
+    TogglePane(m_splitterlower, m_paneldetails, IdToolToggleDetailsPane);
+}
+
+// ---- the lists
+
+namespace
+{
+std::map<wxString, int> BuildImages(wxListCtrl* list, const std::vector<wxString>& names,
+                                    const wxString& defaultArt)
+{
+    auto* images = new wxImageList(16, 16, true);
+    std::map<wxString, int> indices;
+    for (const wxString& name : names)
+        indices[name] = images->Add(Art::ListImage(name == "def" ? defaultArt : name));
+    list->AssignImageList(images, wxIMAGE_LIST_SMALL);
+    return indices;
+}
+} // namespace
+
+void Frame::SetupGroupList()
+{
+    m_imagesGroups = BuildImages(
+        m_listgroups,
+        {"sortup", "sortdown", "all", "fav", "sec", "app", "gen", "nev", "log", "del", "ser", "def"},
+        "def_group");
+    m_headingsGroups = {Heading::Group(), Heading::Total()};
+    m_listgroups->InsertColumn(0, m_headingsGroups[0], wxLIST_FORMAT_LEFT, 130);
+    m_listgroups->InsertColumn(1, m_headingsGroups[1], wxLIST_FORMAT_RIGHT, 65);
+    m_sortGroups.Reset(2, 0);
+    SetColumnImage(m_listgroups, 0, m_imagesGroups["sortdown"]);
+}
+
+void Frame::SetupSiteList()
+{
+    m_imagesSites = BuildImages(m_listsites, {"sortup", "sortdown", "fav", "def"}, "def_site");
+    // Every site row shows the default image.
+    m_listsites->SetDefaultImage(ImageIndex(m_imagesSites, wxString(), "AddSite"));
+    m_headingsSites = {Heading::Group(),    Heading::Name(), Heading::Username(),
+                       Heading::Password(), Heading::Url(),  Heading::Modified()};
+    const int widths[] = {130, 130, 100, 100, 150, 110};
+    for (int column = 0; column < 6; ++column)
+        m_listsites->InsertColumn(column, m_headingsSites[static_cast<std::size_t>(column)],
+                                  wxLIST_FORMAT_LEFT, widths[column]);
+    m_sortSites.Reset(6, 1);
+    SetColumnImage(m_listsites, 1, m_imagesSites["sortdown"]);
+}
+
+void Frame::SetupDetailList()
+{
+    m_imagesDetails = BuildImages(m_listdetails, {"sortup", "sortdown", "def"}, "def_detail");
+    m_headingsDetails = {Heading::Name(), Heading::Value()};
+    m_listdetails->InsertColumn(0, m_headingsDetails[0], wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
+    m_listdetails->InsertColumn(1, m_headingsDetails[1], wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
+    m_sortDetails.Reset(2, 0);
+    SetColumnImage(m_listdetails, 0, m_imagesDetails["sortdown"]);
+}
+
+int Frame::ImageIndex(const std::map<wxString, int>& images, const wxString& name, const wxString& what) const
+{
+    auto found = images.find(name.empty() ? wxString("def") : name);
+    if (found == images.end())
+    {
+        Error(false, wxString::Format("%s() missing image=%s", what, name));
+        return -1;
+    }
+    return found->second;
+}
+
+void Frame::AddGroup(long count, const wxString& name, const wxString& image, const wxColour& colour)
+{
+    int imageIndex = ImageIndex(m_imagesGroups, image, "AddGroup");
+    long row = m_listgroups->InsertItem(m_listgroups->GetItemCount(), name, imageIndex);
+    Error(row != -1, "Could not insert row");
+    if (row == -1)
+        return;
+    Error(m_listgroups->SetItem(row, 1, wxString::Format("%ld", count)), "list->SetItem() failed");
+    if (colour.IsOk())
+        m_listgroups->SetItemTextColour(row, colour);
+    m_listgroups->SetItemBackgroundColour(row, Colours::Stripe(Colours::ListKind::Groups, row));
+    auto* data = new GroupRowData{name, count, colour.IsOk(), row};
+    Error(m_listgroups->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(data)), "list->SetItemData() failed");
+}
+
+void Frame::ShowVault(const Vault& vault)
+{
+    SetStatusText(wxEmptyString, 0);
+    SetStatusText(wxEmptyString, 1);
+    m_listgroups->Freeze();
+    ClearGroups();
+    for (const GroupLine& line : GroupLines(vault))
+        AddGroup(line.m_count, line.m_name, line.m_image,
+                 line.m_special ? Colours::BuiltinGroupText() : wxColour());
+    RestripeList(m_listgroups, true);
+
+    // The site list is filled from the new vault below, not from the one being replaced.
+    m_suppressGroupSelection = true;
+    m_listgroups->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_suppressGroupSelection = false;
+    SetStatusText(CountsText(CountGroupNames(vault), vault.m_accounts.size()), 1);
+    m_listgroups->Thaw();
+
+    DeleteAllItems();
+    m_vault = vault;
+    VaultChanged();
+
+    ShowSitesForGroups({Groupview::All()});
+    wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
+    OnSearchUpdated(search);
+}
+
+void Frame::ShowSitesForGroups(const std::vector<wxString>& names)
+{
+    ClearDetails();
+    m_textnotes->Clear();
+    m_listsites->Freeze();
+    DeleteAllItems();
+    m_listsites->SetRevealed(m_toolbar->GetToolState(IdToolShowPasswords));
+    for (std::size_t index : AccountsForGroups(m_vault, names))
+        AddSite(m_vault.m_accounts[index]);
+    RestripeList(m_listsites, true);
+    m_listsites->Thaw();
+}
+
+void Frame::VaultChanged()
+{
+    m_siteRows.clear();
+    m_siteRows.reserve(m_vault.m_accounts.size());
+    for (const Account& account : m_vault.m_accounts)
+        m_siteRows.push_back({MakeSiteRow(account), IsGroupPlaceholder(account),
+                              GetAttribute(account.m_attributes, AccountKey::Name).empty()});
+    m_nameRanks = NameRanks(m_vault);
+    m_cachedAccounts = m_vault.m_accounts.data();
+}
+
+void Frame::EnsureSiteCache()
+{
+    if (m_cachedAccounts != m_vault.m_accounts.data() || m_siteRows.size() != m_vault.m_accounts.size())
+        VaultChanged();
+}
+
+void Frame::AddSite(const Account& account)
+{
+    EnsureSiteCache();
+    const Account* first = m_vault.m_accounts.data();
+    std::size_t index = static_cast<std::size_t>(&account - first);
+    bool cached = !m_siteRows.empty() && !std::less<const Account*>()(&account, first) &&
+                  index < m_siteRows.size() && m_siteRows[index].m_row.m_account == &account;
+    CachedSite site = cached ? m_siteRows[index]
+                             : CachedSite{MakeSiteRow(account), IsGroupPlaceholder(account),
+                                          GetAttribute(account.m_attributes, AccountKey::Name).empty()};
+    if (site.m_placeholder)
+        return;
+    if (site.m_blankName)
+        Error(false, "AddSite: name should never be blank");
+    m_listsites->AppendRow(site.m_row);
+}
+
+void Frame::AddDetails(const Account& account)
+{
+    m_listdetails->Freeze();
+    ClearDetails();
+    int image = ImageIndex(m_imagesDetails, wxString(), "AddDetails");
+    for (const auto& [name, value] : AccountDetails(account))
+    {
+        long row = m_listdetails->InsertItem(m_listdetails->GetItemCount(), name, image);
+        Error(row != -1, "Could not insert row");
+        if (row == -1)
+            continue;
+        Error(m_listdetails->SetItem(row, 1, value), "list->SetItem() failed");
+        auto* data = new DetailRowData{account, name, value};
+        Error(m_listdetails->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(data)),
+              "list->SetItemData() failed");
+    }
+    RestripeList(m_listdetails, true);
+    // Automatic widths: wide enough for the heading and for every value.
+    for (int column = 0; column < m_listdetails->GetColumnCount(); ++column)
+    {
+        m_listdetails->SetColumnWidth(column, wxLIST_AUTOSIZE);
+        int content = m_listdetails->GetColumnWidth(column);
+        m_listdetails->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
+        if (content > m_listdetails->GetColumnWidth(column))
+            m_listdetails->SetColumnWidth(column, content);
+    }
+    m_listdetails->Thaw();
+}
+
+void Frame::ClearGroups()
+{
+    m_hoverGroups = Hover();
+    for (long row = 0; row < m_listgroups->GetItemCount(); ++row)
+        delete reinterpret_cast<GroupRowData*>(m_listgroups->GetItemData(row));
+    m_listgroups->DeleteAllItems();
+}
+
+void Frame::DeleteAllItems()
+{
+    m_listsites->ClearRows();
+}
+
+void Frame::ClearDetails()
+{
+    m_hoverDetails = Hover();
+    for (long row = 0; row < m_listdetails->GetItemCount(); ++row)
+        delete reinterpret_cast<DetailRowData*>(m_listdetails->GetItemData(row));
+    m_listdetails->DeleteAllItems();
+}
+
+void Frame::RestripeList(wxListCtrl* list, bool sortFirst)
+{
+    if (list == m_listsites)
+    {
+        int column = m_sortSites.DefaultColumn();
+        const wxString& heading = m_headingsSites[static_cast<std::size_t>(column)];
+        int direction = m_sortSites.Direction(column);
+        if (sortFirst)
+        {
+            EnsureSiteCache();
+            m_listsites->SortRowsWith(
+                [&](std::vector<SiteRowData>& rows)
+                {
+                    if (heading != Heading::Name() ||
+                        !SortSiteRowsByRank(rows, m_vault, m_nameRanks, direction))
+                        SortSiteRows(rows, heading, column, direction);
+                });
+        }
+        // Stripes follow the row index when rows are drawn.
+        m_listsites->SyncRows();
+        return;
+    }
+    Colours::ListKind kind = list == m_listgroups ? Colours::ListKind::Groups : Colours::ListKind::Details;
+    if (sortFirst)
+    {
+        SortContext context{this, list == m_listgroups ? m_sortGroups.DefaultColumn()
+                                                       : m_sortDetails.DefaultColumn()};
+        list->SortItems(list == m_listgroups ? &SortGroupItems : &SortDetailItems,
+                        reinterpret_cast<wxIntPtr>(&context));
+    }
+    // The highlighted row takes its stripe again.
+    (list == m_listgroups ? m_hoverGroups : m_hoverDetails) = Hover();
+    for (long row = 0; row < list->GetItemCount(); ++row)
+        list->SetItemBackgroundColour(row, Colours::Stripe(kind, row));
+}
+
+void Frame::ShowNotes(const Account& account)
+{
+    const wxString& notes = GetAttribute(account.m_attributes, AccountKey::Extra);
+    bool hidden = HasAttribute(account.m_attributes, AccountKey::Pwprotect) &&
+                  GetAttribute(account.m_attributes, AccountKey::Pwprotect) != wxString("0") &&
+                  !m_toolbar->GetToolState(IdToolShowPasswords) && !notes.empty();
+    if (hidden)
+    {
+        Properties().SetString("passwordprotectednotes", notes);
+        m_textnotes->SetValue(wxEmptyString);
+        m_textnotes->SetBackgroundColour(HiddenNotesBackground);
+        m_panelreprompt->Show();
+    }
+    else
+    {
+        m_textnotes->SetValue(notes);
+        m_textnotes->SetBackgroundColour(NotesBackground);
+        m_panelreprompt->Hide();
+    }
+    m_panelnotes->Layout();
+    m_panelnotes->Refresh();
+    m_textnotes->Refresh();
+}
+
+// ---- sorting
+
+int Frame::SortListGroup(const GroupRowData& a, const GroupRowData& b, int column) const
+{
+    wxString heading = column >= 0 && column < static_cast<int>(m_headingsGroups.size())
+                           ? m_headingsGroups[static_cast<std::size_t>(column)]
+                           : wxString();
+    return CompareGroupRows(a, b, heading, column, m_sortGroups.Direction(column));
+}
+
+int Frame::SortListSite(const SiteRowData& a, const SiteRowData& b, int column) const
+{
+    wxString heading = column >= 0 && column < static_cast<int>(m_headingsSites.size())
+                           ? m_headingsSites[static_cast<std::size_t>(column)]
+                           : wxString();
+    return CompareSiteRows(a, b, heading, column, m_sortSites.Direction(column));
+}
+
+int Frame::SortListDetail(const DetailRowData& a, const DetailRowData& b, int column) const
+{
+    wxString heading = column >= 0 && column < static_cast<int>(m_headingsDetails.size())
+                           ? m_headingsDetails[static_cast<std::size_t>(column)]
+                           : wxString();
+    return CompareDetailRows(a, b, heading, column, m_sortDetails.Direction(column));
+}
+
+int wxCALLBACK Frame::SortGroupItems(wxIntPtr a, wxIntPtr b, wxIntPtr context)
+{
+    const auto* sort = reinterpret_cast<const SortContext*>(context);
+    return sort->m_frame->SortListGroup(*reinterpret_cast<const GroupRowData*>(a),
+                                        *reinterpret_cast<const GroupRowData*>(b), sort->m_column);
+}
+
+int wxCALLBACK Frame::SortDetailItems(wxIntPtr a, wxIntPtr b, wxIntPtr context)
+{
+    const auto* sort = reinterpret_cast<const SortContext*>(context);
+    return sort->m_frame->SortListDetail(*reinterpret_cast<const DetailRowData*>(a),
+                                         *reinterpret_cast<const DetailRowData*>(b), sort->m_column);
+}
+
+void Frame::SetHeaderArrows(wxListCtrl* list, const std::map<wxString, int>& images, const SortState& state,
+                            int column)
+{
+    for (int other = 0; other < state.Columns(); ++other)
+        if (other != column)
+            SetColumnImage(list, other, -1);
+    SetColumnImage(list, column, images.at(state.Direction(column) > 0 ? "sortdown" : "sortup"));
+}
+
+void Frame::OnListColClickGroup(wxListEvent& event)
+{
+    int column = event.GetColumn();
+    if (column < 0 || column >= m_sortGroups.Columns())
+        return;
+    m_sortGroups.Click(column);
+    SetHeaderArrows(m_listgroups, m_imagesGroups, m_sortGroups, column);
+    SortContext context{this, column};
+    Error(m_listgroups->SortItems(&SortGroupItems, reinterpret_cast<wxIntPtr>(&context)),
+          "OnListColClickGroup() SortItems() failed");
+    RestripeList(m_listgroups, false);
+}
+
+void Frame::OnListColClickSite(wxListEvent& event)
+{
+    int column = event.GetColumn();
+    if (column < 0 || column >= m_sortSites.Columns())
+        return;
+    int direction = m_sortSites.Click(column);
+    SetHeaderArrows(m_listsites, m_imagesSites, m_sortSites, column);
+    m_listsites->SortRows(m_headingsSites[static_cast<std::size_t>(column)], column, direction);
+    RestripeList(m_listsites, false);
+}
+
+void Frame::OnListColClickDetail(wxListEvent& event)
+{
+    int column = event.GetColumn();
+    if (column < 0 || column >= m_sortDetails.Columns())
+        return;
+    m_sortDetails.Click(column);
+    SetHeaderArrows(m_listdetails, m_imagesDetails, m_sortDetails, column);
+    SortContext context{this, column};
+    Error(m_listdetails->SortItems(&SortDetailItems, reinterpret_cast<wxIntPtr>(&context)),
+          "OnListColClickDetail() SortItems() failed");
+    RestripeList(m_listdetails, false);
+}
+
+// ---- selection
+
+void Frame::OnListItemSelectedGroup(wxListEvent& event)
+{
+    event.Skip();
+    if (m_suppressGroupSelection)
+        return;
+    std::vector<wxString> names;
+    bool searchResults = false;
+    for (long row = m_listgroups->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+         row = m_listgroups->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    {
+        const auto* data = reinterpret_cast<const GroupRowData*>(m_listgroups->GetItemData(row));
+        if (data == nullptr)
+            continue;
+        names.push_back(data->m_name);
+        searchResults = searchResults || data->m_name == Groupview::SearchResults();
+    }
+    if (searchResults)
+    {
+        wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
+        OnSearchUpdated(search);
+        return;
+    }
+    ShowSitesForGroups(names);
+}
+
+void Frame::OnListItemSelectedSite(wxListEvent& event)
+{
+    event.Skip();
+    if (m_listsites->GetSelectedItemCount() == 1)
+    {
+        const SiteRowData* row = m_listsites->RowData(event.GetIndex());
+        if (row == nullptr)
+            return;
+        ShowNotes(*row->m_account);
+        m_listdetails->Freeze();
+        AddDetails(*row->m_account);
+        m_listdetails->Thaw();
+        return;
+    }
+    m_textnotes->Clear();
+    m_listdetails->Freeze();
+    ClearDetails();
+    m_listdetails->Thaw();
+}
+
+// ---- hover highlight
+
+void Frame::HoverAt(wxListCtrl* list, Colours::ListKind kind, Hover& hover, const wxPoint& position)
+{
+    int flags = 0;
+    long row = list->HitTest(position, flags);
+    if (row != wxNOT_FOUND && (flags & wxLIST_HITTEST_ONITEM) != 0)
+    {
+        if (row == hover.m_row)
+            return;
+        EndHover(list, hover);
+        hover.m_row = row;
+        hover.m_saved = list->GetItemBackgroundColour(row);
+        list->SetItemBackgroundColour(row, Colours::Hover(kind));
+        return;
+    }
+    EndHover(list, hover);
+}
+
+void Frame::EndHover(wxListCtrl* list, Hover& hover)
+{
+    if (hover.m_row == -1)
+        return;
+    if (hover.m_row < list->GetItemCount())
+        list->SetItemBackgroundColour(hover.m_row, hover.m_saved);
+    hover = Hover();
+}
+
+void Frame::OnListMotionGroup(wxMouseEvent& event)
+{
+    HoverAt(m_listgroups, Colours::ListKind::Groups, m_hoverGroups, event.GetPosition());
+    event.Skip();
+}
+
+void Frame::OnListMotionDetail(wxMouseEvent& event)
+{
+    HoverAt(m_listdetails, Colours::ListKind::Details, m_hoverDetails, event.GetPosition());
+    event.Skip();
+}
+
+void Frame::OnListMotionSite(wxMouseEvent& event)
+{
+    int flags = 0;
+    long row = m_listsites->HitTest(event.GetPosition(), flags);
+    bool onRow = row != wxNOT_FOUND && (flags & wxLIST_HITTEST_ONITEM) != 0;
+    m_listsites->SetHoverRow(onRow ? row : -1);
+    event.Skip();
+}
+
+void Frame::OnListLeaveWindowGroup(wxMouseEvent& event)
+{
+    EndHover(m_listgroups, m_hoverGroups);
+    event.Skip();
+}
+
+void Frame::OnListLeaveWindowSite(wxMouseEvent& event)
+{
+    m_listsites->SetHoverRow(-1);
+    event.Skip();
+}
+
+void Frame::OnListLeaveWindowDetail(wxMouseEvent& event)
+{
+    EndHover(m_listdetails, m_hoverDetails);
+    event.Skip();
+}
+
+// ---- pane toggling
+
+void Frame::TogglePane(wxSplitterWindow* splitter, wxWindow* window, int tool)
+{
+    if (splitter->IsSplit())
+    {
+        m_paneWindowOne[splitter] = splitter->GetWindow1();
+        m_paneWindowTwo[splitter] = splitter->GetWindow2();
+        m_paneSash[splitter] = splitter->GetSashPosition();
+        Error(splitter->Unsplit(window), "Unsplit() failed");
+        m_toolbar->ToggleTool(tool, false);
+        return;
+    }
+
+    auto sash = m_paneSash.find(splitter);
+    auto one = m_paneWindowOne.find(splitter);
+    auto two = m_paneWindowTwo.find(splitter);
+    Error(sash != m_paneSash.end(), "mapsashpos missing value");
+    Error(one != m_paneWindowOne.end(), "mapwindow1 missing value");
+    Error(two != m_paneWindowTwo.end(), "mapwindow2 missing value");
+    if (sash == m_paneSash.end() || one == m_paneWindowOne.end() || two == m_paneWindowTwo.end())
+        return;
+    wxWindow* first = one->second;
+    wxWindow* second = two->second;
+    wxWindow* panel = splitter->GetParent();
+    auto* enclosing = panel != nullptr ? wxDynamicCast(panel->GetParent(), wxSplitterWindow) : nullptr;
+
+    auto parentWindow = m_parentWindowOne.find(splitter);
+    auto parentSash = m_parentSash.find(splitter);
+    if (enclosing != nullptr && parentWindow != m_parentWindowOne.end() && parentSash != m_parentSash.end())
+    {
+        wxWindow* top = parentWindow->second;
+        int position = parentSash->second;
+        m_parentWindowOne.erase(parentWindow);
+        m_parentSash.erase(parentSash);
+        panel->Show();
+        Error(enclosing->SplitHorizontally(top, panel, position), "Unsplit() failed");
+        m_toolbar->ToggleTool(tool, true);
+        if (window != splitter->GetWindow1() && (window == first || window == second))
+        {
+            first->Show();
+            second->Show();
+            Error(splitter->SplitVertically(first, second, sash->second), "SplitVertically() failed");
+            Error(splitter->Unsplit(window == first ? second : first), "Unsplit() failed");
+        }
+        return;
+    }
+
+    if (window == splitter->GetWindow1())
+    {
+        if (enclosing != nullptr)
+        {
+            m_parentWindowOne[splitter] = enclosing->GetWindow1();
+            m_parentSash[splitter] = enclosing->GetSashPosition();
+            Error(enclosing->Unsplit(panel), "Unsplit() failed");
+        }
+        m_toolbar->ToggleTool(tool, false);
+        return;
+    }
+
+    first->Show();
+    second->Show();
+    Error(splitter->SplitVertically(first, second, sash->second), "SplitVertically() failed");
+    m_toolbar->ToggleTool(tool, true);
 }

@@ -1,25 +1,148 @@
 #pragma once
 
-#include <wx/frame.h>
+#include "ui/main/Colours.h"
+#include "ui/main/FBframe.h"
+#include "ui/main/ListModel.h"
+#include "vault/Vault.h"
 
-// The main window, for now a plain frame with its status bar: the vault browser with its lists, menus
-// and tool bar comes with the main window work, which keeps these operations.
-class Frame : public wxFrame
+#include <map>
+#include <vector>
+
+// The main window: the three lists over the loaded vault, sorting, pane toggling and command
+// enabling. Search, clipboard, reveal and the entry commands override the remaining FBframe handlers.
+class Frame : public FBframe
 {
   public:
     Frame();
+    ~Frame() override;
 
-    // The Open command: asks the application object for the open window (which comes with the
-    // open-window work).
-    virtual void OnMenuOpen(wxCommandEvent& event);
+    // The Open command: asks the application object for the open window.
+    void OnMenuOpen(wxCommandEvent& event) override;
 
-    // Enables the data commands when `enabled`, the editing commands when both are true.
+    // Enables the data commands when `enabled`, the editing commands when both are true. The first
+    // call removes the Refresh and Run Installer/Importer commands for good.
     void EnableCommands(bool enabled, bool editable);
 
     bool DataCommandsEnabled() const { return m_enabled; }
     bool EditingCommandsEnabled() const { return m_enabled && m_editable; }
 
+    // Fills the group list from a freshly parsed vault, keeps a copy of it and shows all its entries.
+    void ShowVault(const Vault& vault);
+
+  protected:
+    // The lists.
+    void SetupGroupList();
+    void SetupSiteList();
+    void SetupDetailList();
+    void AddGroup(long count, const wxString& name, const wxString& image, const wxColour& colour);
+    void ShowSitesForGroups(const std::vector<wxString>& names);
+    // Appends the site row of an account of m_vault (nothing for a group placeholder); the rows
+    // appear with the next RestripeList. After m_vault changes, the site list must be refilled
+    // before the next event is handled.
+    void AddSite(const Account& account);
+    void AddDetails(const Account& account);
+    void ClearGroups();
+    void DeleteAllItems();
+    void ClearDetails();
+    void RestripeList(wxListCtrl* list, bool sortFirst);
+    // The notes pane for a single selected entry: a protected note stays hidden behind the reprompt
+    // bar unless passwords are revealed.
+    virtual void ShowNotes(const Account& account);
+
+    // Sorting: comparisons by the heading of `column` and that column's current direction.
+    int SortListGroup(const GroupRowData& a, const GroupRowData& b, int column) const;
+    int SortListSite(const SiteRowData& a, const SiteRowData& b, int column) const;
+    int SortListDetail(const DetailRowData& a, const DetailRowData& b, int column) const;
+
+    // Hides or shows a pane of a splitter and sets its check tool.
+    void TogglePane(wxSplitterWindow* splitter, wxWindow* window, int tool);
+
+    // Ends the process at once with exit status 0.
+    [[noreturn]] virtual void EndProcess();
+
+    void OnClose(wxCloseEvent& event) override;
+    void OnMenuExit(wxCommandEvent& event) override;
+    void OnMenuRefresh(wxCommandEvent& event) override;
+    void OnMenuInstaller(wxCommandEvent& event) override;
+    void OnMenuToggleToolbar(wxCommandEvent& event) override;
+    void OnMenuToggleGroupsPane(wxCommandEvent& event) override;
+    void OnMenuToggleNotesPane(wxCommandEvent& event) override;
+    void OnMenuToggleDetailsPane(wxCommandEvent& event) override;
+    void OnListLeaveWindowGroup(wxMouseEvent& event) override;
+    void OnListColClickGroup(wxListEvent& event) override;
+    void OnListItemSelectedGroup(wxListEvent& event) override;
+    void OnListMotionGroup(wxMouseEvent& event) override;
+    void OnListLeaveWindowSite(wxMouseEvent& event) override;
+    void OnListColClickSite(wxListEvent& event) override;
+    void OnListItemSelectedSite(wxListEvent& event) override;
+    void OnListMotionSite(wxMouseEvent& event) override;
+    void OnListLeaveWindowDetail(wxMouseEvent& event) override;
+    void OnListColClickDetail(wxListEvent& event) override;
+    void OnListMotionDetail(wxMouseEvent& event) override;
+
+    // Rebuilds what the site list keeps per account of m_vault (parsed dates, name order). Needed
+    // after an account of m_vault was changed in place; added or removed accounts are noticed.
+    void VaultChanged();
+
+    // The loaded vault; the site rows point into its accounts.
+    Vault m_vault;
+    // Set while the program itself selects a group row, so that the selection handler ignores it.
+    bool m_suppressGroupSelection = false;
+
+    // Image name -> index in each list's image list.
+    std::map<wxString, int> m_imagesGroups;
+    std::map<wxString, int> m_imagesSites;
+    std::map<wxString, int> m_imagesDetails;
+    // Column headings, in column order.
+    std::vector<wxString> m_headingsGroups;
+    std::vector<wxString> m_headingsSites;
+    std::vector<wxString> m_headingsDetails;
+    SortState m_sortGroups;
+    SortState m_sortSites;
+    SortState m_sortDetails;
+
   private:
+    static int wxCALLBACK SortGroupItems(wxIntPtr a, wxIntPtr b, wxIntPtr context);
+    static int wxCALLBACK SortDetailItems(wxIntPtr a, wxIntPtr b, wxIntPtr context);
+
+    struct Hover
+    {
+        long m_row = -1;
+        wxColour m_saved; // the row's background before the highlight
+    };
+    void HoverAt(wxListCtrl* list, Colours::ListKind kind, Hover& hover, const wxPoint& position);
+    void EndHover(wxListCtrl* list, Hover& hover);
+    void SortGroupOrDetailList(wxListCtrl* list, int column);
+    void SetHeaderArrows(wxListCtrl* list, const std::map<wxString, int>& images, const SortState& state,
+                         int column);
+    // The image index of `name` in a list's map; -1 (and a failed check naming `what`) when missing.
+    int ImageIndex(const std::map<wxString, int>& images, const wxString& name, const wxString& what) const;
+
+    void EnsureSiteCache();
+
+    // Per account of m_vault: its site row and its rank by name, so that refills neither parse nor
+    // compare texts.
+    struct CachedSite
+    {
+        SiteRowData m_row;
+        bool m_placeholder = false;
+        bool m_blankName = false;
+    };
+    std::vector<CachedSite> m_siteRows;
+    std::vector<std::size_t> m_nameRanks;
+    const Account* m_cachedAccounts = nullptr;
+
     bool m_enabled = false;
     bool m_editable = false;
+    Hover m_hoverGroups;
+    Hover m_hoverDetails;
+
+    // A splitter's windows and sash at the moment TogglePane hid one of its panes.
+    std::map<wxSplitterWindow*, wxWindow*> m_paneWindowOne;
+    std::map<wxSplitterWindow*, wxWindow*> m_paneWindowTwo;
+    std::map<wxSplitterWindow*, int> m_paneSash;
+    // For a splitter whose whole parent panel was taken out of the enclosing splitter: that splitter's
+    // first window and sash at that moment.
+    std::map<wxSplitterWindow*, wxWindow*> m_parentWindowOne;
+    std::map<wxSplitterWindow*, int> m_parentSash;
 };

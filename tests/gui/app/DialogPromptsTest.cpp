@@ -1,4 +1,4 @@
-#include "GuiTestMain.h"
+#include "support/GuiTestMain.h"
 
 #include "app/DialogPrompts.h"
 

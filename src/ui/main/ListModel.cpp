@@ -1,0 +1,507 @@
+#include "ui/main/ListModel.h"
+
+#include "app/Diagnostics.h"
+
+#include <wx/datetime.h>
+#include <wx/intl.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace
+{
+const wxString SecureNoteUrl = "http://sn";
+const wxString FlagTrue = "1";
+const wxString FlagFalse = "0";
+const wxString Masked = "********";
+} // namespace
+
+namespace AccountKey
+{
+const wxString Group = "group";
+const wxString Name = "name";
+const wxString Url = "url";
+const wxString Appname = "appname";
+const wxString LastTouch = "last_touch";
+const wxString Fav = "fav";
+const wxString Sn = "sn";
+const wxString Genpw = "genpw";
+const wxString NeverAutofill = "never_autofill";
+const wxString Autologin = "autologin";
+const wxString SharedFromAid = "sharedfromaid";
+const wxString Extra = "extra";
+const wxString Pwprotect = "pwprotect";
+} // namespace AccountKey
+
+namespace Groupview
+{
+wxString All()
+{
+    return _("All");
+}
+wxString Favorites()
+{
+    return _("Favorites");
+}
+wxString Applications()
+{
+    return _("Applications ");
+}
+wxString SecureNotes()
+{
+    return _("Secure Notes ");
+}
+wxString GeneratedPasswords()
+{
+    return _("Generated Passwords");
+}
+wxString AlwaysAutologin()
+{
+    return _("Always Autologin");
+}
+wxString NeverAutofill()
+{
+    return _("Never Autofill");
+}
+wxString SearchResults()
+{
+    return _("Search Results");
+}
+} // namespace Groupview
+
+namespace Heading
+{
+wxString Group()
+{
+    return _("Group");
+}
+wxString Total()
+{
+    return _("Total");
+}
+wxString Name()
+{
+    return _("Name");
+}
+wxString Username()
+{
+    return _("Username");
+}
+wxString Password()
+{
+    return _("Password");
+}
+wxString Url()
+{
+    return _("URL");
+}
+wxString Modified()
+{
+    return _("Modified");
+}
+wxString Value()
+{
+    return _("Value");
+}
+} // namespace Heading
+
+bool IsFlagSet(const Account& account, const wxString& key)
+{
+    return GetAttribute(account.m_attributes, key) == FlagTrue;
+}
+
+bool IsSharedIn(const Account& account)
+{
+    const wxString& from = GetAttribute(account.m_attributes, AccountKey::SharedFromAid);
+    return !from.empty() && from != FlagFalse;
+}
+
+bool IsGroupPlaceholder(const Account& account)
+{
+    return GetAttribute(account.m_attributes, AccountKey::Url) == FolderMarkerUrl;
+}
+
+std::vector<GroupLine> GroupLines(const Vault& vault)
+{
+    long favorites = 0, notes = 0, applications = 0, generated = 0, neverAutofill = 0;
+    std::map<wxString, long> groups;
+    for (const Account& account : vault.m_accounts)
+    {
+        favorites += IsFlagSet(account, AccountKey::Fav);
+        notes += IsFlagSet(account, AccountKey::Sn);
+        applications += account.m_application;
+        generated += IsFlagSet(account, AccountKey::Genpw);
+        neverAutofill += IsFlagSet(account, AccountKey::NeverAutofill);
+        ++groups[GetAttribute(account.m_attributes, AccountKey::Group)];
+    }
+    const long all = static_cast<long>(vault.m_accounts.size());
+
+    std::vector<GroupLine> lines;
+    for (const auto& [name, count] : groups)
+        lines.push_back({name, count, wxString(), false});
+    // Appended in reverse of their shown order: the later a built-in row is appended, the higher
+    // it sorts.
+    lines.push_back({Groupview::SearchResults(), all, "ser", true});
+    lines.push_back({Groupview::NeverAutofill(), neverAutofill, "nev", true});
+    lines.push_back({Groupview::GeneratedPasswords(), generated, "gen", true});
+    lines.push_back({Groupview::SecureNotes(), notes, "sec", true});
+    if (applications > 0)
+        lines.push_back({Groupview::Applications(), applications, "app", true});
+    lines.push_back({Groupview::Favorites(), favorites, "fav", true});
+    lines.push_back({Groupview::All(), all, "all", true});
+    return lines;
+}
+
+std::size_t CountGroupNames(const Vault& vault)
+{
+    std::set<wxString> names;
+    for (const Account& account : vault.m_accounts)
+        names.insert(GetAttribute(account.m_attributes, AccountKey::Group));
+    return names.size();
+}
+
+wxString CountsText(std::size_t groups, std::size_t items)
+{
+    return wxString::Format(_("%d groups / %d items"), static_cast<int>(groups), static_cast<int>(items));
+}
+
+namespace
+{
+// What a selected group row shows, resolved from its name once per selection.
+enum class GroupRule
+{
+    All,
+    Flag,
+    Application,
+    Group,
+};
+
+struct GroupMatcher
+{
+    GroupRule m_rule = GroupRule::Group;
+    wxString m_value; // the flag's key, or the group name
+};
+
+GroupMatcher ResolveGroup(const wxString& name)
+{
+    if (name == Groupview::All())
+        return {GroupRule::All, wxString()};
+    if (name == Groupview::Favorites())
+        return {GroupRule::Flag, AccountKey::Fav};
+    if (name == Groupview::SecureNotes())
+        return {GroupRule::Flag, AccountKey::Sn};
+    if (name == Groupview::Applications())
+        return {GroupRule::Application, wxString()};
+    if (name == Groupview::GeneratedPasswords())
+        return {GroupRule::Flag, AccountKey::Genpw};
+    if (name == Groupview::AlwaysAutologin())
+        return {GroupRule::Flag, AccountKey::Autologin};
+    if (name == Groupview::NeverAutofill())
+        return {GroupRule::Flag, AccountKey::NeverAutofill};
+    return {GroupRule::Group, name};
+}
+
+bool Matches(const Account& account, const GroupMatcher& matcher)
+{
+    switch (matcher.m_rule)
+    {
+    case GroupRule::All:
+        return true;
+    case GroupRule::Flag:
+        return IsFlagSet(account, matcher.m_value);
+    case GroupRule::Application:
+        return account.m_application;
+    case GroupRule::Group:
+        break;
+    }
+    return GetAttribute(account.m_attributes, AccountKey::Group) == matcher.m_value;
+}
+} // namespace
+
+bool AccountMatchesGroup(const Account& account, const wxString& name)
+{
+    return Matches(account, ResolveGroup(name));
+}
+
+std::vector<std::size_t> AccountsForGroups(const Vault& vault, const std::vector<wxString>& names)
+{
+    std::vector<GroupMatcher> matchers;
+    for (const wxString& name : names)
+        matchers.push_back(ResolveGroup(name));
+    std::vector<std::size_t> shown;
+    for (std::size_t index = 0; index < vault.m_accounts.size(); ++index)
+    {
+        const Account& account = vault.m_accounts[index];
+        if (std::any_of(matchers.begin(), matchers.end(),
+                        [&account](const GroupMatcher& matcher) { return Matches(account, matcher); }))
+            shown.push_back(index);
+    }
+    return shown;
+}
+
+long long ModifiedSeconds(const wxString& lastTouch)
+{
+    long long seconds = 0;
+    if (!lastTouch.ToLongLong(&seconds, 10))
+        return 0;
+    return seconds;
+}
+
+wxString ModifiedText(long long seconds)
+{
+    if (seconds == 0)
+        return _("Never");
+    wxDateTime when(wxLongLong(seconds) * 1000);
+    if (!when.IsValid())
+        return _("Never");
+    return when.Format("%x %X");
+}
+
+wxString AccountUrl(const Account& account)
+{
+    return GetAttribute(account.m_attributes, account.m_application ? AccountKey::Appname : AccountKey::Url);
+}
+
+wxString UrlCellText(const Account& account)
+{
+    wxString url = AccountUrl(account);
+    return url == SecureNoteUrl ? wxString() : url;
+}
+
+wxString PasswordCellText(const Account& account, bool revealed)
+{
+    if (IsSharedIn(account))
+        return Masked;
+    wxString password = GetAccountPassword(account);
+    if (revealed || password.empty())
+        return password;
+    return Masked;
+}
+
+SiteRowData MakeSiteRow(const Account& account)
+{
+    return SiteRowData{ModifiedSeconds(GetAttribute(account.m_attributes, AccountKey::LastTouch)), &account};
+}
+
+std::vector<std::pair<wxString, wxString>> AccountDetails(const Account& account)
+{
+    std::map<wxString, wxString> details;
+    details[_("Favorite")] = IsFlagSet(account, AccountKey::Fav) ? _("Yes") : _("No");
+    details[_("Autofill")] = IsFlagSet(account, AccountKey::NeverAutofill) ? _("Never") : _("Always");
+    return {details.begin(), details.end()};
+}
+
+int CompareText(const wxString& a, const wxString& b)
+{
+    wxString::const_iterator left = a.begin(), right = b.begin();
+    for (; left != a.end() && right != b.end(); ++left, ++right)
+    {
+        wxUniChar x = wxTolower(*left), y = wxTolower(*right);
+        if (x != y)
+            return x.GetValue() < y.GetValue() ? -1 : 1;
+    }
+    if (left == a.end())
+        return right == b.end() ? 0 : -1;
+    return 1;
+}
+
+namespace
+{
+template <typename Number> int CompareNumbers(Number a, Number b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+} // namespace
+
+int CompareGroupRows(const GroupRowData& a, const GroupRowData& b, const wxString& heading, int column,
+                     int direction)
+{
+    if (a.m_special && b.m_special)
+        return a.m_order < b.m_order ? 1 : -1;
+    if (a.m_special != b.m_special)
+        return a.m_special ? -1 : 1;
+    if (heading == Heading::Group())
+        return CompareText(a.m_name, b.m_name) * direction;
+    if (heading == Heading::Total())
+        return CompareNumbers(a.m_count, b.m_count) * direction;
+    Error(false, wxString::Format("SortListGroup invalid col=%d", column));
+    return 0;
+}
+
+int CompareSiteRows(const SiteRowData& a, const SiteRowData& b, const wxString& heading, int column,
+                    int direction)
+{
+    const Account& x = *a.m_account;
+    const Account& y = *b.m_account;
+    int result = 0;
+    if (heading == Heading::Group())
+        result = CompareText(GetAttribute(x.m_attributes, AccountKey::Group),
+                             GetAttribute(y.m_attributes, AccountKey::Group));
+    else if (heading == Heading::Name())
+        result = CompareText(GetAttribute(x.m_attributes, AccountKey::Name),
+                             GetAttribute(y.m_attributes, AccountKey::Name));
+    else if (heading == Heading::Username())
+        result = CompareText(GetAccountUsername(x), GetAccountUsername(y));
+    else if (heading == Heading::Password())
+        result = CompareText(GetAccountPassword(x), GetAccountPassword(y));
+    else if (heading == Heading::Url())
+        result = CompareText(AccountUrl(x), AccountUrl(y));
+    else if (heading == Heading::Modified())
+        result = CompareNumbers(a.m_modified, b.m_modified);
+    else
+        Error(false, wxString::Format("SortListSite invalid col=%d", column));
+    return result * direction;
+}
+
+int CompareDetailRows(const DetailRowData& a, const DetailRowData& b, const wxString& heading, int column,
+                      int direction)
+{
+    if (heading == Heading::Name())
+        return CompareText(a.m_name, b.m_name) * direction;
+    if (heading == Heading::Value())
+        return CompareText(a.m_value, b.m_value) * direction;
+    Error(false, wxString::Format("SortListDetail invalid col=%d", column));
+    return 0;
+}
+
+namespace
+{
+// The text a site column compares by, or nothing for the numeric Modified column.
+bool SiteSortText(const Account& account, const wxString& heading, wxString& text)
+{
+    if (heading == Heading::Group())
+        text = GetAttribute(account.m_attributes, AccountKey::Group);
+    else if (heading == Heading::Name())
+        text = GetAttribute(account.m_attributes, AccountKey::Name);
+    else if (heading == Heading::Username())
+        text = GetAccountUsername(account);
+    else if (heading == Heading::Password())
+        text = GetAccountPassword(account);
+    else if (heading == Heading::Url())
+        text = AccountUrl(account);
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+void SortSiteRows(std::vector<SiteRowData>& rows, const wxString& heading, int column, int direction)
+{
+    wxString probe;
+    Account empty;
+    if (heading != Heading::Modified() && !SiteSortText(empty, heading, probe))
+    {
+        Error(false, wxString::Format("SortListSite invalid col=%d", column));
+        return;
+    }
+    if (heading == Heading::Modified())
+    {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [direction](const SiteRowData& a, const SiteRowData& b)
+                         { return CompareNumbers(a.m_modified, b.m_modified) * direction < 0; });
+        return;
+    }
+    // Lower-casing each value once and comparing code points orders exactly as CompareText does.
+    std::vector<std::pair<std::wstring, std::size_t>> keys(rows.size());
+    for (std::size_t index = 0; index < rows.size(); ++index)
+    {
+        wxString text;
+        SiteSortText(*rows[index].m_account, heading, text);
+        std::wstring key = text.ToStdWstring();
+        for (wchar_t& character : key)
+            character = static_cast<wchar_t>(wxTolower(character));
+        keys[index] = {std::move(key), index};
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [direction](const auto& a, const auto& b)
+                     {
+                         int result = a.first.compare(b.first);
+                         return (result < 0 ? -1 : (result > 0 ? 1 : 0)) * direction < 0;
+                     });
+    std::vector<SiteRowData> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& key : keys)
+        sorted.push_back(rows[key.second]);
+    rows.swap(sorted);
+}
+
+std::vector<std::size_t> NameRanks(const Vault& vault)
+{
+    const std::size_t count = vault.m_accounts.size();
+    std::vector<std::pair<std::wstring, std::size_t>> keys(count);
+    for (std::size_t index = 0; index < count; ++index)
+    {
+        std::wstring key =
+            GetAttribute(vault.m_accounts[index].m_attributes, AccountKey::Name).ToStdWstring();
+        for (wchar_t& character : key)
+            character = static_cast<wchar_t>(wxTolower(character));
+        keys[index] = {std::move(key), index};
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::size_t> ranks(count);
+    std::size_t rank = 0;
+    for (std::size_t position = 0; position < count; ++position)
+    {
+        if (position > 0 && keys[position].first != keys[position - 1].first)
+            ++rank;
+        ranks[keys[position].second] = rank;
+    }
+    return ranks;
+}
+
+bool SortSiteRowsByRank(std::vector<SiteRowData>& rows, const Vault& vault,
+                        const std::vector<std::size_t>& ranks, int direction)
+{
+    const Account* first = vault.m_accounts.data();
+    const std::size_t count = vault.m_accounts.size();
+    if (ranks.size() != count)
+        return false;
+    // A stable counting sort: ranks lie below the vault's size.
+    std::vector<std::size_t> rowRanks(rows.size());
+    std::vector<std::size_t> starts(count + 1, 0);
+    std::less<const Account*> before;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+    {
+        const Account* account = rows[row].m_account;
+        if (count == 0 || before(account, first) || !before(account, first + count))
+            return false;
+        std::size_t rank = ranks[static_cast<std::size_t>(account - first)];
+        if (rank >= count)
+            return false;
+        // Descending order counts the ranks from the top.
+        rowRanks[row] = direction > 0 ? rank : count - 1 - rank;
+        ++starts[rowRanks[row] + 1];
+    }
+    for (std::size_t rank = 0; rank < count; ++rank)
+        starts[rank + 1] += starts[rank];
+    std::vector<SiteRowData> sorted(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        sorted[starts[rowRanks[row]]++] = rows[row];
+    rows.swap(sorted);
+    return true;
+}
+
+void SortState::Reset(int columns, int defaultColumn)
+{
+    m_directions.clear();
+    for (int column = 0; column < columns; ++column)
+        m_directions[column] = -1;
+    m_directions[defaultColumn] = 1;
+    m_defaultColumn = defaultColumn;
+}
+
+int SortState::Direction(int column) const
+{
+    auto found = m_directions.find(column);
+    return found == m_directions.end() ? -1 : found->second;
+}
+
+int SortState::Click(int column)
+{
+    int direction = -Direction(column);
+    for (auto& entry : m_directions)
+        entry.second = -1;
+    m_directions[column] = direction;
+    return direction;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "support/GuiTestMain.h"
+#include "ui/main/Frame.h"
+#include "ui/main/Listsites.h"
+
+#include <wx/listctrl.h>
+
+#include <vector>
+
+// A real main window whose parts the tests can reach.
+class FrameProbe : public Frame
+{
+  public:
+    using Frame::AddSite;
+    using Frame::m_buttonreveal;
+    using Frame::m_imagesGroups;
+    using Frame::m_imagesSites;
+    using Frame::m_listdetails;
+    using Frame::m_listgroups;
+    using Frame::m_listsites;
+    using Frame::m_menubar;
+    using Frame::m_menufile;
+    using Frame::m_paneldetails;
+    using Frame::m_panelgroups;
+    using Frame::m_panellower;
+    using Frame::m_panelnotes;
+    using Frame::m_panelreprompt;
+    using Frame::m_panelsites;
+    using Frame::m_searchctrl;
+    using Frame::m_splitterlower;
+    using Frame::m_splittermain;
+    using Frame::m_splittersites;
+    using Frame::m_textnotes;
+    using Frame::m_toolbar;
+    using Frame::m_vault;
+    using Frame::VaultChanged;
+
+    // Shown at a fixed size: the test X server has no window manager to maximise it.
+    static FrameProbe* Create()
+    {
+        auto* frame = new FrameProbe();
+        frame->SetSize(1400, 900);
+        frame->Show();
+        GuiTest::Pump();
+        return frame;
+    }
+
+    void Close() { Destroy(); }
+
+    // Sends a command as the menu or the tool bar does.
+    void Command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(this);
+        ProcessWindowEvent(event);
+        GuiTest::Pump();
+    }
+
+    // A header click on a list.
+    static void ClickHeader(wxListCtrl* list, int column)
+    {
+        wxListEvent event(wxEVT_LIST_COL_CLICK, list->GetId());
+        event.SetEventObject(list);
+        event.m_col = column;
+        list->GetEventHandler()->ProcessEvent(event);
+    }
+
+    static int HeaderImage(wxListCtrl* list, int column)
+    {
+        wxListItem item;
+        item.SetMask(wxLIST_MASK_IMAGE);
+        list->GetColumn(column, item);
+        return item.GetImage();
+    }
+
+    // Selects exactly the rows given (the list's own selection events run).
+    static void Select(wxListCtrl* list, const std::vector<long>& rows)
+    {
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            list->SetItemState(row, 0, wxLIST_STATE_SELECTED);
+        for (long row : rows)
+            list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        GuiTest::Pump();
+    }
+
+    static long FindRow(wxListCtrl* list, const wxString& text, int column = 0)
+    {
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            if (list->GetItemText(row, column) == text)
+                return row;
+        return -1;
+    }
+
+    static std::vector<wxString> Column(wxListCtrl* list, int column)
+    {
+        std::vector<wxString> texts;
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            texts.push_back(list->GetItemText(row, column));
+        return texts;
+    }
+};
