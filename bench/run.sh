@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh
 
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# -O2 rather than CMake's -O3: g++ 12 at -O3 gives a false -Wrestrict inside std::string (GCC bug
+# 105329), which -Werror turns into a failed build.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 targets=(brimel_bench)
 if cmake --build build-bench --target help | grep -q '^brimel_bench_gui:'; then
   targets+=(brimel_bench_gui)
