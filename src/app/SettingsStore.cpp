@@ -137,7 +137,10 @@ SettingsStore::Map ParseSettings(const wxString& text)
         std::vector<wxString>& values = settings[record.substr(0, cut)];
         for (size_t from = cut + Separator.length(); from < record.length(); from = cut + Separator.length())
         {
+            // A record ending in part of a separator ("..._KVSEP") has text after its last whole one.
             cut = record.find(Separator, from);
+            if (cut == wxString::npos)
+                break;
             values.push_back(record.substr(from, cut - from));
         }
     }

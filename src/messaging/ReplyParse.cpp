@@ -37,8 +37,9 @@ bool ParseXmlReply(const char* text, XmlReply& reply, wxString& errorText)
         return false;
     }
 
+    const SecureString padded = TinyXmlText(text);
     TiXmlDocument document;
-    document.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
     if (document.Error())
     {
         errorText = ParseError(document.ErrorRow() + 1, document.ErrorCol() + 1,

@@ -186,13 +186,14 @@ bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vau
         Error(false, "ParseXml() keyhextemp not defined");
 
     // TinyXML reads a zero-terminated text.
-    const SecureString text(data.substr(0, data.find('\0')));
-    if (XmlNestsTooDeep(text))
+    const std::string_view body = data.substr(0, data.find('\0'));
+    if (XmlNestsTooDeep(body))
     {
         Error(false, "ParseXml() document nested too deeply");
         ShowParseFailure();
         return false;
     }
+    const SecureString text = TinyXmlText(body);
     TiXmlDocument document;
     document.Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
 

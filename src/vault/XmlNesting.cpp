@@ -54,3 +54,11 @@ bool XmlNestsTooDeep(std::string_view text)
     }
     return false;
 }
+
+SecureString TinyXmlText(std::string_view text)
+{
+    SecureString padded;
+    padded.reserve(text.size() + 4);
+    padded.append(text).append(4, '\0');
+    return padded;
+}

@@ -1,0 +1,458 @@
+#include "BenchSupport.h"
+
+#include "crypto/Codings.h"
+#include "crypto/FieldCipher.h"
+#include "vault/BlobFormat.h"
+#include "vault/VaultExport.h"
+
+#include <cryptopp/aes.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/modes.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+namespace
+{
+Benchscale scale;
+
+struct Folder
+{
+    const char* m_id;
+    const char* m_name;
+    const char* m_key;
+    bool m_fullAccess;
+};
+const Folder folders[] = {
+    {"9001", "Team", "a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2b3b4b5b6b7b8b9babbbcbdbebfc0", true},
+    {"9002", "Family", "5f5e5d5c5b5a595857565554535251504f4e4d4c4b4a49484746454443424140", false},
+};
+
+std::string KeyBytes(std::string_view keyText)
+{
+    return std::string(ByteView(LibraryHexDecode(keyText)));
+}
+
+// The "PRIK" value: a private-key text between its markers under the vault key (AES-256-CBC, IV =
+// first 16 key bytes, hexadecimal). The folders' keys also travel under the vault key, so no RSA
+// operation is part of the figures.
+std::string Prik(const std::string& keyText)
+{
+    const std::string key = KeyBytes(keyText);
+    const std::string plain = "KorvatinPrivateKey<3082010a0282010100>KorvatinPrivateKey";
+    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption encryption(
+        reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(),
+        reinterpret_cast<const CryptoPP::byte*>(key.data()));
+    std::string hex;
+    CryptoPP::StringSource(plain, true,
+                           new CryptoPP::StreamTransformationFilter(
+                               encryption, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), false)));
+    return hex;
+}
+
+std::uint32_t BigEndian(std::string_view bytes, std::size_t at)
+{
+    if (at + 4 > bytes.size())
+        throw std::runtime_error("blob runs short");
+    const auto byte = [&](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(bytes[at + i])); };
+    return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
+}
+
+std::vector<std::string_view> Items(std::string_view payload)
+{
+    std::vector<std::string_view> items;
+    std::size_t at = 0;
+    while (at + 4 <= payload.size())
+    {
+        const std::uint32_t length = BigEndian(payload, at);
+        items.push_back(payload.substr(at + 4, length));
+        at += 4 + length;
+    }
+    return items;
+}
+
+// Raw cipher bytes of a cipher text form: "!" IV cipher for CBC text, the bytes for ECB text.
+std::string RawOfText(std::string_view text)
+{
+    if (text.starts_with("!"))
+    {
+        const std::size_t bar = text.find('|');
+        return "!" + std::string(ByteView(Base64Decode(text.substr(1, bar - 1)))) +
+               std::string(ByteView(Base64Decode(text.substr(bar + 1))));
+    }
+    return std::string(ByteView(Base64Decode(text)));
+}
+
+template <std::size_t Count>
+void AddEncryptedItems(const std::vector<std::string_view>& items, const std::array<Itemspec, Count>& specs,
+                       const std::string& key, std::vector<Cipherfield>& out)
+{
+    for (std::size_t i = 0; i < items.size() && i < Count; ++i)
+        if (specs[i].m_coding == Itemcoding::Encrypted && !items[i].empty())
+            out.push_back({key, std::string(items[i])});
+}
+
+std::string Attribute(const AttributeMap& attributes, const char* name)
+{
+    return GetAttribute(attributes, name).utf8_string();
+}
+
+std::string XmlEscape(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text)
+    {
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '"')
+            escaped += "&quot;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// Crypto++ objects keyed once per key; each field only sets its IV.
+class Barecipher
+{
+  public:
+    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption& Decryption(const std::string& key)
+    {
+        auto& slot = m_decryptions[key];
+        if (!slot)
+        {
+            slot = std::make_unique<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>();
+            slot->SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(), zeroIv);
+        }
+        return *slot;
+    }
+    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption& Encryption(const std::string& key)
+    {
+        auto& slot = m_encryptions[key];
+        if (!slot)
+        {
+            slot = std::make_unique<CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption>();
+            slot->SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(), zeroIv);
+        }
+        return *slot;
+    }
+
+    static constexpr CryptoPP::byte zeroIv[16] = {};
+
+  private:
+    std::map<std::string, std::unique_ptr<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>> m_decryptions;
+    std::map<std::string, std::unique_ptr<CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption>> m_encryptions;
+};
+} // namespace
+
+const Benchscale& Scale()
+{
+    return scale;
+}
+
+void SetSmoke()
+{
+    scale.m_smoke = true;
+    scale.m_rounds = 1000;
+    scale.m_fields = 200;
+    scale.m_entries = 60;
+}
+
+std::vector<BenchRegistrar>& BenchRegistrars()
+{
+    static std::vector<BenchRegistrar> registrars;
+    return registrars;
+}
+
+benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* bench, int iterations)
+{
+    return bench->Iterations(Scale().m_smoke ? 1 : iterations);
+}
+
+std::string BenchKey(int n)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string key;
+    for (int i = 0; i < 64; ++i)
+        key += digits[(i * 7 + n * 13 + (i * n) % 5) % 16];
+    return key;
+}
+
+Vault GenerateVault(std::size_t entries, const std::string& keyText, bool cbc)
+{
+    SetCbcModeSource([cbc] { return cbc; });
+    Vault vault;
+    vault.m_cbcMode = cbc;
+    vault.m_attributes["accts_version"] = "512";
+    vault.m_securityPrompts = {false, true, true, true, false, false, false, false, false};
+    vault.m_encryptedPrivateKey = Prik(keyText);
+    for (const Folder& folder : folders)
+    {
+        Share share;
+        share.m_id = folder.m_id;
+        share.m_name = folder.m_name;
+        share.m_key = folder.m_key;
+        share.m_fullAccess = folder.m_fullAccess;
+        share.m_encryptedName = Encrypt(folder.m_key, folder.m_name);
+        share.m_keyUnderVaultKey = Encrypt(keyText, folder.m_key);
+        vault.m_shares.push_back(share);
+    }
+
+    for (std::size_t i = 0; i < entries; ++i)
+    {
+        Account account;
+        AttributeMap& a = account.m_attributes;
+        const wxString number = wxString::Format("%05zu", i);
+        a["name"] = "Entry " + number + " of the generated vault";
+        a["group"] = wxString::Format("Group %02zu", i % 20) + (i % 3 == 0 ? "\\Sub" : "");
+        a["last_touch"] = wxString::Format("%zu", 1700000000 + i);
+        a["fav"] = i % 17 == 0 ? "1" : "0";
+        a["extra"] = "Notes of entry " + number + ": account number, recovery codes, a hint or two.";
+        if (i % 20 == 19)
+        {
+            account.m_application = true;
+            a["appaid"] = wxString::Format("%zu", 500000 + i);
+            a["appname"] = "program" + number + ".exe";
+            FieldGroup fields;
+            fields.m_fields.push_back({{"id", "edit1"}, {"type", "edit"}, {"value", "user" + number}});
+            fields.m_fields.push_back(
+                {{"id", "edit2"}, {"type", "password"}, {"value", "Pw!" + number + "xyz"}});
+            account.m_fieldGroups.push_back(fields);
+        }
+        else
+        {
+            a["aid"] = wxString::Format("%zu", 100000 + i);
+            const bool note = i % 10 == 3;
+            a["url"] = note ? wxString("http://sn") : "https://site" + number + ".example.com/login";
+            if (note)
+            {
+                a["sn"] = "1";
+                a["extra"] = "NoteType:Server\nHostname:host" + number + "\nUsername:root\nPassword:Pw" +
+                             number + "\nNotes:a longer secure note that runs over a few lines of text.";
+            }
+            else
+            {
+                a["username"] = "user" + number + "@example.com";
+                a["password"] = "Pw!" + number + "-x7Qz#kL";
+            }
+            if (!note && i % 5 == 0)
+            {
+                FieldGroup login;
+                login.m_attributes = {{"u", a["username"]}, {"p", a["password"]}, {"url", a["url"]}};
+                login.m_fields.push_back({{"name", "login"}, {"type", "text"}, {"value", a["username"]}});
+                login.m_fields.push_back({{"name", "pass"}, {"type", "password"}, {"value", a["password"]}});
+                account.m_fieldGroups.push_back(login);
+            }
+            if (i % 10 == 6 || i % 10 == 8)
+            {
+                const Folder& folder = folders[i % 10 == 6 ? 0 : 1];
+                a["sharefolderid"] = folder.m_id;
+                a["group"] = wxString(folder.m_name) + (i % 3 == 0 ? "\\Shared" : "");
+            }
+        }
+        vault.m_accounts.push_back(std::move(account));
+    }
+    return vault;
+}
+
+std::string BlobText(const Vault& vault, const std::string& keyText)
+{
+    const SecureBytes plain = Decrypt(keyText, SerialiseVault(vault, keyText), true, false);
+    return std::string(ByteView(plain));
+}
+
+std::string XmlText(const Vault& vault, const std::string& keyText, std::vector<std::string>& ciphers)
+{
+    auto enc = [&](const wxString& value)
+    {
+        if (value.empty())
+            return std::string();
+        std::string cipher = Encrypt(keyText, value.utf8_string());
+        ciphers.push_back(cipher);
+        return cipher;
+    };
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response>\n<accounts accts_version=\"512\" "
+        "cbc=\"" +
+        std::string(vault.m_cbcMode ? "1" : "0") + "\">\n";
+    for (const Account& account : vault.m_accounts)
+    {
+        const AttributeMap& a = account.m_attributes;
+        if (account.m_application || HasAttribute(a, "sharefolderid"))
+            continue;
+        xml += "<account name=\"" + enc(GetAttribute(a, "name")) + "\" urid=\"0\" id=\"" +
+               Attribute(a, "aid") + "\" url=\"" + bin2hex(Attribute(a, "url")) +
+               "\" m=\"0\" http=\"0\" fav=\"" + Attribute(a, "fav") +
+               "\" favico=\"\" autologin=\"0\" basic_auth=\"0\" group=\"" + enc(GetAttribute(a, "group")) +
+               "\" fiid=\"0\" genpw=\"0\" extra=\"" + enc(GetAttribute(a, "extra")) +
+               "\" isbookmark=\"0\" never_autofill=\"0\" last_touch=\"" + Attribute(a, "last_touch") +
+               "\" sharedfromaid=\"\" sn=\"" + (Attribute(a, "sn") == "1" ? "1" : "0") + "\">\n";
+        xml += "<login u=\"" + enc(GetAttribute(a, "username")) + "\" p=\"" +
+               enc(GetAttribute(a, "password")) + "\" url=\"" + bin2hex(Attribute(a, "url")) +
+               "\" urid=\"0\" submit_id=\"\" captcha_id=\"\" custom_js=\"\" o=\"\">\n";
+        if (!account.m_fieldGroups.empty())
+            for (const AttributeMap& field : account.m_fieldGroups.front().m_fields)
+                xml += "<field name=\"" + XmlEscape(Attribute(field, "name")) + "\" type=\"" +
+                       Attribute(field, "type") + "\" value=\"" + enc(GetAttribute(field, "value")) +
+                       "\"/>\n";
+        xml += "</login>\n</account>\n";
+    }
+    xml += "</accounts>\n</response>\n";
+    return xml;
+}
+
+Cipherfield RawField(std::string_view keyText, std::string_view cipherText)
+{
+    return {KeyBytes(keyText), RawOfText(cipherText)};
+}
+
+std::vector<Cipherfield> BlobCiphers(std::string_view blobText, const std::string& keyText)
+{
+    const SecureBytes decoded = Base64Decode(blobText.substr(5));
+    const std::string_view blob = ByteView(decoded);
+    const std::string vaultKey = KeyBytes(keyText);
+    std::string key = vaultKey;
+    std::vector<Cipherfield> out;
+    std::size_t at = 0;
+    while (at + 8 <= blob.size())
+    {
+        const std::string_view tag = blob.substr(at, 4);
+        const std::uint32_t length = BigEndian(blob, at + 4);
+        const std::vector<std::string_view> items = Items(blob.substr(at + 8, length));
+        at += 8 + length;
+        if (tag == "ACCT")
+            AddEncryptedItems(items, AccountItems, key, out);
+        else if (tag == "AACT")
+            AddEncryptedItems(items, ApplicationItems, key, out);
+        else if ((tag == "ACFL" || tag == "ACOF") && items.size() > 2 &&
+                 IsEncryptedFieldType(wxString::FromUTF8(items[1].data(), items[1].size())) &&
+                 !items[2].empty())
+            out.push_back({key, std::string(items[2])});
+        else if (tag == "AACF" && items.size() > 1 && !items[1].empty())
+            out.push_back({key, std::string(items[1])});
+        else if (tag == "SHAR" && items.size() > 5)
+        {
+            for (const Folder& folder : folders)
+                if (items[0] == folder.m_id)
+                    key = KeyBytes(folder.m_key);
+            out.push_back({vaultKey, std::string(items[5])});
+            out.push_back({key, RawOfText(items[2])});
+        }
+    }
+    return out;
+}
+
+std::vector<Cipherfield> ExportPlainValues(const Vault& vault, const std::string& keyText)
+{
+    std::map<wxString, std::string> folderKeys;
+    for (const Share& share : vault.m_shares)
+        folderKeys[share.m_id] = KeyBytes(share.m_key.utf8_string());
+    const std::string vaultKey = KeyBytes(keyText);
+    std::vector<Cipherfield> values;
+    for (const Account& account : vault.m_accounts)
+    {
+        const auto folder = account.m_attributes.find("sharefolderid");
+        const std::string& key = folder == account.m_attributes.end() ? vaultKey : folderKeys[folder->second];
+        auto add = [&](const wxString& value)
+        {
+            if (!value.empty())
+                values.push_back({key, value.utf8_string()});
+        };
+        if (account.m_application)
+        {
+            for (const Itemspec& spec : ApplicationItems)
+                if (spec.m_coding == Itemcoding::Encrypted)
+                    add(GetAttribute(account.m_attributes, spec.m_name));
+        }
+        else
+        {
+            for (const Itemspec& spec : AccountItems)
+                if (spec.m_coding == Itemcoding::Encrypted)
+                    add(GetAttribute(account.m_attributes, spec.m_name));
+        }
+        if (account.m_fieldGroups.empty())
+            continue;
+        for (const AttributeMap& field : account.m_fieldGroups.front().m_fields)
+            if (account.m_application || IsEncryptedFieldType(GetAttribute(field, "type")))
+                add(GetAttribute(field, "value"));
+    }
+    return values;
+}
+
+std::size_t PlainTextSize(const Vault& vault)
+{
+    std::size_t size = 0;
+    auto addMap = [&](const AttributeMap& attributes)
+    {
+        for (const auto& [name, value] : attributes)
+            size += value.utf8_string().size();
+    };
+    for (const Account& account : vault.m_accounts)
+    {
+        addMap(account.m_attributes);
+        for (const FieldGroup& group : account.m_fieldGroups)
+        {
+            addMap(group.m_attributes);
+            for (const AttributeMap& field : group.m_fields)
+                addMap(field);
+        }
+    }
+    return size;
+}
+
+std::size_t BareDecrypt(const std::vector<Cipherfield>& fields)
+{
+    static Barecipher cipher;
+    std::size_t total = 0;
+    CryptoPP::byte plain[4096];
+    for (const Cipherfield& field : fields)
+    {
+        auto& decryption = cipher.Decryption(field.m_key);
+        const auto* bytes = reinterpret_cast<const CryptoPP::byte*>(field.m_bytes.data());
+        std::size_t length = field.m_bytes.size();
+        if (length % 16 == 1 && length > 32)
+        {
+            decryption.Resynchronize(bytes + 1);
+            bytes += 17;
+            length -= 17;
+        }
+        else
+        {
+            decryption.Resynchronize(Barecipher::zeroIv);
+        }
+        if (length == 0 || length % 16 != 0 || length > sizeof plain)
+            continue;
+        decryption.ProcessData(plain, bytes, length);
+        const std::size_t pad = plain[length - 1];
+        total += pad <= 16 ? length - pad : length;
+    }
+    return total;
+}
+
+std::size_t BareEncrypt(const std::vector<Cipherfield>& values)
+{
+    static Barecipher cipher;
+    std::size_t total = 0;
+    CryptoPP::byte block[4096 + 16];
+    CryptoPP::byte out[4096 + 16];
+    for (const Cipherfield& value : values)
+    {
+        auto& encryption = cipher.Encryption(value.m_key);
+        const std::size_t length = std::min(value.m_bytes.size(), std::size_t(4096));
+        const std::size_t padded = (length / 16 + 1) * 16;
+        std::memcpy(block, value.m_bytes.data(), length);
+        std::memset(block + length, int(padded - length), padded - length);
+        encryption.Resynchronize(Barecipher::zeroIv);
+        encryption.ProcessData(out, block, padded);
+        total += padded + out[0] % 2;
+    }
+    return total;
+}

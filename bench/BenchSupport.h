@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "vault/Vault.h"
+
+// Shared pieces of the benchmark programs. Every figure is a ratio of two benchmarks measured in the
+// same run: "<figure>/subject/<what>" (the program's code) and "<figure>/reference/<what>" (what it
+// is measured against). A figure that is not a time ratio reports the counters "subject" and
+// "reference" from a single benchmark named "<figure>/counters/<what>". bench/ratios.py pairs them.
+
+// The sizes a figure is measured at; the smoke run (--smoke) shrinks them so that each program only
+// shows that it starts and runs one short iteration of everything.
+struct Benchscale
+{
+    bool m_smoke = false;
+    int m_rounds = 100000;         // key derivation rounds
+    std::size_t m_fields = 100000; // vault fields of the field cipher figure
+    std::size_t m_entries = 10000; // entries of the generated vault
+};
+const Benchscale& Scale();
+void SetSmoke();
+
+// Benchmarks are registered after the command line is read, so that they see the scale: each file
+// hands its registering function to BRIMEL_BENCHMARKS.
+using BenchRegistrar = void (*)();
+std::vector<BenchRegistrar>& BenchRegistrars();
+struct BenchRegistration
+{
+    explicit BenchRegistration(BenchRegistrar registrar) { BenchRegistrars().push_back(registrar); }
+};
+#define BRIMEL_BENCHMARKS(name)                                                                              \
+    static void name();                                                                                      \
+    static const BenchRegistration benchRegistration_##name(name);                                           \
+    static void name()
+
+// A fixed iteration count, one iteration in the smoke run.
+benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* bench, int iterations);
+
+// Key texts (64 hexadecimal digits): number `n` of a fixed family, so that each cold open can use a
+// vault key that no earlier parse has seen.
+std::string BenchKey(int n);
+
+// A generated vault of `entries` entries (web sites, secure notes, applications; every fifth site
+// with a remembered form) with two shared folders whose keys travel under `keyText`. Every secret
+// value is filled, so that every encrypted field of the blob holds cipher text.
+Vault GenerateVault(std::size_t entries, const std::string& keyText, bool cbc);
+
+// The account data as the service sends it: "KVB64" and the base64 of the vault's blob.
+std::string BlobText(const Vault& vault, const std::string& keyText);
+
+// The same entries (those outside the shared folders) as an XML document, fields in the installed
+// text form; `ciphers` receives every cipher text written.
+std::string XmlText(const Vault& vault, const std::string& keyText, std::vector<std::string>& ciphers);
+
+// One encrypted value with the key it is under: raw cipher bytes (ECB, or "!" IV cipher for CBC).
+struct Cipherfield
+{
+    std::string m_key;   // key bytes
+    std::string m_bytes; // cipher bytes, or the plain value for encryption
+};
+
+// The raw form of one cipher text (ECB or CBC text form) under `keyText`.
+Cipherfield RawField(std::string_view keyText, std::string_view cipherText);
+
+// Every encrypted value in a blob text, read by walking its chunks.
+std::vector<Cipherfield> BlobCiphers(std::string_view blobText, const std::string& keyText);
+
+// Every value that the export encrypts, with the key bytes it is encrypted under.
+std::vector<Cipherfield> ExportPlainValues(const Vault& vault, const std::string& keyText);
+
+// The size of the vault's decrypted text: every attribute and field value in UTF-8.
+std::size_t PlainTextSize(const Vault& vault);
+
+// Bare AES-256 of the crypto library over raw fields: CBC ("!" IV cipher) or, for other lengths,
+// CBC with a zero IV over the ECB bytes (the same work); PKCS #7 padding dropped. Returns the total
+// plain bytes so that nothing is optimised away.
+std::size_t BareDecrypt(const std::vector<Cipherfield>& fields);
+// Bare AES-256-CBC encryption with PKCS #7 padding of each plain value under its key.
+std::size_t BareEncrypt(const std::vector<Cipherfield>& values);

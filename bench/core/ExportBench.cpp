@@ -1,0 +1,49 @@
+#include "BenchSupport.h"
+
+#include "crypto/FieldCipher.h"
+#include "vault/VaultExport.h"
+
+// Export: SerialiseVault of the generated vault against the bare encryption of its fields.
+namespace
+{
+struct Exportset
+{
+    std::string m_key = BenchKey(30);
+    Vault m_vault;
+    std::vector<Cipherfield> m_values;
+};
+
+const Exportset& Export()
+{
+    static const Exportset set = []
+    {
+        Exportset made;
+        made.m_vault = GenerateVault(Scale().m_entries, made.m_key, true);
+        made.m_values = ExportPlainValues(made.m_vault, made.m_key);
+        return made;
+    }();
+    return set;
+}
+
+void Subject(benchmark::State& state)
+{
+    const Exportset& set = Export();
+    SetCbcModeSource([] { return true; });
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SerialiseVault(set.m_vault, set.m_key));
+    state.counters["fields"] = double(set.m_values.size());
+}
+
+void Reference(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareEncrypt(Export().m_values));
+}
+} // namespace
+
+BRIMEL_BENCHMARKS(RegisterExport)
+{
+    benchmark::RegisterBenchmark("export/subject/SerialiseVault", Subject)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("export/reference/Crypto++ AES-256-CBC of every field", Reference)
+        ->Unit(benchmark::kMillisecond);
+}

@@ -1,0 +1,90 @@
+#include "BenchSupport.h"
+
+#include "crypto/CbcCipher.h"
+#include "crypto/Codings.h"
+#include "crypto/FieldCipher.h"
+
+#include <random>
+
+// Field cipher: Decrypt over vault fields of 16 to 64 bytes, as CBC text and as ECB raw bytes,
+// against the crypto library's AES-256-CBC over the same fields.
+namespace
+{
+struct Fieldset
+{
+    std::string m_keyText;
+    std::vector<std::string> m_cbcText;
+    std::vector<std::string> m_ecbRaw;
+    std::vector<Cipherfield> m_cbcBare; // the same fields, raw
+    std::vector<Cipherfield> m_ecbBare;
+};
+
+const Fieldset& Fields()
+{
+    static const Fieldset fields = []
+    {
+        Fieldset set;
+        set.m_keyText = BenchKey(1);
+        const SecureBytes keyBytes = LibraryHexDecode(set.m_keyText);
+        const std::string key(ByteView(keyBytes));
+        std::mt19937 random(42);
+        SetCbcModeSource([] { return false; });
+        for (std::size_t i = 0; i < Scale().m_fields; ++i)
+        {
+            std::string plain(16 + random() % 49, 'a');
+            for (char& c : plain)
+                c = static_cast<char>('!' + random() % 94);
+            const std::string cbc = EncryptCbc(plain, keyBytes);
+            const std::string ecb(ByteView(Base64Decode(Encrypt(set.m_keyText, plain))));
+            const std::size_t bar = cbc.find('|');
+            set.m_cbcBare.push_back({key, "!" + std::string(ByteView(Base64Decode(cbc.substr(1, bar - 1)))) +
+                                              std::string(ByteView(Base64Decode(cbc.substr(bar + 1))))});
+            set.m_ecbBare.push_back({key, ecb});
+            set.m_cbcText.push_back(cbc);
+            set.m_ecbRaw.push_back(ecb);
+        }
+        return set;
+    }();
+    return fields;
+}
+
+void SubjectCbc(benchmark::State& state)
+{
+    const Fieldset& fields = Fields();
+    for (auto _ : state)
+        for (const std::string& field : fields.m_cbcText)
+            benchmark::DoNotOptimize(Decrypt(fields.m_keyText, field, true, false));
+}
+
+void SubjectEcb(benchmark::State& state)
+{
+    const Fieldset& fields = Fields();
+    for (auto _ : state)
+        for (const std::string& field : fields.m_ecbRaw)
+            benchmark::DoNotOptimize(Decrypt(fields.m_keyText, field, false, false));
+}
+
+void ReferenceCbc(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareDecrypt(Fields().m_cbcBare));
+}
+
+void ReferenceEcb(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareDecrypt(Fields().m_ecbBare));
+}
+} // namespace
+
+BRIMEL_BENCHMARKS(RegisterFieldCipher)
+{
+    benchmark::RegisterBenchmark("fields_cbc/subject/Decrypt CBC text", SubjectCbc)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("fields_cbc/reference/Crypto++ AES-256-CBC", ReferenceCbc)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("fields_ecb/subject/Decrypt ECB raw", SubjectEcb)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("fields_ecb/reference/Crypto++ AES-256-CBC", ReferenceEcb)
+        ->Unit(benchmark::kMillisecond);
+}

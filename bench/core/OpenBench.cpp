@@ -1,0 +1,114 @@
+#include "BenchSupport.h"
+
+#include "crypto/FieldCipher.h"
+#include "vault/VaultParser.h"
+
+// Opening: ParseXml of the generated vault, as blob (CBC, two shared folders) and as XML document,
+// against the bare decryption of all its encrypted fields. Values decrypted with a vault key are
+// remembered for the rest of the run, so each blob parse gets a vault under a key not seen before.
+namespace
+{
+constexpr int coldOpens = 3;
+
+struct Blobset
+{
+    std::vector<std::string> m_texts; // one per key
+    std::vector<std::string> m_keys;
+    std::vector<Cipherfield> m_fields; // of the first
+};
+
+const Blobset& Blobs()
+{
+    static const Blobset blobs = []
+    {
+        Blobset set;
+        const int count = Scale().m_smoke ? 1 : coldOpens;
+        for (int i = 0; i < count; ++i)
+        {
+            const std::string key = BenchKey(10 + i);
+            set.m_keys.push_back(key);
+            set.m_texts.push_back(BlobText(GenerateVault(Scale().m_entries, key, true), key));
+        }
+        set.m_fields = BlobCiphers(set.m_texts.front(), set.m_keys.front());
+        return set;
+    }();
+    return blobs;
+}
+
+struct Xmlset
+{
+    std::string m_key = BenchKey(20);
+    std::string m_text;
+    std::vector<Cipherfield> m_fields;
+};
+
+const Xmlset& Xml()
+{
+    static const Xmlset xml = []
+    {
+        Xmlset set;
+        std::vector<std::string> ciphers;
+        set.m_text = XmlText(GenerateVault(Scale().m_entries, set.m_key, true), set.m_key, ciphers);
+        for (const std::string& cipher : ciphers)
+            set.m_fields.push_back(RawField(set.m_key, cipher));
+        return set;
+    }();
+    return xml;
+}
+
+void SubjectBlob(benchmark::State& state)
+{
+    const Blobset& blobs = Blobs();
+    std::size_t next = 0;
+    for (auto _ : state)
+    {
+        const std::size_t i = next++ % blobs.m_texts.size();
+        Vault vault;
+        if (!ParseXml(blobs.m_texts[i], wxString(blobs.m_keys[i]), vault))
+            state.SkipWithError("the generated blob did not parse");
+        state.PauseTiming();
+        vault = Vault();
+        state.ResumeTiming();
+    }
+    state.counters["fields"] = double(blobs.m_fields.size());
+}
+
+void ReferenceBlob(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareDecrypt(Blobs().m_fields));
+}
+
+void SubjectXml(benchmark::State& state)
+{
+    const Xmlset& xml = Xml();
+    for (auto _ : state)
+    {
+        Vault vault;
+        if (!ParseXml(xml.m_text, wxString(xml.m_key), vault))
+            state.SkipWithError("the generated document did not parse");
+        state.PauseTiming();
+        vault = Vault();
+        state.ResumeTiming();
+    }
+    state.counters["fields"] = double(xml.m_fields.size());
+}
+
+void ReferenceXml(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareDecrypt(Xml().m_fields));
+}
+} // namespace
+
+BRIMEL_BENCHMARKS(RegisterOpen)
+{
+    Fixed(benchmark::RegisterBenchmark("open_blob/subject/ParseXml blob, first open", SubjectBlob), coldOpens)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open_blob/reference/Crypto++ AES-256 of every field", ReferenceBlob)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open_xml/subject/ParseXml XML document", SubjectXml)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("open_xml/reference/Crypto++ AES-256 of every field", ReferenceXml)
+        ->Unit(benchmark::kMillisecond);
+}
