@@ -29,7 +29,16 @@ void PrepareDialog(wxDialog* dialog, wxHyperlinkCtrl* link, const wxString& user
     dialog->SetIcon(IconFrame());
     link->SetURL(target);
     link->Show(!username.empty());
+    // A label changed after construction needs its new size in the sizer.
+    link->InvalidateBestSize();
+    link->SetMinSize(link->GetBestSize());
+    // The longest link text is wider than the usual size: the dialog grows to show it whole.
+    wxSize best = dialog->GetBestSize();
+    wxSize size = dialog->GetSize();
+    if (best.x > size.x)
+        dialog->SetSize(best.x, size.y);
     dialog->Layout();
+    dialog->CentreOnScreen(wxBOTH);
     if (Properties().Has("DOMAIN_FROM_WINLOGIN"))
         dialog->Restore();
 }
