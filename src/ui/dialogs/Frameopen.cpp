@@ -30,10 +30,23 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 Frameopen::Frameopen(const wxEVENT& request) : m_request(request)
 {
     Bind(wxEVT_BRIMEL, &Frameopen::OnLoginReply, this, ReceiverOpen);
     LoadRememberedSettings();
+    GrowToFit();
+}
+
+// The markers add lines under their fields; the window grows rather than squeezing its controls.
+void Frameopen::GrowToFit()
+{
+    m_panel->Layout();
+    wxSize best = GetBestSize();
+    wxSize size = GetSize();
+    if (best.x > size.x || best.y > size.y)
+        SetSize(std::max(best.x, size.x), std::max(best.y, size.y));
     Layout();
 }
 
@@ -186,7 +199,7 @@ void Frameopen::Open()
         SetMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText, errors.dataFile);
     if (errors.Any())
     {
-        m_panel->Layout();
+        GrowToFit();
         return;
     }
 
@@ -354,13 +367,13 @@ void Frameopen::ShowMessage(const wxString& message, const wxString& caption, lo
 void Frameopen::MarkEmailError(const wxString& message)
 {
     SetMarker(m_email, m_emailErrorIcon, m_emailErrorText, message);
-    m_panel->Layout();
+    GrowToFit();
 }
 
 void Frameopen::MarkPasswordError(const wxString& message)
 {
     SetMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, message);
-    m_panel->Layout();
+    GrowToFit();
 }
 
 void Frameopen::RememberLogin()

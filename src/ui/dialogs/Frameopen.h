@@ -90,6 +90,7 @@ class Frameopen : public FBframeopen, public LocalDataHost, public LoginHost
     void SetMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text, const wxString& message);
     void ClearMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text);
     void ShowCapsLockNotice(bool on);
+    void GrowToFit();
     void AddEmail(const wxString& typed, const wxString& password);
     std::vector<wxString> Items(const wxComboBox* box) const;
 
