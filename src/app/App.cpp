@@ -4,6 +4,7 @@
 #include "app/BaseUrl.h"
 #include "app/CommandLine.h"
 #include "app/CrashHandler.h"
+#include "app/LaunchBrowser.h"
 #include "app/DialogPrompts.h"
 #include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
@@ -14,6 +15,8 @@
 #include "net/ReportSend.h"
 #include "platform/ConfigValue.h"
 #include "platform/Debugger.h"
+#include "ui/dialogs/Frameopen.h"
+#include "ui/dialogs/Frameprogress.h"
 #include "ui/main/Frame.h"
 
 #include <wx/cmdline.h>
@@ -25,6 +28,7 @@
 #include <wx/image.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/utils.h>
 #include <wx/window.h>
 
 namespace
@@ -78,6 +82,7 @@ bool App::OnInit()
     m_clipboardTimer = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, &App::OnClipboardTimer, this, m_clipboardTimer->GetId());
 
+    SetDefaultBrowserLaunch([](const wxString& url) { return wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW); });
     StartRequestPool();
     // libcurl has no process-wide offline state to clear, so the base URL is all there is to set up.
     Properties().SetString("URLPrefix2", DetermineBaseUrl());
@@ -190,6 +195,16 @@ void App::ReapplyModality()
 {
     wxEnableTopLevelWindows(true);
     m_modalStack.Reapply();
+}
+
+void App::OpenOpenWindow(wxEVENT& request)
+{
+    OpenTaskWindow(TaskKind::Open, [&request] { return new Frameopen(request); });
+}
+
+void App::OpenProgressWindow()
+{
+    OpenTaskWindow(TaskKind::Progress, [] { return new Frameprogress(); });
 }
 
 void App::CloseProgressWindow()

@@ -17,6 +17,7 @@ class wxTimer;
 class wxTimerEvent;
 class wxTopLevelWindow;
 class wxWindowDestroyEvent;
+class wxEVENT;
 
 // The kinds of task window that stand over the main window; at most one of each is open.
 enum class TaskKind
@@ -61,6 +62,10 @@ class App : public wxApp
     // The task windows stacked over the main window, most recent last.
     const std::vector<wxTopLevelWindow*>& ModalWindows() const { return m_modalStack.Windows(); }
 
+    // Opens the open / log-in window for `request` (caller, id, "opendone"); nothing when one is open.
+    void OpenOpenWindow(wxEVENT& request);
+    // Shows the progress window; nothing when one is shown.
+    void OpenProgressWindow();
     void CloseProgressWindow();
     void CloseExportWindow(); // and raises the main window
     void CloseEditWindow();   // and raises the main window

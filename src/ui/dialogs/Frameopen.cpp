@@ -1,0 +1,565 @@
+#include "ui/dialogs/Frameopen.h"
+
+#include "app/App.h"
+#include "app/Diagnostics.h"
+#include "app/LaunchBrowser.h"
+#include "app/PropertyStore.h"
+#include "app/SettingsStore.h"
+#include "app/UserPrompts.h"
+#include "crypto/KeyDerivation.h"
+#include "messaging/Replies.h"
+#include "messaging/ThreadSend.h"
+#include "messaging/XmlReply.h"
+#include "ui/dialogs/Dialogs.h"
+#include "vault/ExtensionData.h"
+#include "vault/LocalData.h"
+#include "vault/TypedCopy.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/filename.h>
+#include <wx/filepicker.h>
+#include <wx/hyperlink.h>
+#include <wx/intl.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+Frameopen::Frameopen(const wxEVENT& request) : m_request(request)
+{
+    Bind(wxEVT_BRIMEL, &Frameopen::OnLoginReply, this, ReceiverOpen);
+    LoadRememberedSettings();
+    GrowToFit();
+}
+
+// The markers add lines under their fields; the window grows rather than squeezing its controls.
+void Frameopen::GrowToFit()
+{
+    m_panel->Layout();
+    wxSize best = GetBestSize();
+    wxSize size = GetSize();
+    if (best.x > size.x || best.y > size.y)
+        SetSize(std::max(best.x, size.x), std::max(best.y, size.y));
+    Layout();
+}
+
+Frameopen::~Frameopen()
+{
+    Unbind(wxEVT_BRIMEL, &Frameopen::OnLoginReply, this, ReceiverOpen);
+}
+
+wxString Frameopen::DataFilePrompt()
+{
+    return _("Select, enter, or browse for your data file");
+}
+
+void Frameopen::LoadRememberedSettings()
+{
+    RememberedSettings remembered = ReadRememberedSettings(Settings());
+    ClearMarker(m_email, m_emailErrorIcon, m_emailErrorText);
+    ClearMarker(m_password, m_passwordErrorIcon, m_passwordErrorText);
+    ClearMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
+
+    for (const auto& [address, password] : remembered.emails)
+    {
+        m_passwords[address] = password;
+        m_email->Append(address);
+    }
+    if (remembered.emailSelected)
+    {
+        m_email->SetValue(remembered.emailSelection);
+        wxCommandEvent selected(wxEVT_COMBOBOX);
+        OnEmailSelected(selected);
+    }
+
+    if (remembered.dataLocation == "korvatin" || remembered.dataLocation.empty())
+    {
+        m_online->SetValue(true);
+        m_dataFile->Enable(false);
+        m_filePicker->Enable(false);
+        m_removeDataFile->Enable(false);
+    }
+    else if (remembered.dataLocation == "local")
+    {
+        m_file->SetValue(true);
+        m_dataFile->Enable(true);
+        m_filePicker->Enable(true);
+    }
+
+    std::vector<wxString> candidates = remembered.dataFiles;
+    if (!remembered.hasDataFiles && remembered.rememberLocation)
+        candidates = GetLocalAccountFiles();
+    bool selectedKept = false;
+    std::vector<wxString> kept;
+    for (const wxString& file : candidates)
+    {
+        if (!wxFileName::FileExists(file))
+            continue;
+        kept.push_back(file);
+        selectedKept = selectedKept || file == remembered.dataFileSelection;
+    }
+    for (const wxString& file : kept)
+        m_dataFile->Append(file);
+    if (!kept.empty())
+        m_filePicker->SetPath(kept.front());
+    m_dataFile->SetValue(DataFilePrompt());
+    if (selectedKept)
+    {
+        m_filePicker->SetPath(remembered.dataFileSelection);
+        m_dataFile->SetValue(remembered.dataFileSelection);
+    }
+
+    m_rememberEmail->SetValue(remembered.rememberEmail);
+    m_rememberPassword->SetValue(remembered.rememberPassword);
+    m_rememberLocation->SetValue(remembered.rememberLocation);
+    m_rememberPassword->Enable(remembered.rememberEmail);
+    ShowCapsLockNotice(false);
+}
+
+void Frameopen::SetMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text, const wxString& message)
+{
+    text->SetLabel(message);
+    icon->Show();
+    text->Show();
+    field->SetBackgroundColour(wxColour("#FFFF00"));
+    field->Refresh();
+}
+
+void Frameopen::ClearMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text)
+{
+    icon->Hide();
+    text->Hide();
+    field->SetBackgroundColour(wxColour("#FFFFFF"));
+    field->Refresh();
+}
+
+void Frameopen::ShowCapsLockNotice(bool on)
+{
+    if (m_capsLockPanel->IsShown() == on)
+        return;
+    m_capsLockPanel->Show(on);
+    m_panel->Layout();
+}
+
+std::vector<wxString> Frameopen::Items(const wxComboBox* box) const
+{
+    std::vector<wxString> items;
+    for (unsigned int i = 0; i < box->GetCount(); ++i)
+        items.push_back(box->GetString(i));
+    return items;
+}
+
+void Frameopen::AddEmail(const wxString& typed, const wxString& password)
+{
+    if (FindItem(Items(m_email), typed, true) < 0)
+        m_email->Append(typed);
+    m_passwords[typed] = password;
+}
+
+void Frameopen::RewriteDB()
+{
+    if (!m_rememberEmail->GetValue())
+        m_rememberPassword->SetValue(false);
+    OpenWindowState state;
+    state.rememberEmail = m_rememberEmail->GetValue();
+    state.rememberPassword = m_rememberPassword->GetValue();
+    state.rememberLocation = m_rememberLocation->GetValue();
+    state.emails = Items(m_email);
+    state.passwords = m_passwords;
+    state.emailText = m_email->GetValue();
+    state.online = m_online->GetValue();
+    state.local = m_file->GetValue();
+    state.dataFiles = Items(m_dataFile);
+    state.dataFileText = m_dataFile->GetValue();
+    WriteRememberedSettings(Settings(), state);
+    Settings().Save();
+}
+
+void Frameopen::Open()
+{
+    wxString typed = m_email->GetValue();
+    wxString email = NormaliseEmail(typed);
+    wxString password = m_password->GetValue();
+    bool fromFile = m_file->GetValue();
+    wxString path = m_dataFile->GetValue();
+
+    OpenInputErrors errors = CheckOpenInput(typed, password, fromFile, path);
+    if (!errors.email.empty())
+        SetMarker(m_email, m_emailErrorIcon, m_emailErrorText, errors.email);
+    if (!errors.password.empty())
+        SetMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, errors.password);
+    if (!errors.dataFile.empty())
+        SetMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText, errors.dataFile);
+    if (errors.Any())
+    {
+        GrowToFit();
+        return;
+    }
+
+    if (!fromFile)
+    {
+        StartOnlineLogin(*this, typed, password);
+        return;
+    }
+    wxString keyText = DeriveKeyHex(email, password);
+    Properties().SetString("loc", "file");
+    AddEmail(typed, password);
+    if (FindItem(Items(m_dataFile), path, true) < 0)
+        m_dataFile->Append(path);
+    RewriteDB();
+    Properties().SetString("keyhextemp", keyText);
+    Properties().SetString("emailtemp", email);
+    OpenLocalData(keyText, email, *this, path);
+}
+
+void Frameopen::OnLoginReply(wxEVENT& event)
+{
+    wxString command = event.GetString("cmd");
+    if (command == "brimelgetdataack")
+    {
+        HandleLoginReply(*this, event);
+        return;
+    }
+    if (command != "brimelverifymirelootpack" && command != "brimelverifyyubikeyotpack" &&
+        command != "brimelverifygoogleauthotpack")
+        return;
+    VerifyReply reply;
+    reply.command = command;
+    reply.transportRc = event.Has("rc") ? event.GetLong("rc") : 2;
+    XmlHolder holder(event);
+    if (reply.transportRc == 0)
+    {
+        if (XmlReply* xml = holder.Get())
+        {
+            reply.resultCode = xml->GetXMLRC();
+            reply.rowCount = xml->m_rows.size();
+            if (!xml->m_rows.empty())
+            {
+                const XmlReply::Attributes& row = xml->m_rows.front();
+                auto name = row.find("_name");
+                auto key = row.find("otpsecretkey");
+                reply.firstRowName = name == row.end() ? wxString() : name->second;
+                reply.otpSecretKey = key == row.end() ? wxString() : key->second;
+            }
+        }
+    }
+    HandleVerifyReply(*this, reply);
+}
+
+void Frameopen::NotifyCaller(const wxString& action, const SecureString* data)
+{
+    if (!m_request.Has("_caller") || !m_request.Has("_eventid") || !m_request.Has("_callbackdone"))
+        return;
+    wxEVENT report = NewReply(m_request);
+    report.SetString("action", action);
+    if (data != nullptr)
+        report.SetLong("xmldata", GiveOpenData(*data));
+    SendReply(m_request, report, "_callbackdone");
+}
+
+void Frameopen::OpenAgain()
+{
+    Open();
+}
+
+void Frameopen::HandOverData(SecureString data)
+{
+    NotifyCaller("parsexml", &data);
+}
+
+void Frameopen::OpenProgressWindow()
+{
+    wxGetApp().OpenProgressWindow();
+}
+
+void Frameopen::CloseProgressWindow()
+{
+    wxGetApp().CloseProgressWindow();
+}
+
+bool Frameopen::AskYubikeyCode(wxString& code)
+{
+    Dialogyubikey dialog(wxEmptyString, "yubikey");
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    code = dialog.GetCode();
+    return true;
+}
+
+bool Frameopen::AskMireloCode(bool offline, wxString& code)
+{
+    Dialogmirelo dialog(wxEmptyString, offline);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    code = dialog.GetCode();
+    return true;
+}
+
+FactorAnswer Frameopen::AskSecondFactor(SecondFactor factor, const wxString& username,
+                                        const wxString& challenge, wxString& value)
+{
+    switch (factor)
+    {
+    case SecondFactor::Yubikey:
+    case SecondFactor::GoogleAuth:
+    {
+        Dialogyubikey dialog(username, factor == SecondFactor::Yubikey ? "yubikey" : "googleauth");
+        if (dialog.ShowModal() != wxID_OK)
+            return FactorAnswer::Cancelled;
+        if (!dialog.IsCodeValid())
+            return FactorAnswer::Incomplete;
+        value = dialog.GetCode();
+        return FactorAnswer::Entered;
+    }
+    case SecondFactor::Mirelo:
+    {
+        Dialogmirelo dialog(username, false);
+        if (dialog.ShowModal() != wxID_OK)
+            return FactorAnswer::Cancelled;
+        if (!dialog.HasCode())
+            return FactorAnswer::Incomplete;
+        value = dialog.GetCode();
+        return FactorAnswer::Entered;
+    }
+    case SecondFactor::Grid:
+    {
+        Dialoggrid dialog(username, challenge);
+        if (dialog.ShowModal() != wxID_OK)
+            return FactorAnswer::Cancelled;
+        if (!dialog.IsComplete())
+            return FactorAnswer::Incomplete;
+        value = dialog.GetResponse();
+        return FactorAnswer::Entered;
+    }
+    }
+    return FactorAnswer::Cancelled;
+}
+
+void Frameopen::SendVerifyRequest(const VerifyRequest& request)
+{
+    wxEVENT event;
+    for (const auto& [key, value] : request.parameters)
+        event.SetString(key, value);
+    event.SetCallback(this, ReceiverOpen, request.replyCommand);
+    if (ThreadSend* pool = wxGetApp().RequestPool())
+        pool->Post(event, request.command);
+}
+
+void Frameopen::PostRequest(wxEVENT& request, const wxString& command)
+{
+    request.SetCallback(this, ReceiverOpen, "brimelgetdataack");
+    if (ThreadSend* pool = wxGetApp().RequestPool())
+        pool->Post(request, command);
+}
+
+void Frameopen::ShowMessage(const wxString& message, const wxString& caption, long style)
+{
+    Prompts().MessageBox(message, caption, style);
+}
+
+void Frameopen::MarkEmailError(const wxString& message)
+{
+    SetMarker(m_email, m_emailErrorIcon, m_emailErrorText, message);
+    GrowToFit();
+}
+
+void Frameopen::MarkPasswordError(const wxString& message)
+{
+    SetMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, message);
+    GrowToFit();
+}
+
+void Frameopen::RememberLogin()
+{
+    AddEmail(m_email->GetValue(), m_password->GetValue());
+    RewriteDB();
+}
+
+bool Frameopen::EmailMarked() const
+{
+    return m_emailErrorText->IsShown();
+}
+
+bool Frameopen::PasswordMarked() const
+{
+    return m_passwordErrorText->IsShown();
+}
+
+bool Frameopen::DataFileMarked() const
+{
+    return m_fileErrorText->IsShown();
+}
+
+wxString Frameopen::EmailError() const
+{
+    return m_emailErrorText->GetLabel();
+}
+
+wxString Frameopen::PasswordError() const
+{
+    return m_passwordErrorText->GetLabel();
+}
+
+wxString Frameopen::DataFileError() const
+{
+    return m_fileErrorText->GetLabel();
+}
+
+bool Frameopen::CapsLockNoticeShown() const
+{
+    return m_capsLockPanel->IsShown();
+}
+
+void Frameopen::ClickOpen()
+{
+    wxCommandEvent click(wxEVT_BUTTON, m_open->GetId());
+    OnOpen(click);
+}
+
+void Frameopen::ClickCancel()
+{
+    wxCommandEvent click(wxEVT_BUTTON, m_cancel->GetId());
+    OnCancel(click);
+}
+
+void Frameopen::OnCloseWindow(wxCloseEvent&)
+{
+    NotifyCaller("ok");
+}
+
+void Frameopen::OnCancel(wxCommandEvent&)
+{
+    NotifyCaller("ok");
+}
+
+void Frameopen::OnOpen(wxCommandEvent&)
+{
+    Open();
+}
+
+void Frameopen::OnEmailSelected(wxCommandEvent&)
+{
+    auto found = m_passwords.find(m_email->GetValue());
+    if (found != m_passwords.end())
+        m_password->SetValue(found->second);
+}
+
+void Frameopen::OnEmailFocus(wxFocusEvent& event)
+{
+    ClearMarker(m_email, m_emailErrorIcon, m_emailErrorText);
+    m_panel->Layout();
+    event.Skip();
+}
+
+void Frameopen::OnPasswordFocus(wxFocusEvent& event)
+{
+    ClearMarker(m_password, m_passwordErrorIcon, m_passwordErrorText);
+    ShowCapsLockNotice(wxGetKeyState(WXK_CAPITAL));
+    m_panel->Layout();
+    event.Skip();
+}
+
+// The notice follows the Caps Lock state while the user types the password.
+void Frameopen::OnPasswordChar(wxKeyEvent& event)
+{
+    bool on = wxGetKeyState(WXK_CAPITAL);
+    if (event.GetKeyCode() == WXK_CAPITAL)
+        on = !on;
+    ShowCapsLockNotice(on);
+    event.Skip();
+}
+
+void Frameopen::OnPickerFocus(wxFocusEvent& event)
+{
+    ClearMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
+    m_panel->Layout();
+    event.Skip();
+}
+
+void Frameopen::OnDataFileFocus(wxFocusEvent& event)
+{
+    OnPickerFocus(event);
+}
+
+void Frameopen::OnRemoveEmail(wxCommandEvent&)
+{
+    int index = FindItem(Items(m_email), m_email->GetValue(), false);
+    if (index >= 0)
+    {
+        m_passwords.erase(m_email->GetString(static_cast<unsigned int>(index)));
+        m_email->Delete(static_cast<unsigned int>(index));
+        if (m_email->GetCount() > 0)
+            m_email->SetSelection(0);
+        wxCommandEvent selected(wxEVT_COMBOBOX);
+        OnEmailSelected(selected);
+        RewriteDB();
+    }
+    m_email->SetValue(wxEmptyString);
+    m_password->SetValue(wxEmptyString);
+}
+
+void Frameopen::OnRemoveDataFile(wxCommandEvent&)
+{
+    int index = FindItem(Items(m_dataFile), m_dataFile->GetValue(), false);
+    if (index >= 0)
+    {
+        m_dataFile->Delete(static_cast<unsigned int>(index));
+        if (m_dataFile->GetCount() > 0)
+            m_dataFile->SetSelection(0);
+        RewriteDB();
+    }
+    m_dataFile->SetValue(wxEmptyString);
+}
+
+void Frameopen::OnForgotPassword(wxHyperlinkEvent&)
+{
+    if (!LaunchBrowser(m_forgotPassword->GetURL()))
+        Error(false, "LaunchDefaultBrowser failed");
+}
+
+void Frameopen::OnOnlineSelected(wxCommandEvent&)
+{
+    ClearMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
+    m_filePicker->Enable(false);
+    m_dataFile->Enable(false);
+    m_removeDataFile->Enable(false);
+    m_panel->Layout();
+}
+
+void Frameopen::OnFileSelected(wxCommandEvent&)
+{
+    m_filePicker->Enable(true);
+    m_dataFile->Enable(true);
+    m_removeDataFile->Enable(true);
+}
+
+void Frameopen::OnFilePicked(wxFileDirPickerEvent& event)
+{
+    ClearMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
+    if (wxFileName::FileExists(event.GetPath()))
+        m_dataFile->SetValue(event.GetPath());
+    m_panel->Layout();
+}
+
+void Frameopen::OnRememberEmail(wxCommandEvent&)
+{
+    m_rememberPassword->Enable(m_rememberEmail->GetValue());
+}
+
+void Frameopen::OnRememberPassword(wxCommandEvent&)
+{
+    if (!m_rememberPassword->GetValue())
+        return;
+    int answer =
+        Prompts().MessageBox(_("Are you sure you would like to have your password remembered?\nDoing so "
+                               "will significantly reduce the security of your data."),
+                             _("Are You Sure?"), wxOK | wxCANCEL | wxICON_WARNING);
+    m_rememberPassword->SetValue(answer == wxOK);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/Login.h"
+#include "messaging/Event.h"
+#include "messaging/Receivers.h"
+#include "ui/dialogs/FBframeopen.h"
+#include "vault/LocalDataHost.h"
+
+#include <map>
+
+// The open / log-in window. It derives the key from the typed address and password and opens the
+// data online (the log-in in app/Login.h) or from a file (the local data reader), then reports to the
+// window that opened it with NotifyCaller. Receiver 19 for the service's replies.
+class Frameopen : public FBframeopen, public LocalDataHost, public LoginHost
+{
+  public:
+    // `request` names the caller, its id and the callback ("opendone").
+    explicit Frameopen(const wxEVENT& request);
+    ~Frameopen() override;
+
+    // Every reply addressed to id 19: the log-in and the three verify replies.
+    void OnLoginReply(wxEVENT& event);
+
+    // The single report to the caller: "ok" without data, or "parsexml" with the plain data.
+    void NotifyCaller(const wxString& action, const SecureString* data = nullptr);
+
+    void RewriteDB();
+
+    // Open, as the button does.
+    void Open();
+
+    // LocalDataHost and LoginHost.
+    void OpenAgain() override;
+    void HandOverData(SecureString data) override;
+    void OpenProgressWindow() override;
+    void CloseProgressWindow() override;
+    bool AskYubikeyCode(wxString& code) override;
+    bool AskMireloCode(bool offline, wxString& code) override;
+    void SendVerifyRequest(const VerifyRequest& request) override;
+    void ShowMessage(const wxString& message, const wxString& caption, long style) override;
+    void MarkEmailError(const wxString& message) override;
+    void MarkPasswordError(const wxString& message) override;
+    FactorAnswer AskSecondFactor(SecondFactor factor, const wxString& username, const wxString& challenge,
+                                 wxString& value) override;
+    void PostRequest(wxEVENT& request, const wxString& command) override;
+    void RememberLogin() override;
+
+    // For tests and screenshots: the controls as the user sees them.
+    wxComboBox* EmailField() const { return m_email; }
+    wxTextCtrl* PasswordField() const { return m_password; }
+    wxComboBox* DataFileField() const { return m_dataFile; }
+    wxRadioButton* OnlineButton() const { return m_online; }
+    wxRadioButton* FileButton() const { return m_file; }
+    wxCheckBox* RememberEmailBox() const { return m_rememberEmail; }
+    wxCheckBox* RememberPasswordBox() const { return m_rememberPassword; }
+    bool EmailMarked() const;
+    bool PasswordMarked() const;
+    bool DataFileMarked() const;
+    wxString EmailError() const;
+    wxString PasswordError() const;
+    wxString DataFileError() const;
+    bool CapsLockNoticeShown() const;
+    void ClickOpen();
+    void ClickCancel();
+
+    // The text the data-file box shows when nothing is chosen.
+    static wxString DataFilePrompt();
+
+  protected:
+    void OnCloseWindow(wxCloseEvent& event) override;
+    void OnEmailSelected(wxCommandEvent& event) override;
+    void OnEmailFocus(wxFocusEvent& event) override;
+    void OnRemoveEmail(wxCommandEvent& event) override;
+    void OnPasswordChar(wxKeyEvent& event) override;
+    void OnPasswordFocus(wxFocusEvent& event) override;
+    void OnForgotPassword(wxHyperlinkEvent& event) override;
+    void OnOnlineSelected(wxCommandEvent& event) override;
+    void OnFileSelected(wxCommandEvent& event) override;
+    void OnFilePicked(wxFileDirPickerEvent& event) override;
+    void OnPickerFocus(wxFocusEvent& event) override;
+    void OnDataFileFocus(wxFocusEvent& event) override;
+    void OnRemoveDataFile(wxCommandEvent& event) override;
+    void OnRememberEmail(wxCommandEvent& event) override;
+    void OnRememberPassword(wxCommandEvent& event) override;
+    void OnOpen(wxCommandEvent& event) override;
+    void OnCancel(wxCommandEvent& event) override;
+
+  private:
+    void LoadRememberedSettings();
+    void SetMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text, const wxString& message);
+    void ClearMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text);
+    void ShowCapsLockNotice(bool on);
+    void GrowToFit();
+    void AddEmail(const wxString& typed, const wxString& password);
+    std::vector<wxString> Items(const wxComboBox* box) const;
+
+    LiveReceiver m_receiver{this};
+    wxEVENT m_request;
+    std::map<wxString, wxString> m_passwords;
+};

@@ -1,0 +1,252 @@
+#include "app/Login.h"
+#include "app/PropertyStore.h"
+#include "crypto/FieldCipher.h"
+#include "crypto/KeyDerivation.h"
+#include "messaging/XmlReply.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <optional>
+
+namespace
+{
+// The open window for the tests: records every call of the log-in and answers prompts from a script.
+class ScriptedLogin : public LoginHost
+{
+  public:
+    void OpenProgressWindow() override { ++progressOpened; }
+    void CloseProgressWindow() override { ++progressClosed; }
+    void ShowMessage(const wxString& message, const wxString& caption, long) override
+    {
+        messages.push_back(caption + ": " + message);
+    }
+    void MarkEmailError(const wxString& message) override { emailMarker = message; }
+    void MarkPasswordError(const wxString& message) override { passwordMarker = message; }
+    void OpenAgain() override
+    {
+        ++reopens;
+        StartOnlineLogin(*this, "Some One@Example.com", "Brimel-demo-2026");
+    }
+    FactorAnswer AskSecondFactor(SecondFactor factor, const wxString& username, const wxString& challenge,
+                                 wxString& value) override
+    {
+        asked.push_back(factor);
+        askedUser = username;
+        askedChallenge = challenge;
+        FactorAnswer answer = answers.front().first;
+        value = answers.front().second;
+        answers.pop_front();
+        return answer;
+    }
+    void PostRequest(wxEVENT& request, const wxString& command) override
+    {
+        request.SetString("cmd", command);
+        posted.push_back(request);
+    }
+    void RememberLogin() override { ++remembered; }
+    void HandOverData(SecureString data) override { handovers.emplace_back(data.begin(), data.end()); }
+
+    int progressOpened = 0, progressClosed = 0, reopens = 0, remembered = 0;
+    std::vector<wxString> messages;
+    wxString emailMarker, passwordMarker, askedUser, askedChallenge;
+    std::vector<SecondFactor> asked;
+    std::deque<std::pair<FactorAnswer, wxString>> answers;
+    std::vector<wxEVENT> posted;
+    std::vector<std::string> handovers;
+};
+
+using Row = XmlReply::Attributes;
+
+wxEVENT Reply(const wxString& rc, std::vector<Row> rows = {})
+{
+    auto* xml = new XmlReply;
+    xml->m_root["_name"] = "korvatin";
+    xml->m_root["rc"] = rc;
+    xml->m_rows = std::move(rows);
+    wxEVENT reply(ReceiverOpen);
+    reply.SetString("cmd", "brimelgetdataack");
+    reply.SetLong("rc", 0);
+    reply.SetXmlData(xml);
+    return reply;
+}
+
+class LoginReply : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        SetIterationCount(500);
+        host.OpenAgain();
+        host.reopens = 0;
+    }
+    void TearDown() override { SetIterationCount(500); }
+
+    ScriptedLogin host;
+};
+} // namespace
+
+TEST_F(LoginReply, FirstRequestCarriesTheNormalisedAddressHashAndCount)
+{
+    ASSERT_EQ(host.posted.size(), 1u);
+    wxEVENT& request = host.posted[0];
+    EXPECT_EQ(request.GetString("cmd"), "brimelgetdata");
+    EXPECT_EQ(request.GetString("email"), "someone@example.com");
+    wxString key = DeriveKeyHex("someone@example.com", "Brimel-demo-2026");
+    EXPECT_EQ(request.GetString("passwordhash"),
+              DeriveLoginHash("someone@example.com", key, "Brimel-demo-2026"));
+    EXPECT_EQ(request.GetString("iterations"), "500");
+    EXPECT_EQ(request.GetString("mobile"), "1");
+    EXPECT_EQ(request.GetString("requestsrc"), "brimel");
+    EXPECT_EQ(request.GetString("hasplugin"), "2.0.2");
+    EXPECT_TRUE(request.Has("uuid"));
+    EXPECT_EQ(Properties().GetString("loc"), "korvatin");
+    EXPECT_EQ(Properties().GetString("keyhextempkorvatin"), key);
+    EXPECT_EQ(host.progressOpened, 1);
+}
+
+TEST_F(LoginReply, IterationsReplyDerivesAgainOnceAndARepeatEndsTheLogIn)
+{
+    wxEVENT first = Reply("SERVER_iterations", {{{"_name", "data"}, {"iterations", "5000"}}});
+    HandleLoginReply(host, first);
+    EXPECT_EQ(IterationCount(), 5000);
+    EXPECT_EQ(host.reopens, 1);
+    ASSERT_EQ(host.posted.size(), 2u);
+    EXPECT_EQ(host.posted[1].GetString("iterations"), "5000");
+    wxString key = DeriveKeyHex("someone@example.com", "Brimel-demo-2026");
+    EXPECT_EQ(host.posted[1].GetString("passwordhash"),
+              DeriveLoginHash("someone@example.com", key, "Brimel-demo-2026"));
+
+    // Asked again for the count just sent: an error, not a loop.
+    wxEVENT repeat = Reply("SERVER_iterations", {{{"_name", "data"}, {"iterations", "5000"}}});
+    HandleLoginReply(host, repeat);
+    EXPECT_EQ(host.reopens, 1);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Unknown Error: ErrorCode=SERVER_iterations");
+}
+
+TEST_F(LoginReply, RepliesWithoutTheirRowOrWithABadCountShowUnknownError)
+{
+    const char* cases[][2] = {{"OK", ""},
+                              {"SERVER_iterations", ""},
+                              {"SERVER_gridreqd", ""},
+                              {"SERVER_iterations", "0"},
+                              {"SERVER_iterations", "-3"},
+                              {"SERVER_iterations", "many"}};
+    for (auto& c : cases)
+    {
+        std::vector<Row> rows;
+        if (*c[1] != '\0')
+            rows.push_back({{"_name", "data"}, {"iterations", c[1]}});
+        wxEVENT reply = Reply(c[0], rows);
+        host.messages.clear();
+        int closed = host.progressClosed;
+        HandleLoginReply(host, reply);
+        EXPECT_EQ(host.progressClosed, closed + 1);
+        ASSERT_EQ(host.messages.size(), 1u) << c[0] << c[1];
+        EXPECT_EQ(host.messages[0], wxString("Unknown Error: ErrorCode=") + c[0]);
+    }
+    EXPECT_EQ(IterationCount(), 500);
+    EXPECT_EQ(host.posted.size(), 1u);
+    EXPECT_TRUE(host.handovers.empty());
+}
+
+TEST_F(LoginReply, ErrorCodesMarkFieldsOrShowTheirMessages)
+{
+    struct Case
+    {
+        const char* code;
+        const char* message;
+    } cases[] = {
+        {"SERVER_blacklisted",
+         "Temporarily Suspended: Your account has been temporarily suspended (for 5 minutes) "
+         "because of too many login attempt failures."},
+        {"SERVER_iprestricted",
+         "Restricted Access: We could not log you in to your account, because your IP address has changed."},
+        {"SERVER_somethingnew", "Unknown Error: ErrorCode=SERVER_somethingnew"},
+    };
+    for (const Case& c : cases)
+    {
+        host.messages.clear();
+        wxEVENT reply = Reply(c.code);
+        HandleLoginReply(host, reply);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0], c.message);
+    }
+    wxEVENT user = Reply("SERVER_usernamewrong");
+    HandleLoginReply(host, user);
+    EXPECT_EQ(host.emailMarker, "This email is invalid.\nPlease enter a different email.");
+    wxEVENT password = Reply("SERVER_passwordwrong");
+    HandleLoginReply(host, password);
+    EXPECT_EQ(host.passwordMarker,
+              "This password is incorrect.\nPlease enter a correct password\nand double check your email.");
+
+    wxEVENT transport(ReceiverOpen);
+    transport.SetString("cmd", "brimelgetdataack");
+    transport.SetLong("rc", 2);
+    host.messages.clear();
+    HandleLoginReply(host, transport);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages[0].EndsWith("Error: frameopen(2)"));
+    EXPECT_EQ(host.remembered, 0);
+}
+
+TEST_F(LoginReply, SecondFactorPromptsResendTheLogInWithTheEnteredValue)
+{
+    host.answers = {{FactorAnswer::Entered, "123456"},
+                    {FactorAnswer::Entered, "k,7,x,Q,"},
+                    {FactorAnswer::Cancelled, ""},
+                    {FactorAnswer::Incomplete, ""}};
+    wxEVENT google = Reply("SERVER_googleauthreqd");
+    HandleLoginReply(host, google);
+    wxEVENT grid = Reply("SERVER_gridreqd", {{{"_name", "data"}, {"challenge", "A1 B2 C3 D4"}}});
+    HandleLoginReply(host, grid);
+    EXPECT_EQ(host.askedChallenge, "A1 B2 C3 D4");
+    EXPECT_EQ(host.askedUser, "someone@example.com");
+    wxEVENT cancelled = Reply("SERVER_mireloreqd");
+    HandleLoginReply(host, cancelled);
+    wxEVENT incomplete = Reply("SERVER_yubikeyreqd");
+    HandleLoginReply(host, incomplete);
+
+    ASSERT_EQ(host.asked.size(), 4u);
+    EXPECT_EQ(host.asked[0], SecondFactor::GoogleAuth);
+    EXPECT_EQ(host.asked[3], SecondFactor::Yubikey);
+    ASSERT_EQ(host.posted.size(), 3u);
+    wxEVENT& again = host.posted[1];
+    EXPECT_EQ(again.GetString("yubikeyotp"), "123456");
+    EXPECT_EQ(again.GetString("mirelootp"), "");
+    EXPECT_EQ(again.GetString("gridresponse"), "");
+    EXPECT_FALSE(again.Has("uuid"));
+    EXPECT_FALSE(again.Has("iterations"));
+    EXPECT_EQ(host.posted[2].GetString("gridresponse"), "k,7,x,Q,");
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages[0].StartsWith("Decryption Failed: "));
+}
+
+TEST_F(LoginReply, SuccessRemembersKeepsTheLocalCopyAndHandsOver)
+{
+    const char* document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response/>";
+    wxEVENT ok = Reply("OK", {{{"_name", "data"},
+                               {"xml", document},
+                               {"yubikeyenabled", "1"},
+                               {"yubikeyofflineok", "0"},
+                               {"otpsecretenckey", wxString(64, 'e')}}});
+    HandleLoginReply(host, ok);
+    EXPECT_EQ(host.remembered, 1);
+    ASSERT_EQ(host.handovers.size(), 1u);
+    EXPECT_EQ(host.handovers[0], document);
+    wxString key = DeriveKeyHex("someone@example.com", "Brimel-demo-2026");
+    EXPECT_EQ(Properties().GetString("keyhextemp"), key);
+    EXPECT_EQ(Properties().GetString("emailtemp"), "someone@example.com");
+    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyonline");
+    SecureBytes outer =
+        Decrypt(key.utf8_string(), Properties().GetString("encrypteddata").utf8_string(), true, false);
+    EXPECT_EQ(std::string(outer.begin(), outer.end()).rfind("type=yubikeyonline\ndata=", 0), 0u);
+
+    wxEVENT refused = Reply(
+        "OK", {{{"_name", "data"}, {"xml", document}, {"mireloenabled", "1"}, {"mireloofflineok", "2"}}});
+    HandleLoginReply(host, refused);
+    EXPECT_EQ(host.handovers.size(), 1u);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages[0].StartsWith("Multifactor Authentication Error: "));
+}
