@@ -1,5 +1,5 @@
 // The log-in end to end against the real development service.
-#include "GuiTestMain.h"
+#include "support/GuiTestMain.h"
 #include "OpenWindowHarness.h"
 
 #include "app/App.h"

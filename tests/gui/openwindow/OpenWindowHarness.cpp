@@ -1,6 +1,6 @@
 #include "OpenWindowHarness.h"
 
-#include "GuiTestMain.h"
+#include "support/GuiTestMain.h"
 #include "app/App.h"
 #include "app/Login.h"
 #include "app/PropertyStore.h"

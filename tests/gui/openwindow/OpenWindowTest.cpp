@@ -1,4 +1,4 @@
-#include "GuiTestMain.h"
+#include "support/GuiTestMain.h"
 #include "OpenWindowHarness.h"
 
 #include "app/App.h"
