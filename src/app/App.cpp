@@ -14,6 +14,7 @@
 #include "net/ReportSend.h"
 #include "platform/ConfigValue.h"
 #include "platform/Debugger.h"
+#include "ui/main/Clipboardguard.h"
 #include "ui/main/Frame.h"
 
 #include <wx/cmdline.h>
@@ -77,6 +78,7 @@ bool App::OnInit()
     // The clipboard work starts and stops the timer; its ticks check the clipboard.
     m_clipboardTimer = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, &App::OnClipboardTimer, this, m_clipboardTimer->GetId());
+    m_clipboard = std::make_unique<Clipboardguard>(m_clipboardTimer.get());
 
     StartRequestPool();
     // libcurl has no process-wide offline state to clear, so the base URL is all there is to set up.
@@ -108,6 +110,7 @@ int App::OnExit()
     if (m_prompts)
         m_prompts->Shutdown();
     StopRequestPool();
+    m_clipboard.reset();
     m_clipboardTimer.reset();
     DeleteSystemDescription();
     return 0;
@@ -273,5 +276,6 @@ void App::RunTrackingCookie(const wxString& fileName)
 
 void App::CheckClipboard()
 {
-    // The clipboard work clears the clipboard here when it still holds the copied text.
+    if (m_clipboard)
+        m_clipboard->OnClipboardTimer();
 }
