@@ -32,13 +32,15 @@ TEST(SearchRules, MatchesEachFieldCaseInsensitivelyAndPasswordsOnlyWhenRevealed)
         const Account* account;
         bool masked;
         bool revealed;
-    } cases[] = {{&bankName, true, true},  {&bankNotes, true, true},     {&app, true, true},
-                 {&secret, false, true},   {&sharedSecret, false, false}, {&user, true, true},
-                 {&group, true, true},     {&other, false, false}};
+    } cases[] = {{&bankName, true, true}, {&bankNotes, true, true},      {&app, true, true},
+                 {&secret, false, true},  {&sharedSecret, false, false}, {&user, true, true},
+                 {&group, true, true},    {&other, false, false}};
     for (const Case& c : cases)
     {
-        EXPECT_EQ(AccountMatchesSearch(*c.account, query, false), c.masked) << c.account->m_attributes.at("name");
-        EXPECT_EQ(AccountMatchesSearch(*c.account, query, true), c.revealed) << c.account->m_attributes.at("name");
+        EXPECT_EQ(AccountMatchesSearch(*c.account, query, false), c.masked)
+            << c.account->m_attributes.at("name");
+        EXPECT_EQ(AccountMatchesSearch(*c.account, query, true), c.revealed)
+            << c.account->m_attributes.at("name");
     }
     EXPECT_TRUE(AccountMatchesSearch(other, SearchLower(""), false));
 }
@@ -104,7 +106,8 @@ TEST(CopyRules, ConfirmationCutsAt400AndNeverShowsPasswords)
     wxString message = CopyConfirmation(note, false);
     EXPECT_NE(message.Find(wxString(wxUniChar('x'), 400) + "\n\n...not all text is shown"), wxNOT_FOUND);
     EXPECT_EQ(message.Find(wxString(wxUniChar('x'), 401)), wxNOT_FOUND);
-    EXPECT_TRUE(message.EndsWith("\n\nYour data will be automatically cleared from the clipboard in 2 minutes."));
+    EXPECT_TRUE(
+        message.EndsWith("\n\nYour data will be automatically cleared from the clipboard in 2 minutes."));
 
     wxString exact(wxUniChar('y'), 400);
     EXPECT_EQ(CopyConfirmation(exact, false).Find("not all text"), wxNOT_FOUND);
@@ -188,12 +191,10 @@ TEST_F(DeleteRules, IdListsFolderIdsAndRefusals)
     {
         std::initializer_list<std::size_t> rows;
         DeletePlan::Outcome outcome;
-    } refusals[] = {{{2, 0}, DeletePlan::Outcome::Mixed},
-                    {{0, 2}, DeletePlan::Outcome::Mixed},
-                    {{2, 5}, DeletePlan::Outcome::Mixed},
-                    {{4}, DeletePlan::Outcome::ReadOnlyFolder},
-                    {{0, 4}, DeletePlan::Outcome::ReadOnlyFolder},
-                    {{}, DeletePlan::Outcome::NothingSelected}};
+    } refusals[] = {
+        {{2, 0}, DeletePlan::Outcome::Mixed},          {{0, 2}, DeletePlan::Outcome::Mixed},
+        {{2, 5}, DeletePlan::Outcome::Mixed},          {{4}, DeletePlan::Outcome::ReadOnlyFolder},
+        {{0, 4}, DeletePlan::Outcome::ReadOnlyFolder}, {{}, DeletePlan::Outcome::NothingSelected}};
     for (const Refusal& refusal : refusals)
     {
         DeletePlan plan = PlanDelete(m_vault, Pick(refusal.rows));
