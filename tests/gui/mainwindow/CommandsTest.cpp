@@ -166,10 +166,7 @@ class CommandsTest : public testing::Test
         m_frame->OnSearchEnter(enter);
     }
 
-    std::vector<RecordingPrompts::Message> Messages() const
-    {
-        return m_prompts.Messages();
-    }
+    std::vector<RecordingPrompts::Message> Messages() const { return m_prompts.Messages(); }
 
     CommandsProbe* m_frame = nullptr;
     RecordingPrompts m_prompts;
