@@ -17,6 +17,7 @@
 #include "platform/Debugger.h"
 #include "ui/dialogs/Frameopen.h"
 #include "ui/dialogs/Frameprogress.h"
+#include "ui/main/Clipboardguard.h"
 #include "ui/main/Frame.h"
 
 #include <wx/cmdline.h>
@@ -81,6 +82,7 @@ bool App::OnInit()
     // The clipboard work starts and stops the timer; its ticks check the clipboard.
     m_clipboardTimer = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, &App::OnClipboardTimer, this, m_clipboardTimer->GetId());
+    m_clipboard = std::make_unique<Clipboardguard>(m_clipboardTimer.get());
 
     SetDefaultBrowserLaunch([](const wxString& url) { return wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW); });
     StartRequestPool();
@@ -113,6 +115,7 @@ int App::OnExit()
     if (m_prompts)
         m_prompts->Shutdown();
     StopRequestPool();
+    m_clipboard.reset();
     m_clipboardTimer.reset();
     DeleteSystemDescription();
     return 0;
@@ -288,5 +291,6 @@ void App::RunTrackingCookie(const wxString& fileName)
 
 void App::CheckClipboard()
 {
-    // The clipboard work clears the clipboard here when it still holds the copied text.
+    if (m_clipboard)
+        m_clipboard->OnClipboardTimer();
 }

@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 
+class Clipboardguard;
 class DialogPrompts;
 class Frame;
 class SystemDescription;
@@ -76,6 +77,9 @@ class App : public wxApp
 
     void RaiseMainWindow();
 
+    // The copy commands' clipboard with its clear timer; null outside OnInit..OnExit.
+    Clipboardguard* Clipboard() const { return m_clipboard.get(); }
+
   private:
     void ShowTaskWindow(wxTopLevelWindow* window);
     void OnTaskWindowDestroyed(wxWindowDestroyEvent& event);
@@ -90,12 +94,13 @@ class App : public wxApp
     void StartRequestPool();
     void StopRequestPool();
     void RunTrackingCookie(const wxString& fileName);
-    void CheckClipboard(); // filled by the clipboard work
+    void CheckClipboard();
 
     Frame* m_frame = nullptr;
     std::array<wxTopLevelWindow*, 4> m_taskWindows{};
     ModalStack<wxTopLevelWindow*> m_modalStack;
     std::unique_ptr<wxTimer> m_clipboardTimer;
+    std::unique_ptr<Clipboardguard> m_clipboard;
     std::unique_ptr<DialogPrompts> m_prompts;
     std::unique_ptr<SystemDescription> m_osDescription;
     std::unique_ptr<ThreadSend> m_requestPool;

@@ -38,7 +38,7 @@ Frame::Frame()
     : FBframe(nullptr, wxID_ANY, _("Korvatin Brimel - Your Passwords, Encrypted"), wxDefaultPosition,
               wxSize(985, 600))
 {
-    // The search history menu is filled by the search handlers when they load the stored history.
+    LoadSearchHistory();
 
     m_toolbar->ToggleTool(IdToolToggleGroupsPane, true);
     m_toolbar->ToggleTool(IdToolToggleNotesPane, true);
@@ -63,18 +63,16 @@ Frame::Frame()
     SetupDetailList();
 
     EnableCommands(false, false);
+    Bind(wxEVT_BRIMEL, &Frame::Events, this, ReceiverFrame);
+    InstallCbcModeSource();
 }
 
 Frame::~Frame()
 {
+    ForgetCbcModeSource();
     ClearGroups();
     ClearDetails();
     m_listsites->ClearRows();
-}
-
-void Frame::OnMenuOpen(wxCommandEvent&)
-{
-    // The open window is asked for by the entry commands' handler.
 }
 
 void Frame::EnableCommands(bool enabled, bool editable)
@@ -111,13 +109,16 @@ void Frame::EndProcess()
     std::_Exit(0);
 }
 
+// The copy confirmation promised that the clipboard is cleared; leaving must not break that.
 void Frame::OnClose(wxCloseEvent&)
 {
+    ClearOwnClipboard();
     EndProcess();
 }
 
 void Frame::OnMenuExit(wxCommandEvent&)
 {
+    ClearOwnClipboard();
     EndProcess();
 }
 
@@ -258,6 +259,7 @@ void Frame::ShowVault(const Vault& vault)
     DeleteAllItems();
     m_vault = vault;
     VaultChanged();
+    ShowingVault();
 
     ShowSitesForGroups({Groupview::All()});
     wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messaging/Event.h"
+#include "messaging/Receivers.h"
 #include "ui/main/Colours.h"
 #include "ui/main/FBframe.h"
 #include "ui/main/ListModel.h"
@@ -18,6 +20,10 @@ class Frame : public FBframe
 
     // The Open command: asks the application object for the open window.
     void OnMenuOpen(wxCommandEvent& event) override;
+
+    // The single receiver of replies and task-window reports addressed to the main window (event id
+    // ReceiverFrame): "opendone", "editdone", "exportdone", "deleteack".
+    void Events(wxEVENT& event);
 
     // Enables the data commands when `enabled`, the editing commands when both are true. The first
     // call removes the Refresh and Run Installer/Importer commands for good.
@@ -59,6 +65,54 @@ class Frame : public FBframe
 
     // Ends the process at once with exit status 0.
     [[noreturn]] virtual void EndProcess();
+
+    // The task windows, opened through the application object. Each gets the request whose callback
+    // names this window; the editor also gets its own copy of the entry.
+    virtual void RequestOpenWindow(wxEVENT& request);
+    virtual void RequestExportWindow(wxEVENT& request);
+    virtual void RequestEditWindow(wxEVENT& request, const Account& account);
+    virtual void RequestProgressWindow();
+    // Hands a service request to the application's request pool.
+    virtual void PostRequest(wxEVENT& request, const wxString& command);
+
+    // Search and its history.
+    void OnSearchUpdated(wxCommandEvent& event) override;
+    void OnSearchEnter(wxCommandEvent& event) override;
+    void OnSearchButtonCancel(wxCommandEvent& event) override;
+    void OnSearchHistorySelected(wxCommandEvent& event) override;
+    void DBRewriteSearchHistory();
+    void LoadSearchHistory();
+    // The history entries, top first.
+    std::vector<wxString> SearchHistory() const;
+
+    // Copying and reveal.
+    void CopyField(const wxString& field);
+    void CopyAndNotify(const wxString& text, bool password);
+    void OnMenuCopyUsername(wxCommandEvent& event) override;
+    void OnMenuCopyPassword(wxCommandEvent& event) override;
+    void OnMenuCopyURL(wxCommandEvent& event) override;
+    void OnMenuCopyNotes(wxCommandEvent& event) override;
+    void OnMenuCopySiteName(wxCommandEvent& event) override;
+    void OnMenuCopyGroupName(wxCommandEvent& event) override;
+    void OnMenuRevealPasswords(wxCommandEvent& event) override;
+    void OnToolShowPasswords(wxCommandEvent& event) override;
+    void OnButtonReveal(wxCommandEvent& event) override;
+    void OnStaticTextLeftDownReprompt(wxMouseEvent& event) override;
+    void OnListLeftDClickSite(wxMouseEvent& event) override;
+    // Clears the clipboard when it still holds the text copied last (at the program's end).
+    void ClearOwnClipboard();
+
+    // Entry commands.
+    void OnMenuExport(wxCommandEvent& event) override;
+    void OnMenuAddSite(wxCommandEvent& event) override;
+    void OnMenuAddSecureNote(wxCommandEvent& event) override;
+    void OnMenuEdit(wxCommandEvent& event) override;
+    void OnMenuDelete(wxCommandEvent& event) override;
+    void OnMenuHelp(wxCommandEvent& event) override;
+    void OnMenuAbout(wxCommandEvent& event) override;
+    void AddEntry(const wxString& sn);
+    // The accounts of the selected site rows, in row order.
+    std::vector<const Account*> SelectedAccounts() const;
 
     void OnClose(wxCloseEvent& event) override;
     void OnMenuExit(wxCommandEvent& event) override;
@@ -102,6 +156,22 @@ class Frame : public FBframe
     SortState m_sortDetails;
 
   private:
+    // New encryptions follow the CBC mode of the vault shown last.
+    void InstallCbcModeSource();
+    void ForgetCbcModeSource();
+    void ShowingVault();
+
+    void EventOpenDone(wxEVENT& event);
+    void EventExportDone(wxEVENT& event);
+    void EventDeleteAck(wxEVENT& event);
+    void HandOutRequest(wxEVENT& request, const wxString& callback);
+
+    // The column under x in the site list (-1: none).
+    int SiteColumnAt(int x) const;
+
+    LiveReceiver m_receiver{this};
+    bool m_copyingNotes = false;
+
     static int wxCALLBACK SortGroupItems(wxIntPtr a, wxIntPtr b, wxIntPtr context);
     static int wxCALLBACK SortDetailItems(wxIntPtr a, wxIntPtr b, wxIntPtr context);
 

@@ -168,7 +168,8 @@ TEST_F(FrameTest, GroupListShowsBuiltInViewsOnTopInBlueThenGroupsWithCounts)
                                       "Work"};
     EXPECT_EQ(FrameProbe::Column(groups, 0), expected);
     std::vector<wxString> totals = FrameProbe::Column(groups, 1);
-    EXPECT_EQ(totals, (std::vector<wxString>{"40", "3", "2", "5", "3", "2", "40", "5", "5", "8", "1", "7",
+    // The search that follows every load counts the rows it lists under "Search Results".
+    EXPECT_EQ(totals, (std::vector<wxString>{"40", "3", "2", "5", "3", "2", "39", "5", "5", "8", "1", "7",
                                              "7", "7"}));
     for (long row = 0; row < groups->GetItemCount(); ++row)
     {
@@ -178,8 +179,9 @@ TEST_F(FrameTest, GroupListShowsBuiltInViewsOnTopInBlueThenGroupsWithCounts)
     }
     EXPECT_EQ(groups->GetItemBackgroundColour(1), wxColour("#f2fff0"));
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "7 groups / 40 items");
-    EXPECT_TRUE(groups->GetItemState(0, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED);
-    // "All" shows every entry but the placeholder.
+    // The load ends with the (empty) search: "Search Results" lists every entry but the placeholder.
+    EXPECT_FALSE(groups->GetItemState(0, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED);
+    EXPECT_TRUE(groups->GetItemState(6, wxLIST_STATE_SELECTED) & wxLIST_STATE_SELECTED);
     EXPECT_EQ(m_frame->m_listsites->GetItemCount(), 39);
 }
 

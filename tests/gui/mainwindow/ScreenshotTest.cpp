@@ -32,6 +32,12 @@ TEST(Screenshot, HoldsTheLoadedMainWindowOnScreen)
         FrameProbe::Select(frame->m_listgroups, {0});
     }
     FrameProbe::Select(frame->m_listsites, {3});
+    if (const char* search = std::getenv("BRIMEL_SCREENSHOT_SEARCH"))
+    {
+        frame->m_searchctrl->SetValue(wxString::FromUTF8(search));
+        GuiTest::Pump();
+        FrameProbe::Select(frame->m_listsites, {1});
+    }
     if (std::getenv("BRIMEL_SCREENSHOT_SORT") != nullptr)
         FrameProbe::ClickHeader(frame->m_listsites, 4);
     wxRect rect;

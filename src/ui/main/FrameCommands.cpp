@@ -1,0 +1,614 @@
+// The main window's search, clipboard and reveal commands, the entry commands and its receiver.
+
+#include "ui/main/Frame.h"
+
+#include "app/App.h"
+#include "app/BaseUrl.h"
+#include "app/Diagnostics.h"
+#include "app/FileHelpers.h"
+#include "app/PropertyStore.h"
+#include "app/SettingsStore.h"
+#include "app/UserPrompts.h"
+#include "crypto/FieldCipher.h"
+#include "messaging/ThreadSend.h"
+#include "messaging/XmlReply.h"
+#include "ui/main/Clipboardguard.h"
+#include "ui/main/EntryRules.h"
+#include "ui/main/Listsites.h"
+#include "ui/main/VaultHandover.h"
+#include "vault/CsvText.h"
+#include "vault/SecretText.h"
+#include "vault/VaultParser.h"
+
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/srchctrl.h>
+#include <wx/utils.h>
+
+#include <string_view>
+
+namespace
+{
+const wxString SearchHistoryKey("dbsearchhistory");
+const wxString NoMasterPrompt("donotpromptformasterpassword");
+
+App* TheApp()
+{
+    return dynamic_cast<App*>(wxTheApp);
+}
+
+// The frame whose vault new encryptions follow.
+Frame* g_shownVaultFrame = nullptr;
+bool g_shownVaultCbc = false;
+} // namespace
+
+// ---- vault mode for encryption
+
+void Frame::InstallCbcModeSource()
+{
+    SetCbcModeSource([] { return g_shownVaultFrame != nullptr && g_shownVaultCbc; });
+}
+
+void Frame::ForgetCbcModeSource()
+{
+    if (g_shownVaultFrame == this)
+        g_shownVaultFrame = nullptr;
+}
+
+void Frame::ShowingVault()
+{
+    g_shownVaultFrame = this;
+    g_shownVaultCbc = m_vault.m_cbcMode;
+}
+
+// ---- search
+
+void Frame::LoadSearchHistory()
+{
+    for (const wxString& text : Settings().GetAll(SearchHistoryKey))
+    {
+        if (m_searchhistory->GetMenuItemCount() >= HistoryLimit)
+            break;
+        m_searchhistory->Append(wxID_ANY, text, wxString::Format(_("Case insensitive search for %s"), text));
+    }
+}
+
+std::vector<wxString> Frame::SearchHistory() const
+{
+    std::vector<wxString> history;
+    for (const wxMenuItem* item : m_searchhistory->GetMenuItems())
+        history.push_back(item->GetItemLabelText());
+    return history;
+}
+
+void Frame::OnSearchUpdated(wxCommandEvent& event)
+{
+    event.Skip();
+    long resultsRow = -1;
+    for (long row = 0; row < m_listgroups->GetItemCount(); ++row)
+        if (m_listgroups->GetItemText(row, 0) == Groupview::SearchResults())
+        {
+            resultsRow = row;
+            break;
+        }
+    Error(resultsRow > 0, "OnSearchUpdated() could not find group");
+    int totalColumn = -1;
+    for (std::size_t column = 0; column < m_headingsGroups.size(); ++column)
+        if (m_headingsGroups[column] == Heading::Total())
+            totalColumn = static_cast<int>(column);
+    Error(totalColumn != -1, "OnSearchUpdated() Could not find group column");
+
+    if (resultsRow > 0)
+    {
+        bool resultsSelected = false;
+        for (long row = m_listgroups->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+             row = m_listgroups->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        {
+            if (row == resultsRow)
+                resultsSelected = true;
+            else
+                m_listgroups->SetItemState(row, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        }
+        if (!resultsSelected)
+        {
+            m_suppressGroupSelection = true;
+            m_listgroups->SetItemState(resultsRow, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            m_suppressGroupSelection = false;
+        }
+    }
+
+    bool revealed = m_toolbar->GetToolState(IdToolShowPasswords);
+    ClearDetails();
+    m_textnotes->Clear();
+    DeleteAllItems();
+    m_listsites->Freeze();
+    m_listsites->SetRevealed(revealed);
+    for (std::size_t index : SearchAccounts(m_vault, m_searchctrl->GetValue(), revealed))
+        AddSite(m_vault.m_accounts[index]);
+    RestripeList(m_listsites, true);
+    m_listsites->Thaw();
+
+    if (resultsRow > 0 && totalColumn != -1)
+        m_listgroups->SetItem(resultsRow, totalColumn, wxString::Format("%d", m_listsites->GetItemCount()));
+}
+
+void Frame::OnSearchEnter(wxCommandEvent& event)
+{
+    event.Skip();
+    wxString text = m_searchctrl->GetValue();
+    if (text.empty())
+        return;
+    std::vector<wxString> history = SearchHistory();
+    HistoryEnter(history, text);
+    while (m_searchhistory->GetMenuItemCount() > 0)
+        m_searchhistory->Destroy(m_searchhistory->FindItemByPosition(0));
+    for (const wxString& entry : history)
+        m_searchhistory->Append(wxID_ANY, entry,
+                                wxString::Format(_("Case insensitive search for %s"), entry));
+    DBRewriteSearchHistory();
+    wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
+    OnSearchUpdated(search);
+}
+
+void Frame::OnSearchButtonCancel(wxCommandEvent&)
+{
+    wxString text = m_searchctrl->GetValue();
+    if (text.empty())
+        return;
+    int id = m_searchhistory->FindItem(text);
+    if (id != wxNOT_FOUND)
+        m_searchhistory->Destroy(id);
+    DBRewriteSearchHistory();
+    // The text-changed event of the emptied control runs the search.
+    m_searchctrl->SetValue(wxEmptyString);
+}
+
+void Frame::OnSearchHistorySelected(wxCommandEvent& event)
+{
+    wxMenuItem* item = m_searchhistory->FindItem(event.GetId());
+    if (item == nullptr)
+        return;
+    m_searchctrl->SetValue(item->GetItemLabelText());
+    wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
+    OnSearchUpdated(search);
+}
+
+void Frame::DBRewriteSearchHistory()
+{
+    Settings().Remove(SearchHistoryKey, SettingsStore::All);
+    for (const wxString& text : SearchHistory())
+        Settings().Add(SearchHistoryKey, text);
+    Error(Settings().Save(), "DBRewriteSearchHistory() could not save the settings");
+}
+
+// ---- clipboard and reveal
+
+std::vector<const Account*> Frame::SelectedAccounts() const
+{
+    std::vector<const Account*> accounts;
+    for (long row = m_listsites->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+         row = m_listsites->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    {
+        const SiteRowData* data = m_listsites->RowData(row);
+        if (data != nullptr && data->m_account != nullptr)
+            accounts.push_back(data->m_account);
+    }
+    return accounts;
+}
+
+void Frame::CopyField(const wxString& field)
+{
+    if (m_listsites->GetSelectedItemCount() == 0)
+    {
+        Prompts().MessageBox(_("Please select a row first"), _("Data Was Not Copied to the Clipboard"),
+                             wxOK | wxICON_WARNING);
+        return;
+    }
+    bool revealed = m_toolbar->GetToolState(IdToolShowPasswords);
+    std::vector<wxString> values;
+    for (const Account* account : SelectedAccounts())
+    {
+        if (field == wxString("password") && IsSharedIn(*account))
+        {
+            Prompts().MessageBox(
+                _("Sorry, this is a shared account.\n\nYou are not permitted to copy the password."),
+                _("Data Was Not Copied to the Clipboard"), wxOK | wxICON_WARNING);
+            return;
+        }
+        if (!revealed && NeedsCopyReprompt(*account, field, m_vault) && !PromptMasterPassword())
+            return;
+        values.push_back(CopyFieldValue(*account, field));
+    }
+    wxString text = JoinCopyText(values);
+    CopyAndNotify(text, field == wxString("password"));
+    WipeText(text);
+    for (wxString& value : values)
+        WipeText(value);
+}
+
+void Frame::CopyAndNotify(const wxString& text, bool password)
+{
+    App* app = TheApp();
+    Clipboardguard* clipboard = app != nullptr ? app->Clipboard() : nullptr;
+    Error(clipboard != nullptr, "CopyAndNotify() no clipboard");
+    // Notes can be as secret as passwords: neither is handed to a clipboard manager.
+    bool secret = password || m_copyingNotes;
+    if (clipboard == nullptr || !clipboard->SetClipboardText(text, 2, secret))
+        return;
+    Prompts().MessageBox(CopyConfirmation(text, password), _("Your Data Was Copied to the Clipboard"),
+                         wxOK | wxICON_INFORMATION);
+}
+
+void Frame::ClearOwnClipboard()
+{
+    App* app = TheApp();
+    if (app != nullptr && app->Clipboard() != nullptr)
+        app->Clipboard()->ClearIfOurs();
+}
+
+void Frame::OnMenuCopyUsername(wxCommandEvent&)
+{
+    CopyField("username");
+}
+
+void Frame::OnMenuCopyPassword(wxCommandEvent&)
+{
+    CopyField("password");
+}
+
+void Frame::OnMenuCopyURL(wxCommandEvent&)
+{
+    CopyField("url");
+}
+
+void Frame::OnMenuCopyNotes(wxCommandEvent&)
+{
+    m_copyingNotes = true;
+    CopyField("extra");
+    m_copyingNotes = false;
+}
+
+void Frame::OnMenuCopySiteName(wxCommandEvent&)
+{
+    CopyField("name");
+}
+
+void Frame::OnMenuCopyGroupName(wxCommandEvent&)
+{
+    CopyField("group");
+}
+
+void Frame::OnMenuRevealPasswords(wxCommandEvent& event)
+{
+    if (!m_toolbar->GetToolState(IdToolShowPasswords) && !PromptMasterPassword())
+        return;
+    m_toolbar->ToggleTool(IdToolShowPasswords, !m_toolbar->GetToolState(IdToolShowPasswords));
+    event.SetString(NoMasterPrompt);
+    OnToolShowPasswords(event);
+}
+
+void Frame::OnToolShowPasswords(wxCommandEvent& event)
+{
+    bool found = false;
+    for (const wxString& heading : m_headingsSites)
+        found = found || heading == Heading::Password();
+    Error(found, "OnToolShowPasswords() could not find password column");
+    bool pressed = m_toolbar->GetToolState(IdToolShowPasswords);
+    if (pressed && event.GetString() != NoMasterPrompt && !PromptMasterPassword())
+    {
+        m_toolbar->ToggleTool(IdToolShowPasswords, false);
+        return;
+    }
+    m_listsites->SetRevealed(pressed);
+    m_listsites->Refresh();
+}
+
+void Frame::OnButtonReveal(wxCommandEvent&)
+{
+    if (!PromptMasterPassword())
+        return;
+    m_textnotes->SetValue(Properties().GetString("passwordprotectednotes"));
+    m_textnotes->SetBackgroundColour(wxColour("#F0F0F0"));
+    m_panelreprompt->Hide();
+    m_panelnotes->Layout();
+    m_panelnotes->Refresh();
+    m_textnotes->Refresh();
+}
+
+void Frame::OnStaticTextLeftDownReprompt(wxMouseEvent&)
+{
+    wxCommandEvent reveal(wxEVT_BUTTON, m_buttonreveal->GetId());
+    OnButtonReveal(reveal);
+}
+
+int Frame::SiteColumnAt(int x) const
+{
+    int left = 0;
+    for (int column = 0; column < m_listsites->GetColumnCount(); ++column)
+    {
+        int width = m_listsites->GetColumnWidth(column);
+        if (x >= left && x < left + width)
+            return column;
+        left += width;
+    }
+    return -1;
+}
+
+void Frame::OnListLeftDClickSite(wxMouseEvent& event)
+{
+    event.Skip();
+    int flags = 0;
+    long column = -1;
+    long row = m_listsites->HitTest(event.GetPosition(), flags, &column);
+    // The generic list control does not report the column; it follows from the column widths.
+    if (column < 0)
+        column = SiteColumnAt(event.GetPosition().x);
+    if (row == wxNOT_FOUND || (flags & wxLIST_HITTEST_ONITEM) == 0 || column < 0 ||
+        column >= static_cast<long>(m_headingsSites.size()))
+        return;
+    if (m_headingsSites[static_cast<std::size_t>(column)] == Heading::Password())
+    {
+        wxCommandEvent copy(wxEVT_MENU, IdMenuCopyPassword);
+        OnMenuCopyPassword(copy);
+        return;
+    }
+    CopyAndNotify(m_listsites->CellText(row, column), false);
+}
+
+// ---- entry commands
+
+void Frame::HandOutRequest(wxEVENT& request, const wxString& callback)
+{
+    request.SetCallback(this, ReceiverFrame, callback);
+}
+
+void Frame::OnMenuOpen(wxCommandEvent&)
+{
+    wxEVENT request;
+    HandOutRequest(request, "opendone");
+    RequestOpenWindow(request);
+}
+
+void Frame::OnMenuExport(wxCommandEvent&)
+{
+    wxEVENT request;
+    HandOutRequest(request, "exportdone");
+    RequestExportWindow(request);
+}
+
+void Frame::AddEntry(const wxString& sn)
+{
+    wxEVENT request;
+    HandOutRequest(request, "editdone");
+    Account account;
+    account.m_attributes[AccountKey::Sn] = sn;
+    RequestEditWindow(request, account);
+}
+
+void Frame::OnMenuAddSite(wxCommandEvent&)
+{
+    AddEntry("0");
+}
+
+void Frame::OnMenuAddSecureNote(wxCommandEvent&)
+{
+    AddEntry("1");
+}
+
+void Frame::OnMenuEdit(wxCommandEvent&)
+{
+    if (m_listsites->GetSelectedItemCount() != 1)
+    {
+        Prompts().MessageBox(_("Please select a single row first"), _("Select Single Row"),
+                             wxOK | wxICON_WARNING);
+        return;
+    }
+    std::vector<const Account*> accounts = SelectedAccounts();
+    if (accounts.empty())
+        return;
+    const Account& account = *accounts.front();
+    if (NeedsEntryReprompt(account, m_vault) && !PromptMasterPassword())
+        return;
+    wxEVENT request;
+    HandOutRequest(request, "editdone");
+    RequestEditWindow(request, account);
+}
+
+void Frame::OnMenuDelete(wxCommandEvent&)
+{
+    if (m_listsites->GetSelectedItemCount() == 0)
+    {
+        Prompts().MessageBox(_("Please select a row first"), _("Select Row"), wxOK | wxICON_WARNING);
+        return;
+    }
+    DeletePlan plan = PlanDelete(m_vault, SelectedAccounts());
+    switch (plan.m_outcome)
+    {
+    case DeletePlan::Outcome::NothingSelected:
+        return;
+    case DeletePlan::Outcome::ReadOnlyFolder:
+        Prompts().MessageBox(_("Sorry, this shared folder is read-only."), _("Message"), wxOK | wxCENTRE);
+        return;
+    case DeletePlan::Outcome::Mixed:
+        Prompts().MessageBox(_("Sorry, you cannot perform this operation on a mix of shared and non-shared "
+                               "folders, or multiple shared folders at once."),
+                             _("Message"), wxOK | wxCENTRE);
+        return;
+    case DeletePlan::Outcome::Ready:
+        break;
+    }
+    if (plan.m_reprompt && !PromptMasterPassword())
+        return;
+    if (Prompts().MessageBox(_("Are you sure you would like to delete the selected items?"),
+                             _("Delete Confirmation"), wxOK | wxCANCEL | wxICON_WARNING) != wxOK)
+        return;
+    RequestProgressWindow();
+    wxEVENT request;
+    request.SetString("ajax", "1");
+    request.SetString("extjs", "1");
+    request.SetString("delete", "1");
+    request.SetString("aid", plan.m_ids);
+    if (!plan.m_sharedFolderId.empty())
+        request.SetString("sharedfolderid", plan.m_sharedFolderId);
+    HandOutRequest(request, "deleteack");
+    PostRequest(request, "delete");
+}
+
+void Frame::OnMenuHelp(wxCommandEvent&)
+{
+    wxLaunchDefaultBrowser("http://" + ServiceDomain() + "/docs/help.php?from=brimel");
+}
+
+void Frame::OnMenuAbout(wxCommandEvent&)
+{
+    wxString message =
+        _("Korvatin Brimel\nVersion ") + Properties().GetString("KorvatinVersion") + " " +
+        _("\n\nCopyright (C) Korvatin Brimel developers. Provided as is, without warranty of any "
+          "kind.");
+    Prompts().MessageBox(message, _("About Korvatin Brimel"), wxOK | wxICON_INFORMATION);
+}
+
+// ---- the task windows and the request pool
+
+void Frame::RequestOpenWindow(wxEVENT&)
+{
+    Warning("The open window is not available in this build");
+}
+
+void Frame::RequestExportWindow(wxEVENT&)
+{
+    Warning("The export window is not available in this build");
+}
+
+void Frame::RequestEditWindow(wxEVENT&, const Account&)
+{
+    Warning("The entry editor is not available in this build");
+}
+
+void Frame::RequestProgressWindow()
+{
+    Warning("The progress window is not available in this build");
+}
+
+void Frame::PostRequest(wxEVENT& request, const wxString& command)
+{
+    App* app = TheApp();
+    ThreadSend* pool = app != nullptr ? app->RequestPool() : nullptr;
+    Error(pool != nullptr, "PostRequest() no request pool");
+    if (pool != nullptr)
+        pool->Post(request, command);
+}
+
+// ---- replies
+
+void Frame::Events(wxEVENT& event)
+{
+    wxString command = event.GetString("cmd");
+    App* app = TheApp();
+    if (command == wxString("opendone"))
+        EventOpenDone(event);
+    else if (command == wxString("editdone"))
+    {
+        if (app != nullptr)
+            app->CloseEditWindow();
+    }
+    else if (command == wxString("exportdone"))
+        EventExportDone(event);
+    else if (command == wxString("deleteack"))
+        EventDeleteAck(event);
+    else
+        Error(false, wxString::Format("Frame::Events() received invalid cmd=%s", command));
+}
+
+void Frame::EventOpenDone(wxEVENT& event)
+{
+    App* app = TheApp();
+    if (event.GetString("action") != wxString("parsexml"))
+    {
+        if (app != nullptr)
+            app->FinishOpen();
+        return;
+    }
+    std::unique_ptr<SecureBytes> data = TakeVaultData(event.GetLong("xmldata"));
+    event.SetLong("xmldata", 0);
+    bool parsed = false;
+    if (data != nullptr)
+    {
+        Vault vault;
+        std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+        parsed = ParseXml(text, VaultKeyText(), vault);
+        if (parsed)
+            ShowVault(vault);
+    }
+    else
+        Error(false, "opendone without data");
+    if (app != nullptr)
+    {
+        if (parsed)
+            app->FinishOpen();
+        app->CloseProgressWindow();
+    }
+}
+
+void Frame::EventExportDone(wxEVENT& event)
+{
+    App* app = TheApp();
+    wxString action = event.GetString("action");
+    if (action == wxString("exportsuccess"))
+    {
+        if (app != nullptr)
+            app->CloseProgressWindow();
+        Prompts().MessageBox(_("Your data was successfully exported."), _("Your Data Has Been Exported"),
+                             wxOK | wxICON_INFORMATION);
+        if (app != nullptr)
+            app->CloseExportWindow();
+        return;
+    }
+    if (action == wxString("exportcsv"))
+    {
+        SecureString csv = FormatCsv(m_vault);
+        bool written = WriteBufferToFile(event.GetString("filepath"),
+                                         reinterpret_cast<const unsigned char*>(csv.data()), csv.size());
+        if (written)
+        {
+            event.SetString("action", "exportsuccess");
+            Events(event);
+        }
+        else if (app != nullptr)
+            app->CloseProgressWindow();
+        return;
+    }
+    if (app != nullptr)
+        app->CloseExportWindow();
+}
+
+void Frame::EventDeleteAck(wxEVENT& event)
+{
+    App* app = TheApp();
+    if (app != nullptr)
+        app->CloseProgressWindow();
+    long rc = event.GetLong("rc");
+    XmlHolder holder(event);
+    if (rc != 0)
+    {
+        Prompts().MessageBox(
+            _("We could not connect to the Internet.\nPlease check your Internet settings and try "
+              "again.\nError: ") +
+                wxString::Format("%ld", rc),
+            _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
+        return;
+    }
+    if (holder.GetXMLRC() != wxString("OK"))
+        return;
+    XmlReply* reply = holder.Get();
+    Error(reply->m_rows.size() == 1, "deleteack error invalid ok xml");
+    if (reply->m_rows.empty())
+        return;
+    XmlReply::Attributes& row = reply->m_rows.front();
+    Error(row["_name"] == wxString("data"), "deleteack error invalid ok row xml");
+    DeleteAllItems();
+    RemoveDeletedAccounts(m_vault, row["aid"]);
+    VaultChanged();
+    wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
+    OnSearchUpdated(search);
+}

@@ -1,0 +1,497 @@
+#include "FrameProbe.h"
+#include "SampleVault.h"
+
+#include "app/App.h"
+#include "app/PropertyStore.h"
+#include "app/SettingsStore.h"
+#include "crypto/KeyDerivation.h"
+#include "messaging/XmlReply.h"
+#include "support/RecordingPrompts.h"
+#include "support/TestHome.h"
+#include "ui/main/Clipboardguard.h"
+#include "ui/main/ListModel.h"
+#include "ui/main/VaultHandover.h"
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+#include <cstring>
+
+namespace
+{
+const char* const Email = "reprompt@example.test";
+const char* const MasterPassword = "correct horse";
+
+// A main window whose task-window requests are recorded instead of opening windows.
+class CommandsProbe : public FrameProbe
+{
+  public:
+    using Frame::DBRewriteSearchHistory;
+    using Frame::OnSearchEnter;
+    using Frame::SearchHistory;
+
+    static CommandsProbe* Create()
+    {
+        auto* frame = new CommandsProbe();
+        frame->SetSize(1400, 900);
+        frame->Show();
+        GuiTest::Pump();
+        return frame;
+    }
+
+    std::vector<wxString> m_requests;
+    std::vector<wxEVENT> m_posted;
+
+  protected:
+    void RequestOpenWindow(wxEVENT& request) override
+    {
+        m_requests.push_back("open:" + request.GetString("_callbackdone"));
+    }
+    void RequestExportWindow(wxEVENT& request) override
+    {
+        m_requests.push_back("export:" + request.GetString("_callbackdone"));
+    }
+    void RequestEditWindow(wxEVENT& request, const Account& account) override
+    {
+        m_requests.push_back("edit:" + request.GetString("_callbackdone") + ":" +
+                             GetAttribute(account.m_attributes, "sn"));
+    }
+    void RequestProgressWindow() override { m_requests.push_back("progress"); }
+    void PostRequest(wxEVENT& request, const wxString& command) override
+    {
+        m_posted.push_back(request);
+        m_requests.push_back("post:" + command);
+    }
+};
+
+Account Entry(const wxString& name, const wxString& user, const wxString& password,
+              const wxString& notes = "")
+{
+    Account account = SampleVault::Site("G", name, "https://" + name + ".example", user, password);
+    account.m_attributes["extra"] = notes;
+    account.m_attributes["aid"] = name;
+    return account;
+}
+
+Vault SmallVault()
+{
+    Vault vault;
+    vault.m_accounts.push_back(Entry("alpha", "a", "pa", "Bank notes"));
+    vault.m_accounts.push_back(Entry("beta", "", "pb"));
+    vault.m_accounts.push_back(Entry("gamma", "b", "pg"));
+    Account guarded = Entry("guarded", "g", "secret-g", "hidden note");
+    guarded.m_attributes["pwprotect"] = "1";
+    vault.m_accounts.push_back(guarded);
+    Account guarded2 = Entry("guarded2", "h", "secret-h");
+    guarded2.m_attributes["pwprotect"] = "1";
+    vault.m_accounts.push_back(guarded2);
+    Account shared = Entry("shared", "s", "zzq");
+    shared.m_attributes["sharedfromaid"] = "77";
+    vault.m_accounts.push_back(shared);
+    Account app = Entry("tool", "t", "pt");
+    app.m_application = true;
+    app.m_attributes["appaid"] = "55";
+    app.m_attributes["appname"] = "tool.exe";
+    vault.m_accounts.push_back(app);
+    vault.m_accounts.push_back(Entry("my bank", "m", "pm"));
+    return vault;
+}
+
+bool ClipboardText(wxString& text)
+{
+    return Clipboardguard::ReadText(text);
+}
+
+void PutOnClipboard(const wxString& text)
+{
+    ASSERT_TRUE(wxTheClipboard->Open());
+    wxTheClipboard->SetData(new wxTextDataObject(text));
+    wxTheClipboard->Close();
+}
+
+class CommandsTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        Properties().SetString("email", Email);
+        Properties().SetString("keyhex", DeriveKeyHex(Email, MasterPassword));
+        m_previous = SetPrompts(&m_prompts);
+        m_frame = CommandsProbe::Create();
+        m_frame->ShowVault(SmallVault());
+        GuiTest::Pump();
+    }
+    void TearDown() override
+    {
+        m_frame->Close();
+        GuiTest::Pump();
+        SetPrompts(m_previous);
+    }
+
+    void SelectNames(const std::vector<wxString>& names)
+    {
+        std::vector<long> rows;
+        for (const wxString& name : names)
+        {
+            long row = FrameProbe::FindRow(m_frame->m_listsites, name, 1);
+            ASSERT_NE(row, -1) << name;
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        FrameProbe::Select(m_frame->m_listsites, rows);
+    }
+
+    std::vector<wxString> Names() const { return FrameProbe::Column(m_frame->m_listsites, 1); }
+
+    wxString SearchTotal() const
+    {
+        long row = FrameProbe::FindRow(m_frame->m_listgroups, Groupview::SearchResults());
+        return m_frame->m_listgroups->GetItemText(row, 1);
+    }
+
+    void Search(const wxString& text)
+    {
+        m_frame->m_searchctrl->SetValue(text);
+        GuiTest::Pump();
+    }
+
+    void Enter(const wxString& text)
+    {
+        m_frame->m_searchctrl->ChangeValue(text);
+        wxCommandEvent enter(wxEVT_TEXT_ENTER, m_frame->m_searchctrl->GetId());
+        m_frame->OnSearchEnter(enter);
+    }
+
+    std::vector<RecordingPrompts::Message> Messages() const { return m_prompts.Messages(); }
+
+    CommandsProbe* m_frame = nullptr;
+    RecordingPrompts m_prompts;
+    UserPrompts* m_previous = nullptr;
+};
+
+TEST_F(CommandsTest, SearchFindsNameAndNotesCaseInsensitivelyAndPasswordsOnlyWhenRevealed)
+{
+    Search("BANK");
+    EXPECT_EQ(Names(), (std::vector<wxString>{"alpha", "my bank"}));
+    EXPECT_EQ(SearchTotal(), "2");
+
+    Search("secret-");
+    EXPECT_TRUE(Names().empty());
+    m_prompts.QueuePassword(MasterPassword);
+    m_frame->Command(IdMenuRevealPasswords);
+    ASSERT_TRUE(m_frame->m_toolbar->GetToolState(IdToolShowPasswords));
+    Search("secret-");
+    EXPECT_EQ(Names(), (std::vector<wxString>{"guarded", "guarded2"}));
+    // The shared-in password matches nothing even when revealed.
+    Search("zzq");
+    EXPECT_TRUE(Names().empty());
+
+    // With another group selected, typing moves the selection to "Search Results".
+    FrameProbe::Select(m_frame->m_listgroups, {0, 1});
+    Search("");
+    long results = FrameProbe::FindRow(m_frame->m_listgroups, Groupview::SearchResults());
+    EXPECT_EQ(m_frame->m_listgroups->GetSelectedItemCount(), 1);
+    EXPECT_TRUE(m_frame->m_listgroups->GetItemState(results, wxLIST_STATE_SELECTED));
+    EXPECT_EQ(SearchTotal(), "8");
+}
+
+TEST_F(CommandsTest, HistoryKeepsTenNewestAndSurvivesANewWindow)
+{
+    for (int i = 1; i <= 11; ++i)
+        Enter(wxString::Format("q%d", i));
+    Enter("q5");
+    std::vector<wxString> history = m_frame->SearchHistory();
+    ASSERT_EQ(history.size(), 10u);
+    EXPECT_EQ(history.front(), "q5");
+    EXPECT_EQ(std::count(history.begin(), history.end(), wxString("q1")), 0);
+    EXPECT_EQ(Settings().GetAll("dbsearchhistory"), history);
+
+    // Cancel removes the shown text from the history and empties the search.
+    m_frame->m_searchctrl->ChangeValue("q5");
+    wxCommandEvent cancel(wxEVT_SEARCHCTRL_CANCEL_BTN, m_frame->m_searchctrl->GetId());
+    m_frame->m_searchctrl->GetEventHandler()->ProcessEvent(cancel);
+    GuiTest::Pump();
+    EXPECT_EQ(m_frame->m_searchctrl->GetValue(), "");
+    EXPECT_EQ(m_frame->SearchHistory().size(), 9u);
+    EXPECT_EQ(SearchTotal(), "8");
+
+    // The settings file holds it: a fresh store and a fresh window read the same order.
+    SettingsStore reread(Settings().Path());
+    reread.Load();
+    EXPECT_EQ(reread.GetAll("dbsearchhistory"), m_frame->SearchHistory());
+    CommandsProbe* second = CommandsProbe::Create();
+    EXPECT_EQ(second->SearchHistory(), m_frame->SearchHistory());
+    second->Close();
+    Settings().Remove("dbsearchhistory", SettingsStore::All);
+    Settings().Save();
+}
+
+TEST_F(CommandsTest, CopyReachesTheXClipboardAndTheTimerClearsOnlyOurText)
+{
+    Clipboardguard* clipboard = wxGetApp().Clipboard();
+    ASSERT_NE(clipboard, nullptr);
+    clipboard->SetClearSeconds(1);
+
+    SelectNames({"alpha", "beta", "gamma"});
+    m_frame->Command(IdMenuCopyUsername);
+    wxString text;
+    ASSERT_TRUE(ClipboardText(text));
+    EXPECT_EQ(text, "a\n\nb");
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().caption, "Your Data Was Copied to the Clipboard");
+    EXPECT_TRUE(GuiTest::PumpUntil(
+        []
+        {
+            wxString now;
+            return !Clipboardguard::ReadText(now) || now.empty();
+        }));
+
+    // Text put there by something else after our copy stays.
+    m_frame->Command(IdMenuCopyUsername);
+    PutOnClipboard("someone else's");
+    wxSleep(2);
+    GuiTest::Pump();
+    ASSERT_TRUE(ClipboardText(text));
+    EXPECT_EQ(text, "someone else's");
+    clipboard->SetClearSeconds(120);
+}
+
+TEST_F(CommandsTest, ClosingClearsOurLastCopyOnly)
+{
+    Clipboardguard* clipboard = wxGetApp().Clipboard();
+    SelectNames({"gamma"});
+    m_frame->Command(IdMenuCopySiteName);
+    wxString text;
+    ASSERT_TRUE(ClipboardText(text));
+    EXPECT_EQ(text, "gamma");
+    clipboard->ClearIfOurs();
+    EXPECT_FALSE(ClipboardText(text) && !text.empty());
+
+    m_frame->Command(IdMenuCopySiteName);
+    PutOnClipboard("kept");
+    clipboard->ClearIfOurs();
+    ASSERT_TRUE(ClipboardText(text));
+    EXPECT_EQ(text, "kept");
+}
+
+TEST_F(CommandsTest, PasswordCopyOfSharedInAccountCopiesNothing)
+{
+    PutOnClipboard("before");
+    SelectNames({"alpha", "shared"});
+    m_frame->Command(IdMenuCopyPassword);
+    wxString text;
+    ASSERT_TRUE(ClipboardText(text));
+    EXPECT_EQ(text, "before");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].text,
+              "Sorry, this is a shared account.\n\nYou are not permitted to copy the password.");
+}
+
+TEST_F(CommandsTest, ProtectedRowsAskOncePerRowUnlessRevealed)
+{
+    SelectNames({"guarded", "alpha", "guarded2"});
+    m_prompts.QueuePassword(MasterPassword);
+    m_prompts.QueuePassword(MasterPassword);
+    m_frame->Command(IdMenuCopyPassword);
+    EXPECT_EQ(m_prompts.PasswordQuestions().size(), 2u);
+    wxString text;
+    ASSERT_TRUE(ClipboardText(text));
+    EXPECT_EQ(text, "pa\nsecret-g\nsecret-h");
+    // The confirmation names no password.
+    EXPECT_EQ(Messages().back().text.Find("secret"), wxNOT_FOUND);
+
+    m_prompts.Clear();
+    m_prompts.QueuePassword(MasterPassword);
+    m_frame->Command(IdMenuRevealPasswords);
+    ASSERT_TRUE(m_frame->m_toolbar->GetToolState(IdToolShowPasswords));
+    SelectNames({"guarded", "guarded2"});
+    m_frame->Command(IdMenuCopyNotes);
+    EXPECT_EQ(m_prompts.PasswordQuestions().size(), 1u); // only the reveal asked
+
+    // A wrong password stops the copy.
+    m_frame->Command(IdMenuRevealPasswords);
+    ASSERT_FALSE(m_frame->m_toolbar->GetToolState(IdToolShowPasswords));
+    PutOnClipboard("before");
+    m_prompts.Clear();
+    m_prompts.QueuePassword("wrong");
+    m_frame->Command(IdMenuCopyPassword);
+    ASSERT_TRUE(ClipboardText(text));
+    EXPECT_EQ(text, "before");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].caption, "The Korvatin Master Password you entered is not correct.");
+}
+
+TEST_F(CommandsTest, CancellingTheRevealPromptLeavesTheToolReleased)
+{
+    m_frame->m_toolbar->ToggleTool(IdToolShowPasswords, true);
+    m_frame->Command(IdToolShowPasswords); // cancelled: no password queued
+    EXPECT_FALSE(m_frame->m_toolbar->GetToolState(IdToolShowPasswords));
+    EXPECT_FALSE(m_frame->m_listsites->Revealed());
+    long row = FrameProbe::FindRow(m_frame->m_listsites, "alpha", 1);
+    EXPECT_EQ(m_frame->m_listsites->CellText(row, 3), "********");
+
+    m_prompts.QueuePassword(MasterPassword);
+    m_frame->m_toolbar->ToggleTool(IdToolShowPasswords, true);
+    m_frame->Command(IdToolShowPasswords);
+    EXPECT_TRUE(m_frame->m_listsites->Revealed());
+    EXPECT_EQ(m_frame->m_listsites->CellText(row, 3), "pa");
+    // Releasing never asks.
+    m_prompts.Clear();
+    m_frame->m_toolbar->ToggleTool(IdToolShowPasswords, false);
+    m_frame->Command(IdToolShowPasswords);
+    EXPECT_TRUE(m_prompts.PasswordQuestions().empty());
+    EXPECT_EQ(m_frame->m_listsites->CellText(row, 3), "********");
+}
+
+TEST_F(CommandsTest, ProtectedNoteRevealsOnlyAfterTheRightPassword)
+{
+    SelectNames({"guarded"});
+    EXPECT_TRUE(m_frame->m_panelreprompt->IsShown());
+    EXPECT_EQ(m_frame->m_textnotes->GetValue(), "");
+
+    m_prompts.QueuePassword("wrong");
+    wxCommandEvent click(wxEVT_BUTTON, m_frame->m_buttonreveal->GetId());
+    m_frame->m_buttonreveal->GetEventHandler()->ProcessEvent(click);
+    EXPECT_TRUE(m_frame->m_panelreprompt->IsShown());
+    EXPECT_EQ(m_frame->m_textnotes->GetValue(), "");
+
+    m_prompts.QueuePassword(MasterPassword);
+    m_frame->m_buttonreveal->GetEventHandler()->ProcessEvent(click);
+    EXPECT_FALSE(m_frame->m_panelreprompt->IsShown());
+    EXPECT_EQ(m_frame->m_textnotes->GetValue(), "hidden note");
+}
+
+TEST_F(CommandsTest, DeleteSendsIdsAndTheAcknowledgementRemovesBoth)
+{
+    SelectNames({"alpha", "tool", "guarded", "guarded2"});
+    m_prompts.QueuePassword(MasterPassword);
+    m_frame->Command(wxID_DELETE);
+    EXPECT_EQ(m_prompts.PasswordQuestions().size(), 1u); // once for two protected rows
+    ASSERT_EQ(m_frame->m_posted.size(), 1u);
+    wxEVENT& request = m_frame->m_posted[0];
+    EXPECT_EQ(request.GetString("aid"), "alpha,guarded,guarded2,app55");
+    EXPECT_EQ(request.GetString("ajax"), "1");
+    EXPECT_FALSE(request.Has("sharedfolderid"));
+    EXPECT_EQ(request.GetString("_callbackdone"), "deleteack");
+
+    wxEVENT reply(ReceiverFrame);
+    reply.SetString("cmd", "deleteack");
+    reply.SetLong("rc", 0);
+    auto* xml = new XmlReply();
+    xml->m_root = {{"_name", "korvatin"}, {"rc", "OK"}};
+    xml->m_rows.push_back({{"_name", "data"}, {"aid", "alpha,app55,unknown"}});
+    reply.SetXmlData(xml);
+    m_frame->Events(reply);
+    std::vector<wxString> names = Names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), wxString("alpha")), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), wxString("tool")), 0);
+    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(SearchTotal(), "6");
+
+    // No connection: the error names the code and nothing changes.
+    wxEVENT failed(ReceiverFrame);
+    failed.SetString("cmd", "deleteack");
+    failed.SetLong("rc", 7);
+    m_frame->Events(failed);
+    EXPECT_EQ(Messages().back().caption, "Internet Connectivity Failure");
+    EXPECT_TRUE(Messages().back().text.EndsWith("Error: 7"));
+    EXPECT_EQ(Names().size(), 6u);
+}
+
+TEST_F(CommandsTest, DeleteRefusesNothingSelectedAndCancelled)
+{
+    m_frame->Command(wxID_DELETE);
+    EXPECT_EQ(Messages().back().text, "Please select a row first");
+    SelectNames({"beta"});
+    m_prompts.QueueButton(wxCANCEL);
+    m_frame->Command(wxID_DELETE);
+    EXPECT_TRUE(m_frame->m_posted.empty());
+}
+
+TEST_F(CommandsTest, MenuCommandsHandRequestsToTheTaskWindows)
+{
+    m_frame->Command(IdMenuOpen);
+    m_frame->Command(IdMenuExport);
+    m_frame->Command(IdMenuAddSite);
+    m_frame->Command(IdMenuAddSecureNote);
+    m_frame->Command(wxID_EDIT); // nothing selected
+    SelectNames({"beta"});
+    m_frame->Command(wxID_EDIT);
+    EXPECT_EQ(m_frame->m_requests,
+              (std::vector<wxString>{"open:opendone", "export:exportdone", "edit:editdone:0",
+                                     "edit:editdone:1", "edit:editdone:0"}));
+    EXPECT_EQ(Messages().front().caption, "Select Single Row");
+}
+
+TEST_F(CommandsTest, CsvExportReadsBackWithPythonsCsvModule)
+{
+    Vault vault = SmallVault();
+    vault.m_accounts[0].m_attributes["extra"] = "line one\nsays \"hi\", ok";
+    vault.m_accounts[1].m_attributes["name"] = wxString::FromUTF8("bëta");
+    m_frame->ShowVault(vault);
+    wxString path = TestHome::Root() + "/export.csv";
+    wxEVENT done(ReceiverFrame);
+    done.SetString("cmd", "exportdone");
+    done.SetString("action", "exportcsv");
+    done.SetString("filepath", path);
+    m_frame->Events(done);
+    ASSERT_TRUE(wxFileName::FileExists(path));
+    EXPECT_EQ(Messages().back().caption, "Your Data Has Been Exported");
+
+    // An independent reader: Python's csv module, fields joined by US and records by RS.
+    wxString out = TestHome::Root() + "/export.out";
+    const char* script =
+        "import csv,sys\n"
+        "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline='')))\n"
+        "open(sys.argv[2],'w',encoding='utf-8').write('\\x1e'.join('\\x1f'.join(r) for r in rows))\n";
+    std::string pathUtf8 = path.utf8_string();
+    std::string outUtf8 = out.utf8_string();
+    const char* argv[] = {"python3", "-c", script, pathUtf8.c_str(), outUtf8.c_str(), nullptr};
+    ASSERT_EQ(wxExecute(argv, wxEXEC_SYNC), 0);
+    wxFFile file(out, "rb");
+    wxString text;
+    ASSERT_TRUE(file.ReadAll(&text, wxConvUTF8));
+    wxArrayString records = wxSplit(text, '\x1e', '\0');
+    ASSERT_EQ(records.size(), vault.m_accounts.size() + 1);
+    EXPECT_EQ(records[0], "url\x1fusername\x1fpassword\x1f"
+                          "extra\x1fname\x1fgrouping\x1f"
+                          "fav");
+    for (std::size_t i = 0; i < vault.m_accounts.size(); ++i)
+    {
+        const Account& account = vault.m_accounts[i];
+        wxArrayString fields = wxSplit(records[i + 1], '\x1f', '\0');
+        ASSERT_EQ(fields.size(), 7u);
+        EXPECT_EQ(fields[0], AccountUrl(account));
+        EXPECT_EQ(fields[1], GetAccountUsername(account));
+        EXPECT_EQ(fields[2], GetAccountPassword(account));
+        EXPECT_EQ(fields[3], GetAttribute(account.m_attributes, "extra"));
+        EXPECT_EQ(fields[4], GetAttribute(account.m_attributes, "name"));
+        EXPECT_EQ(fields[5], GetAttribute(account.m_attributes, "group"));
+    }
+}
+
+TEST_F(CommandsTest, OpenDoneShowsAParsedVaultAndKeepsTheOldOneOnAFailedParse)
+{
+    std::vector<wxString> before = Names();
+    const char bad[] = "this is no vault";
+    wxEVENT failed(ReceiverFrame);
+    failed.SetString("cmd", "opendone");
+    failed.SetString("action", "parsexml");
+    failed.SetLong("xmldata", HandOverVaultData(SecureBytes(bad, bad + sizeof(bad))));
+    m_frame->Events(failed);
+    EXPECT_EQ(Names(), before);
+
+    const char good[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response><accounts></accounts></response>";
+    wxEVENT opened(ReceiverFrame);
+    opened.SetString("cmd", "opendone");
+    opened.SetString("action", "parsexml");
+    opened.SetLong("xmldata", HandOverVaultData(SecureBytes(good, good + sizeof(good))));
+    m_frame->Events(opened);
+    EXPECT_TRUE(Names().empty());
+}
+} // namespace
