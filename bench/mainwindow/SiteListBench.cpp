@@ -1,3 +1,4 @@
+#include "app/App.h"
 #include "ui/main/Frame.h"
 #include "ui/main/ListModel.h"
 #include "ui/main/Listsites.h"
@@ -8,6 +9,10 @@
 
 #include <cstdio>
 #include <map>
+
+// The windows reach the application object through wxGetApp(); the benchmark runs a plain wxApp and
+// never takes those paths.
+wxIMPLEMENT_APP_NO_MAIN(App);
 
 // Refilling the site list with 10,000 entries against computing which entries the selection shows.
 // The refill must cost no more than twice the filter: the virtual list does no per-row work.
