@@ -14,6 +14,8 @@
 #include "net/ReportSend.h"
 #include "platform/ConfigValue.h"
 #include "platform/Debugger.h"
+#include "ui/dialogs/Frameedit.h"
+#include "ui/dialogs/Frameexport.h"
 #include "ui/main/Frame.h"
 
 #include <wx/cmdline.h>
@@ -195,6 +197,18 @@ void App::ReapplyModality()
 void App::CloseProgressWindow()
 {
     CloseTaskWindow(TaskKind::Progress);
+}
+
+bool App::OpenEditWindow(wxEVENT& request, const Account& record, Vault* records,
+                         std::function<void()> changed)
+{
+    return OpenTaskWindow(TaskKind::Edit,
+                          [&] { return new Frameedit(request, record, records, std::move(changed)); });
+}
+
+bool App::OpenExportWindow(wxEVENT& request, const Vault* vault)
+{
+    return OpenTaskWindow(TaskKind::Export, [&] { return new Frameexport(request, vault); });
 }
 
 void App::CloseExportWindow()

@@ -9,10 +9,13 @@
 
 #include <wx/app.h>
 
+class Account;
 class DialogPrompts;
 class Frame;
 class SystemDescription;
 class ThreadSend;
+class Vault;
+class wxEVENT;
 class wxTimer;
 class wxTimerEvent;
 class wxTopLevelWindow;
@@ -60,6 +63,13 @@ class App : public wxApp
 
     // The task windows stacked over the main window, most recent last.
     const std::vector<wxTopLevelWindow*>& ModalWindows() const { return m_modalStack.Windows(); }
+
+    // The entry editor for `record`, answering the caller named in `request`; confirmed changes land in
+    // `records` and `changed` refreshes the caller's lists.
+    bool OpenEditWindow(wxEVENT& request, const Account& record, Vault* records = nullptr,
+                        std::function<void()> changed = {});
+    // The export window over `vault` (the vault on show), answering the caller named in `request`.
+    bool OpenExportWindow(wxEVENT& request, const Vault* vault = nullptr);
 
     void CloseProgressWindow();
     void CloseExportWindow(); // and raises the main window
