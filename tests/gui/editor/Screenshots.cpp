@@ -6,9 +6,7 @@
 
 #include <cstdlib>
 
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
+#include <wx/utils.h>
 
 // Not a check: with BRIMEL_SCREENSHOT_DIR set, saves pictures of the editor (site, note, application)
 // and of the export window with a marker shown into that folder.
@@ -24,12 +22,16 @@ void Save(wxTopLevelWindow* window, const wxString& file)
         wxMilliSleep(20);
     }
     const wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height);
-    wxMemoryDC memory(bitmap);
-    wxScreenDC screen;
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    memory.SelectObject(wxNullBitmap);
-    bitmap.ConvertToImage().SaveFile(file, wxBITMAP_TYPE_PNG);
+    const wxString crop = wxString::Format("%dx%d+%d+%d", rect.width, rect.height, rect.x, rect.y);
+    const char* display = std::getenv("DISPLAY");
+    const wxString argv0 = "import";
+    const wxString args[] = {
+        "-display", wxString::FromUTF8(display != nullptr ? display : ":0"), "-window", "root", "-crop", crop,
+        file};
+    const wchar_t* argv[] = {argv0.wc_str(),   args[0].wc_str(), args[1].wc_str(),
+                             args[2].wc_str(), args[3].wc_str(), args[4].wc_str(),
+                             args[5].wc_str(), args[6].wc_str(), nullptr};
+    wxExecute(argv, wxEXEC_SYNC);
 }
 
 TEST(Screenshot, EditorAndExportWindows)
@@ -60,7 +62,9 @@ TEST(Screenshot, EditorAndExportWindows)
     auto* siteEditor = new EditProbe(request, site, &records);
     siteEditor->Show();
     Save(siteEditor, folder + "/editor-site.png");
+    siteEditor->Hide();
     siteEditor->Destroy();
+    GuiTest::Pump();
 
     Account note;
     note.m_attributes = {
@@ -68,7 +72,9 @@ TEST(Screenshot, EditorAndExportWindows)
     auto* noteEditor = new EditProbe(request, note, &records);
     noteEditor->Show();
     Save(noteEditor, folder + "/editor-note.png");
+    noteEditor->Hide();
     noteEditor->Destroy();
+    GuiTest::Pump();
 
     Account app;
     app.m_application = true;
@@ -80,7 +86,9 @@ TEST(Screenshot, EditorAndExportWindows)
     auto* appEditor = new EditProbe(request, app, &records);
     appEditor->Show();
     Save(appEditor, folder + "/editor-application.png");
+    appEditor->Hide();
     appEditor->Destroy();
+    GuiTest::Pump();
 
     Properties().SetString("email", "shot@example.test");
     Properties().SetString("keyhex", wxString(64, 'c'));
