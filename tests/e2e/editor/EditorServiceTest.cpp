@@ -84,7 +84,8 @@ TEST_F(EditorService, AddEditAndMoveIntoASharedFolder)
     const Account* listed = FindByName(m_records, name);
     ASSERT_NE(listed, nullptr);
     EXPECT_FALSE(GetAttribute(listed->m_attributes, "aid").empty());
-    const Account* stored = FindByName(Stored(), name);
+    const Vault afterAdd = Stored();
+    const Account* stored = FindByName(afterAdd, name);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(GetAttribute(stored->m_attributes, "url"), "https://xn--bcher-kva.example/shop");
     EXPECT_EQ(GetAttribute(stored->m_attributes, "password"), "first-pass");
