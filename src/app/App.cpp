@@ -18,6 +18,8 @@
 #include "ui/dialogs/Frameopen.h"
 #include "ui/dialogs/Frameprogress.h"
 #include "ui/main/Clipboardguard.h"
+#include "ui/dialogs/Frameedit.h"
+#include "ui/dialogs/Frameexport.h"
 #include "ui/main/Frame.h"
 
 #include <wx/cmdline.h>
@@ -213,6 +215,18 @@ void App::OpenProgressWindow()
 void App::CloseProgressWindow()
 {
     CloseTaskWindow(TaskKind::Progress);
+}
+
+bool App::OpenEditWindow(wxEVENT& request, const Account& record, Vault* records,
+                         std::function<void()> changed)
+{
+    return OpenTaskWindow(TaskKind::Edit,
+                          [&] { return new Frameedit(request, record, records, std::move(changed)); });
+}
+
+bool App::OpenExportWindow(wxEVENT& request, const Vault* vault)
+{
+    return OpenTaskWindow(TaskKind::Export, [&] { return new Frameexport(request, vault); });
 }
 
 void App::CloseExportWindow()

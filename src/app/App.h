@@ -10,10 +10,13 @@
 #include <wx/app.h>
 
 class Clipboardguard;
+class Account;
 class DialogPrompts;
 class Frame;
 class SystemDescription;
 class ThreadSend;
+class Vault;
+class wxEVENT;
 class wxTimer;
 class wxTimerEvent;
 class wxTopLevelWindow;
@@ -67,6 +70,13 @@ class App : public wxApp
     void OpenOpenWindow(wxEVENT& request);
     // Shows the progress window; nothing when one is shown.
     void OpenProgressWindow();
+    // The entry editor for `record`, answering the caller named in `request`; confirmed changes land in
+    // `records` and `changed` refreshes the caller's lists.
+    bool OpenEditWindow(wxEVENT& request, const Account& record, Vault* records = nullptr,
+                        std::function<void()> changed = {});
+    // The export window over `vault` (the vault on show), answering the caller named in `request`.
+    bool OpenExportWindow(wxEVENT& request, const Vault* vault = nullptr);
+
     void CloseProgressWindow();
     void CloseExportWindow(); // and raises the main window
     void CloseEditWindow();   // and raises the main window

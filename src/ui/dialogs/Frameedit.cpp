@@ -1,0 +1,197 @@
+#include "ui/dialogs/Frameedit.h"
+
+#include "app/App.h"
+#include "app/Diagnostics.h"
+#include "app/PropertyStore.h"
+#include "app/UserPrompts.h"
+#include "messaging/Replies.h"
+#include "messaging/ThreadSend.h"
+#include "messaging/XmlReply.h"
+#include "vault/Idn.h"
+
+#include <wx/msgdlg.h>
+
+namespace
+{
+void Tell(const wxString& text)
+{
+    Prompts().MessageBox(text, "Message", wxOK | wxICON_INFORMATION);
+}
+} // namespace
+
+Frameedit::Frameedit(const wxEVENT& request, const Account& record, Vault* records,
+                     std::function<void()> changed)
+    : FBframeedit(nullptr), m_request(request), m_record(record), m_records(records),
+      m_changed(std::move(changed)), m_receiver(this)
+{
+    SetId(ReceiverEdit);
+    Bind(wxEVT_BRIMEL, &Frameedit::OnUploadReply, this, ReceiverEdit);
+    ChooseLayout();
+    if (m_records != nullptr)
+        for (const wxString& group : CollectGroups(*m_records))
+            m_comboGroup->Append(group);
+    FillFields();
+}
+
+Frameedit::~Frameedit()
+{
+    Unbind(wxEVT_BRIMEL, &Frameedit::OnUploadReply, this, ReceiverEdit);
+}
+
+void Frameedit::ChooseLayout()
+{
+    const bool existing = HasAttribute(m_record.m_attributes, "aid");
+    switch (GetEntryKind(m_record))
+    {
+    case EntryKind::SecureNote:
+        for (wxWindow* w : std::initializer_list<wxWindow*>{
+                 m_labelUrl, m_textUrl, m_labelUsername, m_textUsername, m_labelPassword, m_textPassword,
+                 m_checkFavorite, m_checkNeverAutofill, m_checkAutologin})
+            w->Hide();
+        m_textNotes->SetMinSize(wxSize(-1, 150));
+        SetTitle(existing ? _("Edit Secure Note Information") : _("Add Secure Note"));
+        break;
+    case EntryKind::Application:
+        m_labelUrl->SetLabel(_("Application"));
+        m_checkNeverAutofill->Hide();
+        SetTitle(_("Edit Application Information"));
+        break;
+    default:
+        SetTitle(existing ? _("Edit Site Information") : _("Add Site"));
+        break;
+    }
+    m_panel->Layout();
+}
+
+void Frameedit::FillFields()
+{
+    const AttributeMap& a = m_record.m_attributes;
+    m_textUrl->SetValue(GetAttribute(a, m_record.m_application ? "appname" : "url"));
+    m_textName->SetValue(GetAttribute(a, "name"));
+    m_comboGroup->SetValue(GetAttribute(a, "group"));
+    m_textUsername->SetValue(GetAttribute(a, "username"));
+    m_textPassword->SetValue(GetAttribute(a, "password"));
+    m_textNotes->SetValue(GetAttribute(a, "extra"));
+    m_checkFavorite->SetValue(GetAttribute(a, "fav") == "1");
+    m_checkNeverAutofill->SetValue(GetAttribute(a, "never_autofill") == "1");
+    m_checkReprompt->SetValue(GetAttribute(a, "pwprotect") == "1");
+    m_checkAutologin->SetValue(GetAttribute(a, "autologin") == "1");
+}
+
+EditInput Frameedit::ReadInput() const
+{
+    EditInput input;
+    input.m_name = m_textName->GetValue();
+    input.m_url = m_textUrl->GetValue();
+    if (!m_record.m_application && GetEntryKind(m_record) != EntryKind::SecureNote)
+        input.m_url = IdnEncodeUrl(input.m_url);
+    input.m_group = m_comboGroup->GetValue();
+    input.m_username = m_textUsername->GetValue();
+    input.m_password = m_textPassword->GetValue();
+    input.m_notes = m_textNotes->GetValue();
+    input.m_favorite = m_checkFavorite->GetValue();
+    input.m_neverAutofill = m_checkNeverAutofill->GetValue();
+    input.m_autologin = m_checkAutologin->GetValue();
+    input.m_pwprotect = m_checkReprompt->GetValue();
+    return input;
+}
+
+void Frameedit::OnSave(wxCommandEvent&)
+{
+    static const std::vector<Share> noShares;
+    const std::vector<Share>& shares = m_records != nullptr ? m_records->m_shares : noShares;
+    const SaveDecision decision = DecideSave(m_record, m_textName->GetValue(), m_comboGroup->GetValue(),
+                                             shares, Properties().GetString("keyhex"));
+    if (decision.m_kind == SaveKind::Refused)
+    {
+        Tell(decision.m_message);
+        return;
+    }
+    for (const wxString& question : decision.m_questions)
+        if (Prompts().MessageBox(question, wxEmptyString, wxOK | wxCANCEL | wxICON_WARNING) != wxOK)
+            return;
+
+    CopyInputToRecord(m_record, ReadInput(), decision.m_folder);
+    const bool upload = decision.m_kind == SaveKind::Upload;
+    const wxString serverUsername =
+        Properties().Has("server_username") ? Properties().GetString("server_username") : wxString("unknown");
+    const RequestParams params =
+        upload ? BuildUploadRequest(m_record, decision.m_key, decision.m_group, decision.m_folder,
+                                    serverUsername)
+               : BuildUpdateRequest(m_record, decision.m_key, decision.m_group, decision.m_folder);
+    wxEVENT request;
+    for (const auto& [name, value] : params)
+        request.SetString(name, value);
+    request.SetCallback(this, ReceiverEdit, upload ? "uploadaccountsack" : "updateack");
+    ThreadSend* pool = wxGetApp().RequestPool();
+    if (pool == nullptr)
+    {
+        Error(false, "Frameedit::OnSave no request pool");
+        return;
+    }
+    pool->Post(request, upload ? "uploadaccounts" : "update");
+}
+
+void Frameedit::OnUploadReply(wxEVENT& event)
+{
+    const wxString command = event.GetString("cmd");
+    if (command == "updateack")
+        HandleAck(event, "data", false);
+    else if (command == "uploadaccountsack")
+        HandleAck(event, "result", true);
+}
+
+void Frameedit::HandleAck(wxEVENT& event, const wxString& rowName, bool upload)
+{
+    XmlHolder holder(event);
+    wxGetApp().CloseProgressWindow();
+    if (event.GetLong("rc") != 0)
+    {
+        Prompts().MessageBox(
+            _("We could not connect to the Internet.\nPlease check your Internet settings and try "
+              "again.\nError: ") +
+                event.GetString("errordesc"),
+            _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
+        return;
+    }
+    if (holder.GetXMLRC() != "OK")
+        return;
+    const XmlReply* reply = holder.Get();
+    const wxString ackName = upload ? "uploadaccountsack" : "updateack";
+    if (reply->m_rows.size() != 1)
+        Error(false, ackName + " error invalid ok xml");
+    // A confirmation without a row gives no id to apply; the editor stays open.
+    if (reply->m_rows.empty())
+        return;
+    AttributeMap row = reply->m_rows.front();
+    if (GetAttribute(row, "_name") != rowName)
+        Error(false, ackName + " error invalid ok row xml");
+    row.erase("_name");
+
+    Vault scratch;
+    Vault& records = m_records != nullptr ? *m_records : scratch;
+    m_record = upload ? ApplyUploadAck(records, m_record, GetAttribute(row, "aid"))
+                      : ApplyUpdateAck(records, m_record, GetAttribute(row, "aid"));
+    if (m_changed)
+        m_changed();
+    NotifyCaller("ok");
+}
+
+void Frameedit::OnCloseWindow(wxCloseEvent&)
+{
+    NotifyCaller("ok");
+}
+
+void Frameedit::OnCancel(wxCommandEvent&)
+{
+    NotifyCaller("ok");
+}
+
+void Frameedit::NotifyCaller(const wxString& action)
+{
+    if (!CanReply(m_request, "_callbackdone"))
+        return;
+    wxEVENT reply = NewReply(m_request);
+    reply.SetString("action", action);
+    SendReply(m_request, reply, "_callbackdone");
+}

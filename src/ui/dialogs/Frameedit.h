@@ -1,0 +1,45 @@
+#pragma once
+
+#include "messaging/Event.h"
+#include "messaging/Receivers.h"
+#include "ui/dialogs/FBframeedit.h"
+#include "vault/Upload.h"
+#include "vault/Vault.h"
+
+#include <functional>
+
+// The entry editor: adds a site or a secure note, or edits a site, note or application. It saves its
+// own copy of the record to the service and, once the service confirms, applies the copy to the
+// record list it was given and tells the window that opened it "ok" under its "editdone" callback.
+class Frameedit : public FBframeedit
+{
+  public:
+    // `records` is the main window's record list (its shared folders decide where the entry may go;
+    // confirmed changes land in it); `changed` refreshes the lists after a confirmed change. Either may
+    // be empty.
+    Frameedit(const wxEVENT& request, const Account& record, Vault* records = nullptr,
+              std::function<void()> changed = {});
+    ~Frameedit() override;
+
+    const Account& Record() const { return m_record; }
+
+    void OnUploadReply(wxEVENT& event);
+
+  protected:
+    void OnCloseWindow(wxCloseEvent& event) override;
+    void OnSave(wxCommandEvent& event) override;
+    void OnCancel(wxCommandEvent& event) override;
+
+  private:
+    void ChooseLayout();
+    void FillFields();
+    EditInput ReadInput() const;
+    void HandleAck(wxEVENT& event, const wxString& rowName, bool upload);
+    void NotifyCaller(const wxString& action);
+
+    wxEVENT m_request;
+    Account m_record;
+    Vault* m_records;
+    std::function<void()> m_changed;
+    LiveReceiver m_receiver;
+};

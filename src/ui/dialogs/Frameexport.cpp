@@ -1,0 +1,293 @@
+#include "ui/dialogs/Frameexport.h"
+
+#include "app/App.h"
+#include "app/ExportRules.h"
+#include "app/FileHelpers.h"
+#include "app/PropertyStore.h"
+#include "app/SettingsStore.h"
+#include "app/UserPrompts.h"
+#include "crypto/KeyDerivation.h"
+#include "messaging/Replies.h"
+#include "platform/UserDirs.h"
+#include "vault/Vault.h"
+
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+
+namespace
+{
+const char* const ExportKeys[] = {"dbrememberexportpass", "dbrememberexport", "dbexportpass",
+                                  "dbexporttype",         "dbexportfiles",    "dbexportfilessel"};
+
+wxString OrDefault(const wxString& value, const char* fallback)
+{
+    return value.empty() ? wxString(fallback) : value;
+}
+
+// The radio buttons' default files, in the documents folder (there are no drive letters here).
+wxString DefaultExportPath(const char* name)
+{
+    return UserDirs::DocumentsDir() + wxFileName::GetPathSeparator() + name;
+}
+} // namespace
+
+Frameexport::Frameexport(const wxEVENT& request, const Vault* vault)
+    : FBframeexport(nullptr), m_request(request), m_vault(vault), m_receiver(this)
+{
+    SetId(ReceiverExport);
+    Bind(wxEVT_BRIMEL, &Frameexport::OnReply, this, ReceiverExport);
+
+    SettingsStore& settings = Settings();
+    const wxString rememberPass = OrDefault(settings.GetFirst("dbrememberexportpass"), "0");
+    const wxString rememberLocation = OrDefault(settings.GetFirst("dbrememberexport"), "1");
+    const wxString exportType = OrDefault(settings.GetFirst("dbexporttype"), "enc");
+
+    ClearPasswordMarker();
+    ClearLocationMarker();
+    if (rememberPass == "1")
+        m_textPassword->SetValue(settings.GetFirst("dbexportpass"));
+    if (exportType == "enc")
+        m_radioEncrypted->SetValue(true);
+    else if (exportType == "csv")
+        m_radioCsv->SetValue(true);
+
+    const ExportLocations locations =
+        InitialExportLocations(settings.GetAll("dbexportfiles"), settings.GetFirst("dbexportfilessel"),
+                               rememberLocation, exportType, UserDirs::DocumentsDir());
+    for (const wxString& candidate : locations.m_candidates)
+        m_comboLocation->Append(candidate);
+    if (!locations.m_candidates.empty())
+        m_pickerLocation->SetPath(locations.m_candidates.front());
+    if (!locations.m_selected.empty())
+    {
+        m_pickerLocation->SetPath(locations.m_selected);
+        m_comboLocation->SetValue(locations.m_selected);
+    }
+    m_checkRememberPassword->SetValue(rememberPass == "1");
+    m_checkRememberLocation->SetValue(rememberLocation == "1");
+    m_panelCapsLock->Hide();
+    m_panel->Layout();
+}
+
+Frameexport::~Frameexport()
+{
+    Unbind(wxEVT_BRIMEL, &Frameexport::OnReply, this, ReceiverExport);
+}
+
+void Frameexport::OnReply(wxEVENT& event)
+{
+    // Nothing is ever answered to this window; the command is read and dropped.
+    event.GetString("cmd");
+}
+
+void Frameexport::SetMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text,
+                            const wxString& message)
+{
+    text->SetLabel(message);
+    icon->Show();
+    text->Show();
+    field->SetBackgroundColour(wxColour("#FFFF00"));
+    field->Refresh();
+}
+
+void Frameexport::ClearMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text)
+{
+    icon->Hide();
+    text->Hide();
+    field->SetBackgroundColour(wxColour("#FFFFFF"));
+    field->Refresh();
+}
+
+void Frameexport::ClearPasswordMarker()
+{
+    ClearMarker(m_textPassword, m_iconPasswordError, m_textPasswordError);
+}
+
+void Frameexport::ClearLocationMarker()
+{
+    ClearMarker(m_comboLocation, m_iconLocationError, m_textLocationError);
+}
+
+void Frameexport::OnExport(wxCommandEvent&)
+{
+    const wxString password = m_textPassword->GetValue();
+    const bool encrypted = m_radioEncrypted->GetValue();
+    const ExportCheck check =
+        CheckExport(password, Properties().GetString("email"), Properties().GetString("keyhex"),
+                    m_comboLocation->GetValue(), encrypted);
+    bool success = true;
+    if (!check.m_passwordMessage.empty())
+    {
+        SetMarker(m_textPassword, m_iconPasswordError, m_textPasswordError, check.m_passwordMessage);
+        success = false;
+    }
+    if (!check.m_locationMessage.empty())
+    {
+        SetMarker(m_comboLocation, m_iconLocationError, m_textLocationError, check.m_locationMessage);
+        success = false;
+    }
+    const wxString path = check.m_path;
+    if (path != m_comboLocation->GetValue())
+        m_comboLocation->SetValue(path);
+    if (wxFileName::FileExists(path))
+    {
+        const wxString message =
+            wxString::Format(_("The file %s already exists.\nAre you sure you would like to replace it?"),
+                             wxFileName(path).GetFullName());
+        if (Prompts().MessageBox(message, _("Replace Existing File?"), wxOK | wxCANCEL | wxICON_WARNING) !=
+            wxOK)
+            success = false;
+    }
+    if (!success)
+    {
+        for (wxWindow* w :
+             std::initializer_list<wxWindow*>{m_radioEncrypted, m_radioCsv, m_textEncrypted, m_textCsv})
+            w->Refresh();
+        m_panel->Layout();
+        return;
+    }
+
+    if (!encrypted)
+    {
+        RememberLocation(path);
+        RewriteExportDB();
+        NotifyCaller("exportcsv", path);
+        return;
+    }
+    static const Vault empty;
+    const std::string text = EncryptedExportText(m_vault != nullptr ? *m_vault : empty,
+                                                 Properties().GetString("keyhex"), IterationCount());
+    if (!WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size()))
+    {
+        wxGetApp().CloseProgressWindow();
+        return;
+    }
+    RememberLocation(path);
+    RewriteExportDB();
+    NotifyCaller("exportsuccess");
+}
+
+void Frameexport::RememberLocation(const wxString& path)
+{
+    for (unsigned i = 0; i < m_comboLocation->GetCount(); ++i)
+        if (m_comboLocation->GetString(i).IsSameAs(path, false))
+            return;
+    m_comboLocation->Append(path);
+}
+
+void Frameexport::RewriteExportDB()
+{
+    SettingsStore& settings = Settings();
+    for (const char* key : ExportKeys)
+        settings.Remove(key, SettingsStore::All);
+    const bool rememberPassword = m_checkRememberPassword->GetValue();
+    const bool rememberLocation = m_checkRememberLocation->GetValue();
+    settings.Add("dbrememberexportpass", rememberPassword ? "1" : "0");
+    settings.Add("dbrememberexport", rememberLocation ? "1" : "0");
+    if (rememberPassword)
+        settings.Add("dbexportpass", m_textPassword->GetValue());
+    if (rememberLocation)
+    {
+        if (m_radioEncrypted->GetValue())
+            settings.Add("dbexporttype", "enc");
+        else if (m_radioCsv->GetValue())
+            settings.Add("dbexporttype", "csv");
+        const wxString current = m_comboLocation->GetValue();
+        bool shown = false;
+        for (unsigned i = 0; i < m_comboLocation->GetCount(); ++i)
+        {
+            settings.Add("dbexportfiles", m_comboLocation->GetString(i));
+            shown = shown || m_comboLocation->GetString(i) == current;
+        }
+        if (shown)
+            settings.Add("dbexportfilessel", current);
+    }
+    settings.Save();
+}
+
+void Frameexport::OnCloseWindow(wxCloseEvent&)
+{
+    NotifyCaller("ok");
+}
+
+void Frameexport::OnCancel(wxCommandEvent&)
+{
+    NotifyCaller("ok");
+}
+
+void Frameexport::OnEncryptedSelected(wxCommandEvent& event)
+{
+    if (!m_comboLocation->GetValue().EndsWith("xml"))
+        m_comboLocation->SetValue(DefaultExportPath("korvatin_backup_kvs.xml"));
+    event.Skip();
+}
+
+void Frameexport::OnCsvSelected(wxCommandEvent& event)
+{
+    if (!m_comboLocation->GetValue().EndsWith("csv"))
+        m_comboLocation->SetValue(DefaultExportPath("korvatin_backup_kvs.csv"));
+    event.Skip();
+}
+
+void Frameexport::OnPasswordFocus(wxFocusEvent& event)
+{
+    ClearPasswordMarker();
+    event.Skip();
+}
+
+void Frameexport::OnLocationFocus(wxFocusEvent& event)
+{
+    ClearLocationMarker();
+    event.Skip();
+}
+
+void Frameexport::OnPickerFocus(wxFocusEvent& event)
+{
+    ClearLocationMarker();
+    event.Skip();
+}
+
+void Frameexport::OnRemoveLocation(wxCommandEvent&)
+{
+    const int found = m_comboLocation->FindString(m_comboLocation->GetValue(), true);
+    if (found != wxNOT_FOUND)
+    {
+        m_comboLocation->Delete(static_cast<unsigned>(found));
+        if (m_comboLocation->GetCount() > 0)
+            m_comboLocation->SetSelection(0);
+        m_comboLocation->SetValue(wxEmptyString);
+        RewriteExportDB();
+    }
+    m_comboLocation->SetValue(wxEmptyString);
+}
+
+void Frameexport::OnLocationPicked(wxFileDirPickerEvent& event)
+{
+    ClearLocationMarker();
+    if (ExportFolderExists(event.GetPath()))
+        m_comboLocation->SetValue(event.GetPath());
+}
+
+void Frameexport::OnRememberPassword(wxCommandEvent& event)
+{
+    if (m_checkRememberPassword->GetValue())
+    {
+        const int answer =
+            Prompts().MessageBox(_("Are you sure you would like to have your password remembered?\n"
+                                   "Doing so will significantly reduce the security of your data."),
+                                 _("Are You Sure?"), wxOK | wxCANCEL | wxICON_WARNING);
+        m_checkRememberPassword->SetValue(answer == wxOK);
+    }
+    event.Skip();
+}
+
+void Frameexport::NotifyCaller(const wxString& action, const wxString& path)
+{
+    if (!CanReply(m_request, "_callbackdone"))
+        return;
+    wxEVENT reply = NewReply(m_request);
+    reply.SetString("action", action);
+    if (!path.empty())
+        reply.SetString("filepath", path);
+    SendReply(m_request, reply, "_callbackdone");
+}

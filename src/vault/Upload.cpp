@@ -1,0 +1,319 @@
+#include "vault/Upload.h"
+
+#include "crypto/Codings.h"
+#include "crypto/FieldCipher.h"
+
+#include <algorithm>
+
+#include <wx/intl.h>
+
+namespace
+{
+wxString Enc(const wxString& key, const wxString& text)
+{
+    const std::string bytes = text.utf8_string();
+    return wxString::FromUTF8(Encrypt(key.utf8_string(), bytes));
+}
+
+wxString Hex(const wxString& text)
+{
+    return wxString::FromUTF8(bin2hex(text.utf8_string()));
+}
+
+const wxString& Attr(const Account& record, const char* name)
+{
+    return GetAttribute(record.m_attributes, name);
+}
+
+void SetOn(RequestParams& params, const Account& record, const char* name)
+{
+    if (Attr(record, name) == "1")
+        params[name] = "on";
+}
+
+wxString IdOrZero(const Account& record, const char* name)
+{
+    return HasAttribute(record.m_attributes, name) ? Attr(record, name) : wxString("0");
+}
+
+const std::vector<AttributeMap>& FirstFormFields(const Account& record)
+{
+    static const std::vector<AttributeMap> none;
+    return record.m_fieldGroups.empty() ? none : record.m_fieldGroups.front().m_fields;
+}
+
+wxString SiteFieldValue(const wxString& key, const AttributeMap& field)
+{
+    const wxString& type = GetAttribute(field, "type");
+    const wxString& value = GetAttribute(field, "value");
+    if (type == "text" || type == "email" || type == "password" || type == "textarea" || type == "hidden")
+        return Enc(key, value);
+    if (type == "checkbox" || type == "radio")
+        return value + (GetAttribute(field, "checked") == "1" ? "-1" : "-0");
+    return value;
+}
+
+SaveDecision Refuse(const wxString& message)
+{
+    SaveDecision decision;
+    decision.m_message = message;
+    return decision;
+}
+
+const wxString& IdName(const Account& record)
+{
+    static const wxString aid("aid");
+    static const wxString appaid("appaid");
+    return record.m_application ? appaid : aid;
+}
+} // namespace
+
+SaveDecision DecideSave(const Account& record, const wxString& name, const wxString& group,
+                        const std::vector<Share>& shares, const wxString& vaultKey)
+{
+    if (name.empty())
+        return Refuse(_("You must enter a name."));
+    const wxString current = Attr(record, "sharefolderid");
+    const wxString top = group.BeforeFirst('\\');
+    SaveDecision decision;
+    decision.m_key = vaultKey;
+    decision.m_group = group;
+    for (const Share& share : shares)
+    {
+        if (share.m_id == current && share.m_readOnly)
+            return Refuse(_("Sorry, this shared folder is read-only."));
+        if (share.m_name == top)
+        {
+            if (share.m_readOnly)
+                return Refuse(_("Sorry, this shared folder is read-only."));
+            decision.m_folder = share.m_id;
+            decision.m_key = share.m_key;
+            decision.m_group = group.Mid(share.m_name.length() + 1);
+            break;
+        }
+    }
+    if (decision.m_group == _("(none)"))
+        decision.m_group.clear();
+    if (!current.empty())
+    {
+        if (decision.m_folder.empty())
+            return Refuse(
+                _("ERROR: You are not allowed to move sites out of shared folders. Delete is the only "
+                  "supported operation."));
+        if (decision.m_folder != current)
+            return Refuse(_("ERROR: Moving sites between shared folders is currently not supported."));
+    }
+    const bool existing =
+        HasAttribute(record.m_attributes, "aid") || HasAttribute(record.m_attributes, "appaid");
+    const bool individual = Attr(record, "individualshare") == "1";
+    if (existing && !decision.m_folder.empty() && decision.m_folder != current)
+    {
+        const wxString& from = Attr(record, "sharedfromaid");
+        if (individual && from != "0" && !from.empty())
+            return Refuse(_("You cannot move individually shared sites into a shared folder."));
+        decision.m_questions.push_back(
+            _("You are moving sites to a shared folder. This will potentially make them "
+              "available to others.\n\nAre you sure you would like to continue?"));
+        if (individual)
+            decision.m_questions.push_back(
+                _("A site that has been previously shared cannot be moved to a shared "
+                  "folder.\n\nWould you like to make a copy?"));
+        decision.m_kind = SaveKind::Upload;
+        return decision;
+    }
+    decision.m_kind = SaveKind::Update;
+    return decision;
+}
+
+void CopyInputToRecord(Account& record, const EditInput& input, const wxString& folder)
+{
+    AttributeMap& a = record.m_attributes;
+    const EntryKind kind = GetEntryKind(record);
+    a["name"] = input.m_name;
+    if (record.m_application)
+        a["appname"] = input.m_url;
+    else
+        a["url"] = kind == EntryKind::SecureNote ? wxString("http://sn") : input.m_url;
+    a["group"] = input.m_group;
+
+    const wxString oldUsername = Attr(record, "username");
+    const wxString oldPassword = Attr(record, "password");
+    if (!record.m_fieldGroups.empty())
+    {
+        for (AttributeMap& field : record.m_fieldGroups.front().m_fields)
+        {
+            const bool password = GetAttribute(field, "type") == "password";
+            const wxString& value = GetAttribute(field, "value");
+            if (password && value == oldPassword)
+                field["value"] = input.m_password;
+            else if (!password && value == oldUsername)
+                field["value"] = input.m_username;
+        }
+        record.m_fieldGroups.front().m_attributes["u"] = input.m_username;
+        record.m_fieldGroups.front().m_attributes["p"] = input.m_password;
+    }
+    a["username"] = input.m_username;
+    a["password"] = input.m_password;
+    a["extra"] = input.m_notes;
+    a["fav"] = input.m_favorite ? "1" : "0";
+    a["never_autofill"] = input.m_neverAutofill ? "1" : "0";
+    a["autologin"] = input.m_autologin ? "1" : "0";
+    if (folder.empty())
+        a.erase("newsharefolderid");
+    else
+        a["newsharefolderid"] = folder;
+    a["pwprotect"] = input.m_pwprotect ? "1" : "0";
+}
+
+RequestParams BuildUpdateRequest(const Account& r, const wxString& key, const wxString& group,
+                                 const wxString& folder)
+{
+    RequestParams p;
+    p["ajax"] = "1";
+    p["extjs"] = "1";
+    p["name"] = Enc(key, Attr(r, "name"));
+    p["grouping"] = Enc(key, group);
+    p["extra"] = Enc(key, Attr(r, "extra"));
+    SetOn(p, r, "fav");
+    SetOn(p, r, "pwprotect");
+    SetOn(p, r, "autologin");
+    if (!folder.empty())
+        p["sharedfolderid"] = folder;
+    if (r.m_application)
+    {
+        p["appname"] = Attr(r, "appname");
+        p["appaid"] = IdOrZero(r, "appaid");
+        const auto& fields = FirstFormFields(r);
+        for (std::size_t n = 0; n < fields.size(); ++n)
+        {
+            const wxString index = wxString::Format("%d", static_cast<int>(n));
+            p["fieldid" + index] = GetAttribute(fields[n], "id");
+            p["fieldtype" + index] = GetAttribute(fields[n], "type");
+            p["fieldvalue" + index] = Enc(key, GetAttribute(fields[n], "value"));
+        }
+        return p;
+    }
+    p["url"] = Hex(Attr(r, "url"));
+    p["username"] = Enc(key, Attr(r, "username"));
+    p["password"] = Enc(key, Attr(r, "password"));
+    p["aid"] = IdOrZero(r, "aid");
+    p["openid_url"] = "";
+    p["basic_auth"] = Attr(r, "basic_auth");
+    SetOn(p, r, "never_autofill");
+    p["isbookmark"] = "0";
+    return p;
+}
+
+RequestParams BuildUploadRequest(const Account& r, const wxString& key, const wxString& group,
+                                 const wxString& folder, const wxString& serverUsername)
+{
+    RequestParams p;
+    p["username"] = serverUsername;
+    p["name0"] = Enc(key, Attr(r, "name"));
+    p["type0"] = "brimel";
+    p["extra0"] = Enc(key, Attr(r, "extra"));
+    p["sharedfolderid"] = folder;
+    const bool individual = Attr(r, "individualshare") == "1";
+    const auto& fields = FirstFormFields(r);
+    if (r.m_application)
+    {
+        p["appname0"] = Attr(r, "appname");
+        p["group0"] = Enc(key, group);
+        for (const char* name : {"script", "wininfo", "wintitle", "exeversion", "exehash", "fiid"})
+            p[wxString(name) + "0"] = Attr(r, name);
+        for (std::size_t n = 0; n < fields.size(); ++n)
+        {
+            const wxString index = wxString::Format("%i", static_cast<int>(n));
+            p["fields0id" + index] = GetAttribute(fields[n], "id");
+            p["fields0type" + index] = GetAttribute(fields[n], "type");
+            p["fields0value" + index] = Enc(key, GetAttribute(fields[n], "value"));
+        }
+        if (!individual)
+            p["todelete"] = "app" + Attr(r, "appaid") + ",";
+        return p;
+    }
+    p["url0"] = Hex(Attr(r, "url"));
+    p["username0"] = Enc(key, Attr(r, "username"));
+    p["password0"] = Enc(key, Attr(r, "password"));
+    p["grouping0"] = Enc(key, group);
+    p["realm0"] = Enc(key, Attr(r, "realm"));
+    if (Attr(r, "save_all") == "1")
+        p["save_all0"] = "1";
+    for (std::size_t n = 0; n < fields.size(); ++n)
+    {
+        const wxString index = wxString::Format("%i", static_cast<int>(n));
+        p["fields0name" + index] = GetAttribute(fields[n], "name");
+        p["fields0type" + index] = GetAttribute(fields[n], "type");
+        p["fields0value" + index] = SiteFieldValue(key, fields[n]);
+        p["fields0formname" + index] = GetAttribute(fields[n], "formname");
+    }
+    if (!individual)
+        p["todelete"] = Attr(r, "aid") + ",";
+    return p;
+}
+
+Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid)
+{
+    AttributeMap& a = record.m_attributes;
+    if (HasAttribute(a, "newsharefolderid"))
+    {
+        a["sharefolderid"] = a["newsharefolderid"];
+        a.erase("newsharefolderid");
+    }
+    const wxString& idName = IdName(record);
+    if (record.m_application || HasAttribute(a, "aid"))
+    {
+        const wxString id = Attr(record, idName.c_str());
+        for (Account& existing : records.m_accounts)
+            if (existing.m_application == record.m_application &&
+                HasAttribute(existing.m_attributes, idName) &&
+                GetAttribute(existing.m_attributes, idName) == id)
+                existing = record;
+        return record;
+    }
+    a["aid"] = rowAid;
+    records.m_accounts.push_back(record);
+    return record;
+}
+
+Account ApplyUploadAck(Vault& records, Account record, const wxString& rowAid)
+{
+    AttributeMap& a = record.m_attributes;
+    a["sharefolderid"] = Attr(record, "newsharefolderid");
+    a.erase("newsharefolderid");
+    const wxString& idName = IdName(record);
+    if (Attr(record, "individualshare") != "1")
+    {
+        const wxString id = Attr(record, idName.c_str());
+        auto& list = records.m_accounts;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const Account& existing)
+                                  {
+                                      return existing.m_application == record.m_application &&
+                                             HasAttribute(existing.m_attributes, idName) &&
+                                             GetAttribute(existing.m_attributes, idName) == id;
+                                  }),
+                   list.end());
+    }
+    else
+    {
+        a.erase("individualshare");
+    }
+    a[idName] = rowAid;
+    records.m_accounts.push_back(record);
+    return record;
+}
+
+std::vector<wxString> CollectGroups(const Vault& records)
+{
+    std::vector<wxString> groups;
+    for (const Account& account : records.m_accounts)
+    {
+        const wxString& group = GetAttribute(account.m_attributes, "group");
+        if (!group.empty() && std::find(groups.begin(), groups.end(), group) == groups.end())
+            groups.push_back(group);
+    }
+    std::sort(groups.begin(), groups.end(),
+              [](const wxString& x, const wxString& y) { return x.compare(y) < 0; });
+    return groups;
+}

@@ -1,0 +1,127 @@
+#include "DevserverTestSupport.h"
+#include "Probes.h"
+#include "app/PropertyStore.h"
+#include "support/GuiTestMain.h"
+#include "support/RecordingPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace DevserverTest;
+
+namespace
+{
+const std::string Email = "demo@example.com";
+const std::string Password = "Brimel-demo-2026";
+
+const Account* FindByName(const Vault& vault, const wxString& name)
+{
+    const auto found =
+        std::find_if(vault.m_accounts.begin(), vault.m_accounts.end(),
+                     [&](const Account& a) { return GetAttribute(a.m_attributes, "name") == name; });
+    return found == vault.m_accounts.end() ? nullptr : &*found;
+}
+
+struct EditorService : ::testing::Test
+{
+    void SetUp() override
+    {
+        m_server = std::make_unique<ServerProcess>(std::vector<std::string>{
+            "serve", "--port", "0", "--data", FreshDataFile("editor.db"), "--seed", "demo"});
+        ASSERT_TRUE(m_server->Started());
+        Fields data;
+        ASSERT_TRUE(LoginAndParse(m_server->Base(), Email, 500, m_records, &data));
+        Properties().SetString("URLPrefix2", wxString::FromUTF8(m_server->Base()));
+        Properties().SetString("keyhex", Derive(Email, Password, 500).m_key);
+        Properties().SetString("server_sessionid", wxString::FromUTF8(data["server_sessionid"]));
+    }
+
+    // Saves `record` through a real editor after `edit` changed its fields; true once "editdone" came.
+    bool SaveThroughEditor(const Account& record, const std::function<void(EditProbe&)>& edit)
+    {
+        CallerProbe caller;
+        wxEVENT request = caller.Request("editdone");
+        int refreshed = 0;
+        auto* editor = new EditProbe(request, record, &m_records, [&] { ++refreshed; });
+        editor->Show();
+        edit(*editor);
+        editor->Save();
+        const bool done = GuiTest::PumpUntil([&] { return !caller.m_actions.empty(); });
+        editor->Destroy();
+        GuiTest::Pump();
+        return done && refreshed == 1 && caller.m_actions == std::vector<wxString>{"ok"};
+    }
+
+    Vault Stored()
+    {
+        Vault stored;
+        EXPECT_TRUE(LoginAndParse(m_server->Base(), Email, 500, stored));
+        return stored;
+    }
+
+    std::unique_ptr<ServerProcess> m_server;
+    Vault m_records;
+    ScriptedPrompts m_prompts;
+};
+
+TEST_F(EditorService, AddEditAndMoveIntoASharedFolder)
+{
+    const wxString name = wxString::FromUTF8("B\xc3\xbc"
+                                             "cherei");
+    Account fresh;
+    fresh.m_attributes["sn"] = "0";
+    ASSERT_TRUE(SaveThroughEditor(fresh,
+                                  [&](EditProbe& e)
+                                  {
+                                      e.m_textUrl->SetValue(wxString::FromUTF8("https://b\xc3\xbc"
+                                                                               "cher.example/shop"));
+                                      e.m_textName->SetValue(name);
+                                      e.m_comboGroup->SetValue("Shopping");
+                                      e.m_textUsername->SetValue("reader");
+                                      e.m_textPassword->SetValue("first-pass");
+                                  }));
+    const Account* listed = FindByName(m_records, name);
+    ASSERT_NE(listed, nullptr);
+    EXPECT_FALSE(GetAttribute(listed->m_attributes, "aid").empty());
+    const Vault afterAdd = Stored();
+    const Account* stored = FindByName(afterAdd, name);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(GetAttribute(stored->m_attributes, "url"), "https://xn--bcher-kva.example/shop");
+    EXPECT_EQ(GetAttribute(stored->m_attributes, "password"), "first-pass");
+
+    const Account added = *listed;
+    ASSERT_TRUE(SaveThroughEditor(added, [](EditProbe& e) { e.m_textPassword->SetValue("second-pass"); }));
+    EXPECT_EQ(GetAttribute(FindByName(m_records, name)->m_attributes, "password"), "second-pass");
+    Vault afterEdit = Stored();
+    ASSERT_NE(FindByName(afterEdit, name), nullptr);
+    EXPECT_EQ(GetAttribute(FindByName(afterEdit, name)->m_attributes, "password"), "second-pass");
+    EXPECT_EQ(GetAttribute(FindByName(afterEdit, name)->m_attributes, "aid"),
+              GetAttribute(added.m_attributes, "aid"));
+
+    const auto folder = std::find_if(m_records.m_shares.begin(), m_records.m_shares.end(),
+                                     [](const Share& s) { return s.m_name == "Marketing Team"; });
+    ASSERT_NE(folder, m_records.m_shares.end());
+    const wxString folderId = folder->m_id;
+    const std::size_t before = m_records.m_accounts.size();
+    m_prompts.QueueButton(wxOK);
+    ASSERT_TRUE(SaveThroughEditor(*FindByName(m_records, name),
+                                  [](EditProbe& e) { e.m_comboGroup->SetValue("Marketing Team\\Books"); }));
+    EXPECT_EQ(m_records.m_accounts.size(), before);
+    const Account* moved = FindByName(m_records, name);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(GetAttribute(moved->m_attributes, "sharefolderid"), folderId);
+    EXPECT_NE(GetAttribute(moved->m_attributes, "aid"), GetAttribute(added.m_attributes, "aid"));
+
+    Vault afterMove = Stored();
+    int copies = 0;
+    for (const Account& a : afterMove.m_accounts)
+        if (GetAttribute(a.m_attributes, "name") == name)
+        {
+            ++copies;
+            EXPECT_EQ(GetAttribute(a.m_attributes, "sharefolderid"), folderId);
+            EXPECT_EQ(GetAttribute(a.m_attributes, "password"), "second-pass");
+        }
+    EXPECT_EQ(copies, 1);
+}
+} // namespace

@@ -1,0 +1,138 @@
+#include "Probes.h"
+#include "app/PropertyStore.h"
+#include "support/GuiTestMain.h"
+#include "support/RecordingPrompts.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+Account Site()
+{
+    Account a;
+    a.m_attributes = {{"aid", "11"},         {"url", "https://example.com/"}, {"name", "Example"},
+                      {"group", "Work"},     {"username", "alice"},           {"password", "old-pass"},
+                      {"sharefolderid", "9"}};
+    FieldGroup form;
+    form.m_attributes = {{"u", "alice"}, {"p", "old-pass"}};
+    form.m_fields = {{{"type", "text"}, {"value", "alice"}}, {{"type", "password"}, {"value", "old-pass"}}};
+    a.m_fieldGroups.push_back(form);
+    return a;
+}
+
+Vault Records()
+{
+    Vault vault;
+    Share folder;
+    folder.m_id = "9";
+    folder.m_name = "Team";
+    folder.m_key = wxString(64, 'a');
+    vault.m_shares.push_back(folder);
+    vault.m_accounts.push_back(Site());
+    Account other;
+    other.m_attributes = {{"aid", "12"}, {"group", "Alpha"}};
+    vault.m_accounts.push_back(other);
+    return vault;
+}
+
+TEST(Editor, NoteLayoutHidesSiteFieldsAndGrowsNotes)
+{
+    CallerProbe caller;
+    Account note;
+    note.m_attributes = {{"sn", "1"}};
+    wxEVENT request = caller.Request("editdone");
+    auto* editor = new EditProbe(request, note);
+    editor->Show();
+    GuiTest::Pump();
+    EXPECT_EQ(editor->GetTitle(), "Add Secure Note");
+    EXPECT_FALSE(editor->m_textUrl->IsShown());
+    EXPECT_FALSE(editor->m_textPassword->IsShown());
+    EXPECT_FALSE(editor->m_checkFavorite->IsShown());
+    EXPECT_GE(editor->m_textNotes->GetSize().y, 140);
+    editor->Close();
+    GuiTest::PumpUntil([&] { return !caller.m_actions.empty(); });
+    EXPECT_EQ(caller.m_commands, std::vector<wxString>{"editdone"});
+    EXPECT_EQ(caller.m_actions, std::vector<wxString>{"ok"});
+    editor->Destroy();
+    GuiTest::Pump();
+}
+
+TEST(Editor, TitlesGroupsAndApplicationLabel)
+{
+    Vault records = Records();
+    wxEVENT request;
+    auto* site = new EditProbe(request, Site(), &records);
+    EXPECT_EQ(site->GetTitle(), "Edit Site Information");
+    ASSERT_EQ(site->m_comboGroup->GetCount(), 2u);
+    EXPECT_EQ(site->m_comboGroup->GetString(0), "Alpha");
+    EXPECT_EQ(site->m_comboGroup->GetValue(), "Work");
+    site->Destroy();
+    Account app;
+    app.m_application = true;
+    app.m_attributes = {{"appaid", "3"}, {"appname", "tool.exe"}};
+    auto* application = new EditProbe(request, app);
+    EXPECT_EQ(application->GetTitle(), "Edit Application Information");
+    EXPECT_EQ(application->m_labelUrl->GetLabel(), "Application");
+    EXPECT_EQ(application->m_textUrl->GetValue(), "tool.exe");
+    application->Destroy();
+    GuiTest::Pump();
+}
+
+TEST(Editor, EmptyNameIsRefusedBeforeTheFolderCheck)
+{
+    ScriptedPrompts prompts;
+    Vault records = Records();
+    records.m_shares[0].m_readOnly = true;
+    wxEVENT request;
+    auto* editor = new EditProbe(request, Site(), &records);
+    editor->m_textName->SetValue("");
+    editor->Save();
+    const auto messages = prompts.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "You must enter a name.");
+    EXPECT_EQ(messages[0].caption, "Message");
+    EXPECT_EQ(GetAttribute(editor->Record().m_attributes, "name"), "Example");
+    editor->Destroy();
+    GuiTest::Pump();
+}
+
+TEST(Editor, MovingOutOfAFolderIsRefusedAndChangesNothing)
+{
+    ScriptedPrompts prompts;
+    Vault records = Records();
+    wxEVENT request;
+    auto* editor = new EditProbe(request, Site(), &records);
+    editor->m_comboGroup->SetValue("Elsewhere");
+    editor->Save();
+    const auto messages = prompts.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(
+        messages[0].text.StartsWith("ERROR: You are not allowed to move sites out of shared folders."));
+    EXPECT_EQ(GetAttribute(editor->Record().m_attributes, "group"), "Work");
+    editor->Destroy();
+    GuiTest::Pump();
+}
+
+TEST(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
+{
+    ScriptedPrompts prompts;
+    Vault records = Records();
+    Properties().SetString("keyhex", wxString(64, 'b'));
+    wxEVENT request;
+    auto* editor = new EditProbe(request, Site(), &records);
+    editor->m_comboGroup->SetValue("Team\\Sub");
+    editor->m_textPassword->SetValue("new-pass");
+    editor->m_textUrl->SetValue(wxString::FromUTF8("https://b\xc3\xbc"
+                                                   "cher.example/x"));
+    editor->Save();
+    const Account& saved = editor->Record();
+    EXPECT_EQ(GetAttribute(saved.m_fieldGroups[0].m_fields[1], "value"), "new-pass");
+    EXPECT_EQ(GetAttribute(saved.m_fieldGroups[0].m_attributes, "p"), "new-pass");
+    EXPECT_EQ(GetAttribute(saved.m_attributes, "password"), "new-pass");
+    EXPECT_EQ(GetAttribute(saved.m_attributes, "url"), "https://xn--bcher-kva.example/x");
+    EXPECT_EQ(GetAttribute(saved.m_attributes, "group"), "Team\\Sub");
+    EXPECT_EQ(GetAttribute(saved.m_attributes, "newsharefolderid"), "9");
+    editor->Destroy();
+    GuiTest::Pump();
+}
+} // namespace

@@ -1,0 +1,105 @@
+#include "Probes.h"
+#include "app/PropertyStore.h"
+#include "support/GuiTestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <wx/utils.h>
+
+// Not a check: with BRIMEL_SCREENSHOT_DIR set, saves pictures of the editor (site, note, application)
+// and of the export window with a marker shown into that folder.
+namespace
+{
+void Save(wxTopLevelWindow* window, const wxString& file)
+{
+    window->SetPosition(wxPoint(0, 0));
+    window->Raise();
+    for (int i = 0; i < 20; ++i)
+    {
+        GuiTest::Pump();
+        wxMilliSleep(20);
+    }
+    const wxRect rect = window->GetScreenRect();
+    const wxString crop = wxString::Format("%dx%d+%d+%d", rect.width, rect.height, rect.x, rect.y);
+    const char* display = std::getenv("DISPLAY");
+    const wxString argv0 = "import";
+    const wxString args[] = {
+        "-display", wxString::FromUTF8(display != nullptr ? display : ":0"), "-window", "root", "-crop", crop,
+        file};
+    const wchar_t* argv[] = {argv0.wc_str(),   args[0].wc_str(), args[1].wc_str(),
+                             args[2].wc_str(), args[3].wc_str(), args[4].wc_str(),
+                             args[5].wc_str(), args[6].wc_str(), nullptr};
+    wxExecute(argv, wxEXEC_SYNC);
+}
+
+TEST(Screenshot, EditorAndExportWindows)
+{
+    const char* dir = std::getenv("BRIMEL_SCREENSHOT_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "set BRIMEL_SCREENSHOT_DIR to save pictures of the windows";
+    wxInitAllImageHandlers();
+    const wxString folder = wxString::FromUTF8(dir);
+    wxEVENT request;
+    Vault records;
+    for (const char* group : {"Work", "Personal", "Banking"})
+    {
+        Account a;
+        a.m_attributes["group"] = group;
+        records.m_accounts.push_back(a);
+    }
+
+    Account site;
+    site.m_attributes = {{"aid", "4"},
+                         {"url", "https://www.example.com/login"},
+                         {"name", "Example"},
+                         {"group", "Work"},
+                         {"username", "alice@example.com"},
+                         {"password", "secret"},
+                         {"extra", "Notes"},
+                         {"fav", "1"}};
+    auto* siteEditor = new EditProbe(request, site, &records);
+    siteEditor->Show();
+    Save(siteEditor, folder + "/editor-site.png");
+    siteEditor->Hide();
+    siteEditor->Destroy();
+    GuiTest::Pump();
+
+    Account note;
+    note.m_attributes = {
+        {"sn", "1"}, {"name", "Wi-Fi"}, {"group", "Personal"}, {"extra", "Network: home\nKey: ..."}};
+    auto* noteEditor = new EditProbe(request, note, &records);
+    noteEditor->Show();
+    Save(noteEditor, folder + "/editor-note.png");
+    noteEditor->Hide();
+    noteEditor->Destroy();
+    GuiTest::Pump();
+
+    Account app;
+    app.m_application = true;
+    app.m_attributes = {{"appaid", "8"},
+                        {"appname", "C:\\Tools\\client.exe"},
+                        {"name", "Client"},
+                        {"username", "bob"},
+                        {"password", "pw"}};
+    auto* appEditor = new EditProbe(request, app, &records);
+    appEditor->Show();
+    Save(appEditor, folder + "/editor-application.png");
+    appEditor->Hide();
+    appEditor->Destroy();
+    GuiTest::Pump();
+
+    Properties().SetString("email", "shot@example.test");
+    Properties().SetString("keyhex", wxString(64, 'c'));
+    Vault vault;
+    auto* exporter = new ExportProbe(request, &vault);
+    exporter->Show();
+    exporter->m_textPassword->SetValue("wrong");
+    exporter->m_comboLocation->SetValue("/no/such/folder/backup.xml");
+    exporter->Export();
+    Save(exporter, folder + "/export-markers.png");
+    exporter->Destroy();
+    GuiTest::Pump();
+}
+} // namespace
