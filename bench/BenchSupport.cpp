@@ -368,15 +368,15 @@ std::vector<Cipherfield> ExportPlainValues(const Vault& vault, const std::string
         };
         if (account.m_application)
         {
-            for (const Itemspec& spec : ApplicationItems)
-                if (spec.m_coding == Itemcoding::Encrypted)
-                    add(GetAttribute(account.m_attributes, spec.m_name));
+            for (const Itemspec& item : ApplicationItems)
+                if (item.m_coding == Itemcoding::Encrypted)
+                    add(GetAttribute(account.m_attributes, item.m_name));
         }
         else
         {
-            for (const Itemspec& spec : AccountItems)
-                if (spec.m_coding == Itemcoding::Encrypted)
-                    add(GetAttribute(account.m_attributes, spec.m_name));
+            for (const Itemspec& item : AccountItems)
+                if (item.m_coding == Itemcoding::Encrypted)
+                    add(GetAttribute(account.m_attributes, item.m_name));
         }
         if (account.m_fieldGroups.empty())
             continue;

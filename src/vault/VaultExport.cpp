@@ -15,15 +15,15 @@ template <std::size_t Count>
 void WriteItems(Blobwriter& items, const AttributeMap& attributes, const std::array<Itemspec, Count>& specs,
                 std::string_view keyText, const wxString& group)
 {
-    for (const Itemspec& spec : specs)
+    for (const Itemspec& item : specs)
     {
-        const bool isGroup = spec.m_name == "group";
-        const wxString& value = isGroup ? group : GetAttribute(attributes, spec.m_name);
-        if (spec.m_coding == Itemcoding::Plain)
+        const bool isGroup = item.m_name == "group";
+        const wxString& value = isGroup ? group : GetAttribute(attributes, item.m_name);
+        if (item.m_coding == Itemcoding::Plain)
         {
             items.TextItem(value);
         }
-        else if (spec.m_coding == Itemcoding::Hex)
+        else if (item.m_coding == Itemcoding::Hex)
         {
             items.HexItem(value);
         }

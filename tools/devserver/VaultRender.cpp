@@ -75,12 +75,12 @@ const std::array<ItemSpec, 15> applicationItems = {{
 template <std::size_t Count>
 void WriteItems(Blobwriter& items, const EntryRecord& entry, const std::array<ItemSpec, Count>& specs)
 {
-    for (const ItemSpec& spec : specs)
+    for (const ItemSpec& item : specs)
     {
-        const std::string name = spec.m_name;
+        const std::string name = item.m_name;
         const std::string value = (name == "aid" || name == "appaid") ? std::to_string(entry.m_id)
                                                                       : FormValue(entry.m_attributes, name);
-        switch (spec.m_coding)
+        switch (item.m_coding)
         {
         case Coding::Text:
             items.ByteItem(value);
