@@ -15,6 +15,8 @@ wxIMPLEMENT_APP_NO_MAIN(App);
 
 namespace GuiTest
 {
+bool StartOpenedLoginWindow = false;
+
 void Pump()
 {
     for (int round = 0; round < 20; ++round)
@@ -66,6 +68,9 @@ int main(int argc, char** argv)
         wxEventLoopActivator active(&loop);
         if (wxTheApp->CallOnInit())
         {
+            GuiTest::Pump();
+            GuiTest::StartOpenedLoginWindow = wxGetApp().GetTaskWindow(TaskKind::Open) != nullptr;
+            wxGetApp().CloseTaskWindow(TaskKind::Open);
             GuiTest::Pump();
             result = RUN_ALL_TESTS();
             wxTheApp->OnExit();

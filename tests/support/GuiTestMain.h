@@ -10,6 +10,10 @@ namespace GuiTest
 {
 inline const char* const RememberedEmail = "remembered@example.test";
 
+// Whether the start opened the log-in window over the main window, as the program does. The main
+// closes it before the tests run, so that each test starts from the bare main window.
+extern bool StartOpenedLoginWindow;
+
 // Runs queued events, idle work and deferred destruction until nothing is left.
 void Pump();
 

@@ -111,6 +111,7 @@ void Frameedit::OnSave(wxCommandEvent&)
         if (Prompts().MessageBox(question, wxEmptyString, wxOK | wxCANCEL | wxICON_WARNING) != wxOK)
             return;
 
+    wxGetApp().OpenProgressWindow();
     CopyInputToRecord(m_record, ReadInput(), decision.m_folder);
     const bool upload = decision.m_kind == SaveKind::Upload;
     const wxString serverUsername =
@@ -127,6 +128,7 @@ void Frameedit::OnSave(wxCommandEvent&)
     if (pool == nullptr)
     {
         Error(false, "Frameedit::OnSave no request pool");
+        wxGetApp().CloseProgressWindow();
         return;
     }
     pool->Post(request, upload ? "uploadaccounts" : "update");

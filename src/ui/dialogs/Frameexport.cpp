@@ -147,6 +147,7 @@ void Frameexport::OnExport(wxCommandEvent&)
         return;
     }
 
+    wxGetApp().OpenProgressWindow();
     if (!encrypted)
     {
         RememberLocation(path);

@@ -137,6 +137,9 @@ class Frame : public FBframe
     // Rebuilds what the site list keeps per account of m_vault (parsed dates, name order). Needed
     // after an account of m_vault was changed in place; added or removed accounts are noticed.
     void VaultChanged();
+    // After accounts of m_vault were added, replaced or removed: rebuilds the site cache and refills
+    // the site list through the search.
+    void RecordsChanged();
 
     // The loaded vault; the site rows point into its accounts.
     Vault m_vault;

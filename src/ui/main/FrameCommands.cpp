@@ -6,6 +6,7 @@
 #include "app/BaseUrl.h"
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
+#include "app/Login.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
 #include "app/UserPrompts.h"
@@ -15,7 +16,6 @@
 #include "ui/main/Clipboardguard.h"
 #include "ui/main/EntryRules.h"
 #include "ui/main/Listsites.h"
-#include "ui/main/VaultHandover.h"
 #include "vault/CsvText.h"
 #include "vault/SecretText.h"
 #include "vault/VaultParser.h"
@@ -470,24 +470,37 @@ void Frame::OnMenuAbout(wxCommandEvent&)
 
 // ---- the task windows and the request pool
 
-void Frame::RequestOpenWindow(wxEVENT&)
+void Frame::RequestOpenWindow(wxEVENT& request)
 {
-    Warning("The open window is not available in this build");
+    if (App* app = TheApp())
+        app->OpenOpenWindow(request);
 }
 
-void Frame::RequestExportWindow(wxEVENT&)
+void Frame::RequestExportWindow(wxEVENT& request)
 {
-    Warning("The export window is not available in this build");
+    if (App* app = TheApp())
+        app->OpenExportWindow(request, &m_vault);
 }
 
-void Frame::RequestEditWindow(wxEVENT&, const Account&)
+void Frame::RequestEditWindow(wxEVENT& request, const Account& account)
 {
-    Warning("The entry editor is not available in this build");
+    if (App* app = TheApp())
+        app->OpenEditWindow(request, account, &m_vault, [this] { RecordsChanged(); });
 }
 
 void Frame::RequestProgressWindow()
 {
-    Warning("The progress window is not available in this build");
+    if (App* app = TheApp())
+        app->OpenProgressWindow();
+}
+
+void Frame::RecordsChanged()
+{
+    // The site rows point into m_vault's accounts, which the editor has just added to or replaced.
+    DeleteAllItems();
+    VaultChanged();
+    wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
+    OnSearchUpdated(search);
 }
 
 void Frame::PostRequest(wxEVENT& request, const wxString& command)
@@ -529,14 +542,12 @@ void Frame::EventOpenDone(wxEVENT& event)
             app->FinishOpen();
         return;
     }
-    std::unique_ptr<SecureBytes> data = TakeVaultData(event.GetLong("xmldata"));
-    event.SetLong("xmldata", 0);
+    std::unique_ptr<SecureString> data = TakeOpenData(event);
     bool parsed = false;
     if (data != nullptr)
     {
         Vault vault;
-        std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-        parsed = ParseXml(text, VaultKeyText(), vault);
+        parsed = ParseXml(std::string_view(data->data(), data->size()), VaultKeyText(), vault);
         if (parsed)
             ShowVault(vault);
     }
@@ -608,7 +619,5 @@ void Frame::EventDeleteAck(wxEVENT& event)
     Error(row["_name"] == wxString("data"), "deleteack error invalid ok row xml");
     DeleteAllItems();
     RemoveDeletedAccounts(m_vault, row["aid"]);
-    VaultChanged();
-    wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
-    OnSearchUpdated(search);
+    RecordsChanged();
 }

@@ -56,6 +56,7 @@ TEST_F(AppTest, StartUpShowsTheMainWindowWithSettingsAndProperties)
     EXPECT_EQ(Properties().GetString("KorvatinVersion"), "2.0.2");
     EXPECT_EQ(Properties().GetString("URLPrefix2"), "https://korvatin.com/");
     EXPECT_EQ(Settings().GetFirst("dbrememberemail"), GuiTest::RememberedEmail);
+    EXPECT_TRUE(GuiTest::StartOpenedLoginWindow);
     EXPECT_TRUE(wxGetApp().ModalWindows().empty());
 }
 

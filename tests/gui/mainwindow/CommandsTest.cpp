@@ -2,6 +2,7 @@
 #include "SampleVault.h"
 
 #include "app/App.h"
+#include "app/Login.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
 #include "crypto/KeyDerivation.h"
@@ -10,7 +11,6 @@
 #include "support/TestHome.h"
 #include "ui/main/Clipboardguard.h"
 #include "ui/main/ListModel.h"
-#include "ui/main/VaultHandover.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -481,7 +481,7 @@ TEST_F(CommandsTest, OpenDoneShowsAParsedVaultAndKeepsTheOldOneOnAFailedParse)
     wxEVENT failed(ReceiverFrame);
     failed.SetString("cmd", "opendone");
     failed.SetString("action", "parsexml");
-    failed.SetLong("xmldata", HandOverVaultData(SecureBytes(bad, bad + sizeof(bad))));
+    failed.SetLong("xmldata", GiveOpenData(SecureString(bad)));
     m_frame->Events(failed);
     EXPECT_EQ(Names(), before);
 
@@ -490,7 +490,7 @@ TEST_F(CommandsTest, OpenDoneShowsAParsedVaultAndKeepsTheOldOneOnAFailedParse)
     wxEVENT opened(ReceiverFrame);
     opened.SetString("cmd", "opendone");
     opened.SetString("action", "parsexml");
-    opened.SetLong("xmldata", HandOverVaultData(SecureBytes(good, good + sizeof(good))));
+    opened.SetLong("xmldata", GiveOpenData(SecureString(good)));
     m_frame->Events(opened);
     EXPECT_TRUE(Names().empty());
 }
