@@ -1,5 +1,7 @@
 #include "ui/dialogs/FBframeedit.h"
 
+#include "ui/ControlNames.h"
+
 #include <wx/intl.h>
 #include <wx/settings.h>
 
@@ -58,6 +60,16 @@ FBframeedit::FBframeedit(wxWindow* parent, wxWindowID id, const wxString& title,
     frameSizer->Add(m_panel, 1, wxEXPAND);
     SetSizer(frameSizer);
     Layout();
+
+    NameControls({{m_textUrl, "url"},
+                  {m_textName, "name"},
+                  {m_comboGroup, "group"},
+                  {m_textUsername, "username"},
+                  {m_textPassword, "password"},
+                  {m_textNotes, "notes"},
+                  {m_checkReprompt, "reprompt"},
+                  {m_buttonOk, "ok"},
+                  {m_buttonCancel, "cancel"}});
 
     Bind(wxEVT_CLOSE_WINDOW, &FBframeedit::OnCloseWindow, this);
     for (wxTextCtrl* field : {m_textUrl, m_textName, m_textUsername, m_textPassword, m_textNotes})

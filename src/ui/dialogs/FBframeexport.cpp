@@ -1,5 +1,7 @@
 #include "ui/dialogs/FBframeexport.h"
 
+#include "ui/ControlNames.h"
+
 #include <wx/artprov.h>
 #include <wx/intl.h>
 #include <wx/settings.h>
@@ -114,6 +116,15 @@ FBframeexport::FBframeexport(wxWindow* parent, wxWindowID id, const wxString& ti
     frameSizer->Add(m_panel, 1, wxEXPAND);
     SetSizer(frameSizer);
     Layout();
+
+    NameControls({{m_radioEncrypted, "encrypted"},
+                  {m_radioCsv, "csv"},
+                  {m_textPassword, "password"},
+                  {m_comboLocation, "location"},
+                  {m_textPasswordError, "passworderror"},
+                  {m_textLocationError, "locationerror"},
+                  {m_buttonExport, "export"},
+                  {m_buttonCancel, "cancel"}});
 
     Bind(wxEVT_CLOSE_WINDOW, &FBframeexport::OnCloseWindow, this);
     m_radioEncrypted->Bind(wxEVT_RADIOBUTTON, &FBframeexport::OnEncryptedSelected, this);

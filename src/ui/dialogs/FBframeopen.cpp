@@ -2,6 +2,7 @@
 
 #include "app/Login.h"
 #include "app/PropertyStore.h"
+#include "ui/ControlNames.h"
 
 #include "BANNER_OPEN.xpm"
 #include "ICON_ERROR.xpm"
@@ -178,6 +179,21 @@ FBframeopen::FBframeopen()
     whole->Add(m_panel, 1, wxEXPAND);
     SetSizer(whole);
     Layout();
+
+    NameControls({{m_email, "email"},
+                  {m_password, "password"},
+                  {m_capsLockPanel, "capslock"},
+                  {m_online, "online"},
+                  {m_file, "file"},
+                  {m_dataFile, "datafile"},
+                  {m_rememberEmail, "rememberemail"},
+                  {m_rememberPassword, "rememberpassword"},
+                  {m_rememberLocation, "rememberlocation"},
+                  {m_emailErrorText, "emailerror"},
+                  {m_passwordErrorText, "passworderror"},
+                  {m_fileErrorText, "fileerror"},
+                  {m_open, "open"},
+                  {m_cancel, "cancel"}});
 
     Bind(wxEVT_CLOSE_WINDOW, &FBframeopen::OnCloseWindow, this);
     m_email->Bind(wxEVT_COMBOBOX, &FBframeopen::OnEmailSelected, this);

@@ -1,5 +1,6 @@
 #include "ui/main/FBframe.h"
 
+#include "ui/ControlNames.h"
 #include "ui/main/Art.h"
 #include "ui/main/Listsites.h"
 
@@ -262,6 +263,12 @@ void FBframe::BuildPanes()
     m_splittermain->SplitVertically(m_panelgroups, m_panelright, 220);
     frameSizer->Add(m_splittermain, 1, wxEXPAND, 0);
     SetSizer(frameSizer);
+    NameControls({{m_searchctrl, "search"},
+                  {m_listgroups, "groups"},
+                  {m_listsites, "sites"},
+                  {m_listdetails, "details"},
+                  {m_textnotes, "notes"},
+                  {m_buttonreveal, "reveal"}});
 
     m_splittermain->Bind(wxEVT_IDLE, &FBframe::OnIdleSplitterMain, this);
     m_splittersites->Bind(wxEVT_IDLE, &FBframe::OnIdleSplitterSites, this);

@@ -1,4 +1,4 @@
-// The log-in end to end against the real development service.
+// The log-in end to end against the real development service, started from the main window.
 #include "support/GuiTestMain.h"
 #include "OpenWindowHarness.h"
 
@@ -8,11 +8,13 @@
 #include "crypto/KeyDerivation.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/Frameopen.h"
+#include "ui/main/Frame.h"
 
 #include <cryptopp/hmac.h>
 #include <cryptopp/sha.h>
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
+#include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -110,24 +112,52 @@ class LoginService : public testing::Test
         SetIterationCount(500);
     }
 
-    // Logs in online with `email` and waits for the report.
-    void LogIn(const wxString& email)
+    // Opens the log-in window from the main window's Open command, as the user does.
+    static Frameopen* OpenFromMainWindow()
     {
-        Frameopen* window = OpenOpenWindow(caller);
-        ASSERT_NE(window, nullptr);
+        wxCommandEvent open(wxEVT_MENU, IdMenuOpen);
+        Main()->ProcessWindowEvent(open);
+        GuiTest::Pump();
+        return dynamic_cast<Frameopen*>(wxGetApp().GetTaskWindow(TaskKind::Open));
+    }
+
+    static Frame* Main() { return wxGetApp().MainFrame(); }
+
+    // Presses Open and waits until the main window shows the vault (the log-in window has gone) or
+    // a message came; returns the number of entries the main window shows.
+    long OpenAndWait(Frameopen* window, const wxString& email)
+    {
+        window->ClickOpen();
+        EXPECT_TRUE(GuiTest::PumpUntil(
+            [this]
+            {
+                return wxGetApp().GetTaskWindow(TaskKind::Open) == nullptr ||
+                       !recording.prompts.Messages().empty();
+            }));
+        GuiTest::Pump();
+        EXPECT_TRUE(recording.prompts.Messages().empty()) << recording.prompts.Messages()[0].text;
+        EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
+        EXPECT_TRUE(Main()->DataCommandsEnabled());
+        EXPECT_EQ(Main()->GetStatusBar()->GetStatusText(0), email);
+        auto* sites = dynamic_cast<wxListCtrl*>(wxWindow::FindWindowByName("sites", Main()));
+        return sites != nullptr ? sites->GetItemCount() : -1;
+    }
+
+    // Logs in online with `email` through the windows; returns the entries shown.
+    long LogIn(const wxString& email)
+    {
+        Frameopen* window = OpenFromMainWindow();
+        EXPECT_NE(window, nullptr);
+        if (window == nullptr)
+            return -1;
         window->OnlineButton()->SetValue(true);
         window->EmailField()->SetValue(email);
         window->PasswordField()->SetValue(Password);
-        window->ClickOpen();
-        ASSERT_TRUE(GuiTest::PumpUntil(
-            [this] { return caller.reports > 0 || !recording.prompts.Messages().empty(); }));
-        ASSERT_TRUE(recording.prompts.Messages().empty()) << recording.prompts.Messages()[0].text;
-        EXPECT_EQ(caller.action, "parsexml");
-        EXPECT_TRUE(caller.parsed);
+        return OpenAndWait(window, email);
     }
 
     // Writes the local copy of the last log-in as a data file and opens it from disk.
-    void OpenSavedCopy(const wxString& email)
+    long OpenSavedCopy(const wxString& email)
     {
         wxString path = wxString::FromUTF8(std::getenv("HOME")) + "/saved_kvs.act.xml";
         {
@@ -135,20 +165,15 @@ class LoginService : public testing::Test
             file << "iterations=" << IterationCount() << ";"
                  << Properties().GetString("encrypteddata").utf8_string();
         }
-        caller.reports = 0;
-        caller.parsed = false;
-        Frameopen* window = OpenOpenWindow(caller);
-        ASSERT_NE(window, nullptr);
+        Frameopen* window = OpenFromMainWindow();
+        EXPECT_NE(window, nullptr);
+        if (window == nullptr)
+            return -1;
         window->FileButton()->SetValue(true);
         window->EmailField()->SetValue(email);
         window->PasswordField()->SetValue(Password);
         window->DataFileField()->SetValue(path);
-        window->ClickOpen();
-        ASSERT_TRUE(GuiTest::PumpUntil(
-            [this] { return caller.reports > 0 || !recording.prompts.Messages().empty(); }));
-        ASSERT_TRUE(recording.prompts.Messages().empty()) << recording.prompts.Messages()[0].text;
-        EXPECT_EQ(caller.action, "parsexml");
-        EXPECT_TRUE(caller.parsed);
+        return OpenAndWait(window, email);
     }
 
     static std::string Tool(const char* command, const char* email)
@@ -159,25 +184,22 @@ class LoginService : public testing::Test
     static inline std::string s_data;
     static inline std::string s_base;
     static inline pid_t s_pid = -1;
-    TestCaller caller;
     RecordingScope recording;
 };
 } // namespace
 
 TEST_F(LoginService, FiveThousandRoundAccountNeedsOneIterationsRoundTrip)
 {
-    LogIn("slow@example.com");
+    EXPECT_GT(LogIn("slow@example.com"), 0);
     EXPECT_EQ(IterationCount(), 5000);
-    EXPECT_EQ(caller.accounts > 0 || caller.parsed, true);
     EXPECT_EQ(Properties().GetString("keyhex"), DeriveKeyHex("slow@example.com", Password));
 }
 
 TEST_F(LoginService, DemoAccountLogsInAndItsCopyOpensOffline)
 {
-    LogIn("demo@example.com");
-    EXPECT_GT(caller.accounts, 30u);
-    OpenSavedCopy("demo@example.com");
-    EXPECT_GT(caller.accounts, 30u);
+    const long shown = LogIn("demo@example.com");
+    EXPECT_GT(shown, 30);
+    EXPECT_EQ(OpenSavedCopy("demo@example.com"), shown);
 }
 
 TEST_F(LoginService, GoogleAuthenticatorWithARealCode)
@@ -191,7 +213,7 @@ TEST_F(LoginService, GoogleAuthenticatorWithARealCode)
             prompt->CodeField()->ChangeValue(Totp("JBSWY3DPEHPK3PXP"));
             return static_cast<int>(wxID_OK);
         });
-    LogIn("googleauth@example.com");
+    EXPECT_GT(LogIn("googleauth@example.com"), 0);
     ASSERT_EQ(answer.titles.size(), 1u);
     EXPECT_EQ(answer.titles[0], "Google Authenticator Multifactor Authentication");
 }
@@ -208,9 +230,9 @@ TEST_F(LoginService, YubikeyOfflineCopyOpensWithTheKeyAgain)
             prompt->CodeField()->ChangeValue(code);
             return static_cast<int>(wxID_OK);
         });
-    LogIn("yubikey@example.com");
+    EXPECT_GT(LogIn("yubikey@example.com"), 0);
     EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyoffline");
-    OpenSavedCopy("yubikey@example.com");
+    EXPECT_GT(OpenSavedCopy("yubikey@example.com"), 0);
     EXPECT_EQ(answer.titles.size(), 2u);
 }
 
@@ -226,9 +248,9 @@ TEST_F(LoginService, YubikeyOnlineCopyIsVerifiedByTheService)
             prompt->CodeField()->ChangeValue(code);
             return static_cast<int>(wxID_OK);
         });
-    LogIn("yubikey-online@example.com");
+    EXPECT_GT(LogIn("yubikey-online@example.com"), 0);
     EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyonline");
-    OpenSavedCopy("yubikey-online@example.com");
+    EXPECT_GT(OpenSavedCopy("yubikey-online@example.com"), 0);
     EXPECT_EQ(Properties().GetString("encryptedonlinedata"), "");
 }
 
@@ -243,9 +265,9 @@ TEST_F(LoginService, MireloWithARealCodeAndTheOnlineCopy)
             prompt->CodeField()->ChangeValue(Totp("KRUGS4ZANFZSA3LJOJSWY3ZA"));
             return static_cast<int>(wxID_OK);
         });
-    LogIn("mirelo@example.com");
+    EXPECT_GT(LogIn("mirelo@example.com"), 0);
     EXPECT_EQ(Properties().GetString("encrypteddatatype"), "mireloonline");
-    OpenSavedCopy("mirelo@example.com");
+    EXPECT_GT(OpenSavedCopy("mirelo@example.com"), 0);
     EXPECT_EQ(answer.titles.size(), 2u);
 }
 
@@ -275,6 +297,6 @@ TEST_F(LoginService, GridAnsweredFromThePrintedGrid)
             }
             return static_cast<int>(wxID_OK);
         });
-    LogIn("grid@example.com");
+    EXPECT_GT(LogIn("grid@example.com"), 0);
     EXPECT_EQ(answer.titles.size(), 1u);
 }

@@ -15,6 +15,8 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <fstream>
 
@@ -271,4 +273,43 @@ TEST_F(OpenWindow, ProgressWindowStepsItsGaugeAndAcceptsOnlyTheIdleCommand)
     wxGetApp().CloseProgressWindow();
     GuiTest::Pump();
     EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
+}
+
+// Caps Lock is switched through the X server's keyboard, as a key press does; the notice follows the
+// lock state when the password field gets the focus and while the user types.
+TEST_F(OpenWindow, CapsLockNoticeFollowsTheKeyboardLock)
+{
+    Frameopen* window = Open();
+    ASSERT_NE(window, nullptr);
+    auto focusPassword = [window]
+    {
+        wxFocusEvent focus(wxEVT_SET_FOCUS, window->PasswordField()->GetId());
+        focus.SetEventObject(window->PasswordField());
+        window->PasswordField()->ProcessWindowEvent(focus);
+    };
+    auto toggleCapsLock = []
+    {
+        wxUIActionSimulator keyboard;
+        keyboard.Char(WXK_CAPITAL);
+        wxMilliSleep(100);
+        GuiTest::Pump();
+    };
+    const bool lockedBefore = wxGetKeyState(WXK_CAPITAL);
+    if (lockedBefore)
+        toggleCapsLock();
+    ASSERT_FALSE(wxGetKeyState(WXK_CAPITAL));
+    focusPassword();
+    EXPECT_FALSE(window->CapsLockNoticeShown());
+
+    toggleCapsLock();
+    ASSERT_TRUE(wxGetKeyState(WXK_CAPITAL)) << "the X server did not take the simulated Caps Lock";
+    focusPassword();
+    EXPECT_TRUE(window->CapsLockNoticeShown());
+
+    toggleCapsLock();
+    wxKeyEvent typed(wxEVT_KEY_DOWN);
+    typed.m_keyCode = 'a';
+    typed.SetEventObject(window->PasswordField());
+    window->PasswordField()->ProcessWindowEvent(typed);
+    EXPECT_FALSE(window->CapsLockNoticeShown());
 }
