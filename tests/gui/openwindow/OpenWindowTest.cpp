@@ -1,5 +1,5 @@
-#include "support/GuiTestMain.h"
 #include "OpenWindowHarness.h"
+#include "support/GuiTestMain.h"
 
 #include "app/App.h"
 #include "app/PropertyStore.h"

@@ -1,6 +1,6 @@
 // The log-in end to end against the real development service, started from the main window.
-#include "support/GuiTestMain.h"
 #include "OpenWindowHarness.h"
+#include "support/GuiTestMain.h"
 
 #include "app/App.h"
 #include "app/PropertyStore.h"
@@ -129,8 +129,7 @@ class LoginService : public testing::Test
     {
         window->ClickOpen();
         EXPECT_TRUE(GuiTest::PumpUntil(
-            [this]
-            {
+            [this] {
                 return wxGetApp().GetTaskWindow(TaskKind::Open) == nullptr ||
                        !recording.prompts.Messages().empty();
             }));
