@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the development service with the demo accounts on
 # loopback and starts Brimel pointed at it, in a private demo home (your own settings stay untouched).
-# Without a display Brimel runs under Xvfb; a screenshot is saved and its path printed.
+# Without a display Brimel runs under Xvfb, logs in with the demo account through its windows, saves a
+# screenshot of the main window, prints its path and stops everything it started.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh
@@ -46,12 +47,42 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 shot="$PWD/build/brimel-screenshot.png"
+rm -f "$shot"
+# Under Xvfb the demo logs in through the open window as a person would: it clicks into the e-mail
+# and password fields (at their places in the window's fixed layout), types, and presses Open.
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  shot=$1; shift
   ./build/src/brimel "$@" &
   pid=$!
-  sleep 5
-  import -window root "'"$shot"'"
-  kill $pid 2>/dev/null || true
-  wait $pid 2>/dev/null || true
-' bash "$@"
-echo "No display: Brimel ran under Xvfb; screenshot saved to $shot"
+  trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true" EXIT
+  window=$(timeout 30 xdotool search --sync --name "^Open Encrypted Data$" | head -n 1)
+  if [[ -n "$window" ]]; then
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    fill() { # x y text: replaces the text of the field at x,y
+      xdotool mousemove $((X + $1)) $((Y + $2)) click 1 && sleep 0.3
+      xdotool key ctrl+a BackSpace && sleep 0.2
+      xdotool type --delay 40 "$3" && sleep 0.3
+    }
+    sleep 1
+    for _ in 1 2 3; do
+      fill 190 122 "demo@example.com"
+      fill 200 164 "Brimel-demo-2026"
+      xdotool mousemove $((X + 400)) $((Y + 426)) click 1
+      for _ in $(seq 1 40); do
+        xdotool search --name "^Open Encrypted Data$" >/dev/null 2>&1 || break 2
+        sleep 0.5
+      done
+      # A marker moves the fields down; the window is read again for the next try.
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+    done
+    if xdotool search --name "^Open Encrypted Data$" >/dev/null 2>&1; then
+      echo "The demo log-in did not finish; the screenshot shows the open window." >&2
+    fi
+  fi
+  # Xvfb has no window manager to maximise the main window; the demo does it by hand.
+  main=$(xdotool search --name "^Korvatin Brimel - " | head -n 1)
+  [[ -n "$main" ]] && xdotool windowmove "$main" 0 0 windowsize "$main" 1600 1000
+  sleep 2
+  import -window root "$shot"
+' bash "$shot" "$@"
+echo "No display: Brimel ran under Xvfb, logged in as demo@example.com; screenshot saved to $shot"
