@@ -5,10 +5,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 namespace
 {
+// The terminal settings to put back if the program is interrupted while echo is off.
+int g_echoFd = -1;
+termios g_echoSaved{};
+struct sigaction g_previous[2];
+const int Interrupts[2] = {SIGINT, SIGTERM};
+
+void RestoreAndReraise(int signal)
+{
+    if (g_echoFd >= 0)
+        tcsetattr(g_echoFd, TCSAFLUSH, &g_echoSaved);
+    for (int i = 0; i < 2; ++i)
+        if (Interrupts[i] == signal)
+            sigaction(signal, &g_previous[i], nullptr);
+    raise(signal);
+}
+
 void WriteAll(int fd, const std::string& text)
 {
     std::size_t done = 0;
@@ -34,12 +51,24 @@ class EchoOff
         termios quiet = m_saved;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ICANON;
+        g_echoSaved = m_saved;
+        g_echoFd = fd;
+        struct sigaction restore = {};
+        restore.sa_handler = RestoreAndReraise;
+        sigemptyset(&restore.sa_mask);
+        for (int i = 0; i < 2; ++i)
+            sigaction(Interrupts[i], &restore, &g_previous[i]);
         m_changed = tcsetattr(fd, TCSAFLUSH, &quiet) == 0;
     }
     ~EchoOff()
     {
+        if (g_echoFd != m_fd)
+            return;
         if (m_changed)
             tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+        g_echoFd = -1;
+        for (int i = 0; i < 2; ++i)
+            sigaction(Interrupts[i], &g_previous[i], nullptr);
     }
     bool Changed() const { return m_changed; }
 

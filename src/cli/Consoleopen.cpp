@@ -208,15 +208,21 @@ void Consoleopen::SendVerifyRequest(const VerifyRequest& request)
     for (const auto& [key, value] : request.parameters)
         event.SetString(key, value);
     event.SetCallback(this, ReceiverOpen, request.replyCommand);
-    if (m_pool.Post(event, request.command))
-        ++m_outstanding;
+    Send(event, request.command);
 }
 
 void Consoleopen::PostRequest(wxEVENT& request, const wxString& command)
 {
     request.SetCallback(this, ReceiverOpen, "brimelgetdataack");
+    Send(request, command);
+}
+
+void Consoleopen::Send(wxEVENT& request, const wxString& command)
+{
     if (m_pool.Post(request, command))
         ++m_outstanding;
+    else
+        Fail(ExitFailure, wxString(), _("The request to the service could not be queued."));
 }
 
 void Consoleopen::ShowMessage(const wxString& message, const wxString& caption, long style)

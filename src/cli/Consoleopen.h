@@ -66,6 +66,7 @@ class Consoleopen : public wxEvtHandler, public LoginHost, public LocalDataHost
 
   private:
     void Start();
+    void Send(wxEVENT& request, const wxString& command);
     void Fail(CliExit exit, const wxString& caption, const wxString& message);
     bool AskCode(const wxString& question, wxString& code);
     void Finish();

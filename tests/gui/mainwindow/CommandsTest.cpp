@@ -9,7 +9,7 @@
 #include "support/RecordingPrompts.h"
 #include "support/TestHome.h"
 #include "ui/main/Clipboardguard.h"
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 #include "ui/main/VaultHandover.h"
 
 #include <gtest/gtest.h>
