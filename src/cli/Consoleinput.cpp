@@ -131,8 +131,8 @@ bool Consoleinput::ReadLine(const wxString& prompt, bool secret, SecureString& l
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    // The line end typed without echo is not shown either.
-    if (echo.Changed())
+    // The line end typed without echo is not shown either, and input that is no terminal shows none.
+    if (echo.Changed() || (!prompt.empty() && !isatty(m_in)))
         WriteAll(m_out, "\n");
     return any;
 }

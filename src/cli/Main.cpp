@@ -34,7 +34,7 @@ void Print(FILE* stream, const wxString& text)
 
 int Usage(const wxString& message)
 {
-    Print(stderr, ErrorLine(wxString(), message) + "\n" + _("Try brimel-cli --help.") + "\n");
+    Print(stderr, ErrorLine(wxString(), message + " " + _("(see brimel-cli --help)")) + "\n");
     return ExitUsage;
 }
 

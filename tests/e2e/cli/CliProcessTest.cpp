@@ -8,6 +8,7 @@
 #include "app/FileHelpers.h"
 #include "app/Login.h"
 #include "cli/CliOutput.h"
+#include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/Sha2.h"
@@ -37,7 +38,7 @@ const std::string DecryptionFailedLine =
 std::string Tool(const std::string& command, const std::string& email, const std::string& data)
 {
     std::string output;
-    EXPECT_EQ(RunProgram({DEVSERVER_PROGRAM, command, "--email", email, "--data", data}, output), 0);
+    EXPECT_EQ(RunProgram({command, "--email", email, "--data", data}, output), 0);
     return output;
 }
 
@@ -124,8 +125,12 @@ class CliProcess : public testing::Test
     {
         for (const auto& entry :
              std::filesystem::recursive_directory_iterator(TestHome::Root().utf8_string()))
+        {
             if (entry.is_regular_file())
+            {
                 EXPECT_EQ(ReadAll(entry.path()).find(Password), std::string::npos) << entry.path();
+            }
+        }
     }
 
     // One run; the master password is in neither of its outputs, and a failure is one line.
@@ -134,10 +139,15 @@ class CliProcess : public testing::Test
         CliResult result = RunCli(arguments, input);
         EXPECT_EQ(result.output.find(Password), std::string::npos);
         EXPECT_EQ(result.errors.find(Password), std::string::npos);
+        // Prompts for second factors stand on lines of their own; the failure is the one last line.
         if (result.exit != 0)
         {
-            EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
-            EXPECT_EQ(result.errors.rfind("brimel-cli: ", 0), 0u) << result.errors;
+            const std::size_t last = result.errors.rfind('\n', result.errors.size() - 2);
+            const std::string line = result.errors.substr(last == std::string::npos ? 0 : last + 1);
+            EXPECT_EQ(line.rfind("brimel-cli: ", 0), 0u) << result.errors;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << result.errors;
+            EXPECT_EQ(result.errors.find("brimel-cli: "), result.errors.size() - line.size())
+                << result.errors;
         }
         return result;
     }
@@ -218,9 +228,12 @@ TEST_F(CliProcess, ExportWrittenByTheWindowsCodeOpensWithTheRightPasswordOnly)
     const std::string path = HomePath("korvatin_backup_kvs.xml");
     ASSERT_TRUE(WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size()));
 
-    CliResult right = FromFile(path, "demo@example.com", {"--json", "groups"});
+    std::vector<std::size_t> all;
+    for (std::size_t i = 0; i < vault.m_accounts.size(); ++i)
+        all.push_back(i);
+    CliResult right = FromFile(path, "demo@example.com", {"--json", "list"});
     EXPECT_EQ(right.exit, 0) << right.errors;
-    EXPECT_EQ(right.output, FormatGroups(VaultGroups(vault), true).utf8_string());
+    EXPECT_EQ(right.output, FormatEntries(vault, ShownEntries(vault, all), true).utf8_string());
     EXPECT_EQ(right.errors, "");
 
     CliResult wrong = FromFile(path, "demo@example.com", {"groups"}, "Brimel-demo-2025\n");
@@ -283,7 +296,9 @@ TEST_F(CliProcess, EveryLocalFileFormOpensWithTheRightPasswordAndFailsWithTheWro
                               LocalFiles::WrongPassword.utf8_string() + "\n");
         EXPECT_EQ(wrong.exit, test.wrong) << wrong.errors;
         if (test.wrong == 4)
+        {
             EXPECT_EQ(wrong.errors, DecryptionFailedLine);
+        }
     }
 }
 
@@ -380,7 +395,8 @@ TEST_F(CliProcess, OnlineFailuresHaveTheirOwnExitCodes)
     // A wrong code is asked for again; the input ends there.
     CliResult factor = Online("googleauth@example.com", {"groups"}, Password + "\nnot-a-code\n");
     EXPECT_EQ(factor.exit, 3);
-    EXPECT_EQ(factor.errors, "brimel-cli: No second factor was given.\n");
+    const std::string question = "Google Authenticator verification code for googleauth@example.com: \n";
+    EXPECT_EQ(factor.errors, question + question + "brimel-cli: No second factor was given.\n");
 
     setenv("KORVATIN_URLPREFIX2", "http://localhost:1/", 1);
     CliResult network = Online("demo@example.com", {"groups"});
@@ -444,7 +460,7 @@ TEST_F(CliProcess, EncryptedExportReadsBackWithFile)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     for (const std::vector<std::string>& command : {std::vector<std::string>{"--json", "list"},
-                                                    {"--json", "groups"},
+                                                    {"--json", "search", "example"},
                                                     {"--json", "show", "Crypto wallet", "--reveal"}})
     {
         CliResult online = Online("demo@example.com", command);
