@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 namespace
@@ -58,7 +59,10 @@ CliExit ShowEntry(const CliOptions& options, const Vault& vault, wxString& outpu
 CliExit Export(const CliOptions& options, const Vault& vault, const wxString& keyText, long iterations,
                wxString& output, wxString& errorLine)
 {
-    const wxString& path = options.exportPath;
+    // A bare file name means the current folder, as it does for every other command-line tool.
+    wxFileName name(options.exportPath);
+    name.MakeAbsolute();
+    const wxString path = name.GetFullPath();
     if (!ExportFolderExists(path))
     {
         errorLine = ErrorLine(wxString(), wxString::Format(_("The folder of %s does not exist."), path));

@@ -71,7 +71,8 @@ bool Consoleopen::Open(const wxString& typedEmail, const wxString& password, con
         wxConsoleEventLoop loop;
         m_loop = &loop;
         // A reply queued before the loop ran is waiting already.
-        wxTheApp->ProcessPendingEvents();
+        if (wxAppConsole* app = wxAppConsole::GetInstance())
+            app->ProcessPendingEvents();
         if (!m_ended && m_outstanding > 0)
             loop.Run();
         m_loop = nullptr;

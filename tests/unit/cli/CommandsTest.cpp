@@ -5,6 +5,7 @@
 #include "vault/CsvText.h"
 
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,15 @@ TEST(CliCommands, ExportReplacesAFileOnlyWithForce)
     EXPECT_EQ(access(target.utf8_str(), F_OK), -1);
     EXPECT_EQ(Read(link).rfind("iterations=500;", 0), 0u);
     EXPECT_EQ(Read(link).find("secret"), std::string::npos);
+
+    // A bare name is a file in the current folder.
+    const wxString previous = wxGetCwd();
+    ASSERT_TRUE(wxSetWorkingDirectory(folder));
+    EXPECT_EQ(RunCommand(ExportTo("bare.csv", ExportForm::Csv, false), vault, Key, 500, output, error),
+              ExitSuccess)
+        << error;
+    wxSetWorkingDirectory(previous);
+    EXPECT_EQ(Read(folder + "/bare.csv"), std::string(csv.data(), csv.size()));
 
     EXPECT_EQ(RunCommand(ExportTo(folder + "/missing/v.csv", ExportForm::Csv, false), vault, Key, 500, output,
                          error),
