@@ -1,6 +1,6 @@
 #include "app/App.h"
 #include "ui/main/Frame.h"
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 #include "ui/main/Listsites.h"
 
 #include <benchmark/benchmark.h>

@@ -336,6 +336,35 @@ LocalCopy MakeLocalCopy(const wxString& keyText, const LoginData& data)
     return copy;
 }
 
+bool ReadVerifyReply(wxEVENT& event, VerifyReply& reply)
+{
+    wxString command = event.GetString("cmd");
+    if (command != "brimelverifymirelootpack" && command != "brimelverifyyubikeyotpack" &&
+        command != "brimelverifygoogleauthotpack")
+        return false;
+    reply = VerifyReply();
+    reply.command = command;
+    reply.transportRc = event.Has("rc") ? event.GetLong("rc") : 2;
+    XmlHolder holder(event);
+    if (reply.transportRc == 0)
+    {
+        if (XmlReply* xml = holder.Get())
+        {
+            reply.resultCode = xml->GetXMLRC();
+            reply.rowCount = xml->m_rows.size();
+            if (!xml->m_rows.empty())
+            {
+                const XmlReply::Attributes& row = xml->m_rows.front();
+                auto name = row.find("_name");
+                auto key = row.find("otpsecretkey");
+                reply.firstRowName = name == row.end() ? wxString() : name->second;
+                reply.otpSecretKey = key == row.end() ? wxString() : key->second;
+            }
+        }
+    }
+    return true;
+}
+
 void ShowConnectivityFailure(LoginHost& host, long rc)
 {
     host.ShowMessage(wxString::Format(_("We could not connect to the Internet.\nPlease check your "

@@ -3,6 +3,7 @@
 #include "messaging/Event.h"
 #include "messaging/XmlReply.h"
 #include "platform/SecureBytes.h"
+#include "vault/TypedCopy.h"
 
 #include <cstdint>
 #include <map>
@@ -191,6 +192,11 @@ LocalCopy MakeLocalCopy(const wxString& keyText, const LoginData& data);
 
 // The whole handling of a "brimelgetdataack" reply.
 void HandleLoginReply(LoginHost& host, wxEVENT& reply);
+
+// Reads a second-factor verify reply ("brimelverifymirelootpack", "brimelverifyyubikeyotpack" or
+// "brimelverifygoogleauthotpack") for HandleVerifyReply, taking over the parsed document it carries.
+// False, with the event untouched, for any other command.
+bool ReadVerifyReply(wxEVENT& event, VerifyReply& reply);
 
 // The "Internet Connectivity Failure" message with the transport code.
 void ShowConnectivityFailure(LoginHost& host, long rc);

@@ -227,29 +227,9 @@ void Frameopen::OnLoginReply(wxEVENT& event)
         HandleLoginReply(*this, event);
         return;
     }
-    if (command != "brimelverifymirelootpack" && command != "brimelverifyyubikeyotpack" &&
-        command != "brimelverifygoogleauthotpack")
-        return;
     VerifyReply reply;
-    reply.command = command;
-    reply.transportRc = event.Has("rc") ? event.GetLong("rc") : 2;
-    XmlHolder holder(event);
-    if (reply.transportRc == 0)
-    {
-        if (XmlReply* xml = holder.Get())
-        {
-            reply.resultCode = xml->GetXMLRC();
-            reply.rowCount = xml->m_rows.size();
-            if (!xml->m_rows.empty())
-            {
-                const XmlReply::Attributes& row = xml->m_rows.front();
-                auto name = row.find("_name");
-                auto key = row.find("otpsecretkey");
-                reply.firstRowName = name == row.end() ? wxString() : name->second;
-                reply.otpSecretKey = key == row.end() ? wxString() : key->second;
-            }
-        }
-    }
+    if (!ReadVerifyReply(event, reply))
+        return;
     HandleVerifyReply(*this, reply);
 }
 

@@ -3,7 +3,7 @@
 #include "app/PropertyStore.h"
 #include "app/UserPrompts.h"
 #include "crypto/KeyDerivation.h"
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 #include "vault/SecretText.h"
 
 #include <algorithm>
@@ -42,38 +42,6 @@ bool SameText(const wxString& a, const wxString& b)
 }
 } // namespace
 
-wxString SearchLower(const wxString& text)
-{
-    wxString lower;
-    lower.reserve(text.length());
-    for (wxUniChar c : text)
-        lower += wxTolower(c);
-    return lower;
-}
-
-bool AccountMatchesSearch(const Account& account, const wxString& query, bool revealed)
-{
-    if (query.empty())
-        return true;
-    const AttributeMap& attributes = account.m_attributes;
-    auto hit = [&query](const wxString& value) { return SearchLower(value).find(query) != wxString::npos; };
-    if (hit(GetAttribute(attributes, AccountKey::Group)) || hit(GetAttribute(attributes, AccountKey::Name)) ||
-        hit(AccountUrl(account)) || hit(GetAttribute(attributes, AccountKey::Extra)) ||
-        hit(GetAccountUsername(account)))
-        return true;
-    return revealed && !IsSharedIn(account) && hit(GetAccountPassword(account));
-}
-
-std::vector<std::size_t> SearchAccounts(const Vault& vault, const wxString& searchText, bool revealed)
-{
-    wxString query = SearchLower(searchText);
-    std::vector<std::size_t> found;
-    for (std::size_t index = 0; index < vault.m_accounts.size(); ++index)
-        if (AccountMatchesSearch(vault.m_accounts[index], query, revealed))
-            found.push_back(index);
-    return found;
-}
-
 void HistoryEnter(std::vector<wxString>& history, const wxString& text)
 {
     if (text.empty())
@@ -89,12 +57,6 @@ void HistoryRemove(std::vector<wxString>& history, const wxString& text)
     auto found = std::find(history.begin(), history.end(), text);
     if (found != history.end())
         history.erase(found);
-}
-
-bool IsProtected(const Account& account)
-{
-    return HasAttribute(account.m_attributes, AccountKey::Pwprotect) &&
-           GetAttribute(account.m_attributes, AccountKey::Pwprotect) != wxString("0");
 }
 
 bool NeedsEntryReprompt(const Account& account, const Vault& vault)

@@ -1,27 +1,15 @@
 #pragma once
 
+#include "vault/ListModel.h"
+#include "vault/Search.h"
 #include "vault/Vault.h"
 
 #include <vector>
 
 #include <wx/string.h>
 
-// Decisions of the main window's search, history, copy and delete commands, kept free of windows so
-// that they run headless. wxBase only.
-
-// ---- search
-
-// The text lower-cased character by character, as the search compares.
-wxString SearchLower(const wxString& text);
-
-// Whether `query` (already lower-cased; empty matches everything) occurs in the account's group,
-// name, url (an application's "appname"), notes or user name, or in its password when passwords are
-// revealed and the account is not shared-in.
-bool AccountMatchesSearch(const Account& account, const wxString& query, bool revealed);
-
-// The indices of the accounts of `vault` that match, in vault order (placeholders included: the list
-// leaves them out when it adds rows).
-std::vector<std::size_t> SearchAccounts(const Vault& vault, const wxString& searchText, bool revealed);
+// Decisions of the main window's search history, copy and delete commands (the search itself is in
+// vault/Search.h), kept free of windows so that they run headless. wxBase only.
 
 // ---- search history (top first, at most HistoryLimit entries, no duplicates)
 
@@ -33,9 +21,6 @@ void HistoryEnter(std::vector<wxString>& history, const wxString& text);
 void HistoryRemove(std::vector<wxString>& history, const wxString& text);
 
 // ---- reprompts and copying
-
-// An entry whose "pwprotect" is present and not "0".
-bool IsProtected(const Account& account);
 
 // The reprompt rule of Edit and Delete: a protected entry, or a secure note / web site while the
 // vault asks for a reprompt before editing or deleting any of them.

@@ -4,7 +4,7 @@
 #include "messaging/Receivers.h"
 #include "ui/main/Colours.h"
 #include "ui/main/FBframe.h"
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 #include "vault/Vault.h"
 
 #include <map>

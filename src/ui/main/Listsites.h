@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 
 #include <wx/listctrl.h>
 

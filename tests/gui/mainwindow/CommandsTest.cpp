@@ -10,7 +10,7 @@
 #include "support/RecordingPrompts.h"
 #include "support/TestHome.h"
 #include "ui/main/Clipboardguard.h"
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>

@@ -4,7 +4,7 @@
 #include "app/App.h"
 #include "app/PropertyStore.h"
 #include "ui/main/Colours.h"
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 
 #include <gtest/gtest.h>
 

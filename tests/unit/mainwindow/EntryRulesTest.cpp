@@ -1,5 +1,5 @@
 #include "ui/main/EntryRules.h"
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 
 #include "app/Diagnostics.h"
 

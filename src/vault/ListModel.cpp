@@ -1,4 +1,4 @@
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 
 #include "app/Diagnostics.h"
 
@@ -115,6 +115,12 @@ bool IsSharedIn(const Account& account)
 {
     const wxString& from = GetAttribute(account.m_attributes, AccountKey::SharedFromAid);
     return !from.empty() && from != FlagFalse;
+}
+
+bool IsProtected(const Account& account)
+{
+    return HasAttribute(account.m_attributes, AccountKey::Pwprotect) &&
+           GetAttribute(account.m_attributes, AccountKey::Pwprotect) != wxString("0");
 }
 
 bool IsGroupPlaceholder(const Account& account)

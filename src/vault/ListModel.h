@@ -88,6 +88,10 @@ bool IsFlagSet(const Account& account, const wxString& key);
 // An account shared to the user by someone else: "sharedfromaid" neither "0" nor empty.
 bool IsSharedIn(const Account& account);
 
+// An entry whose "pwprotect" is present and not "0": its password and notes are shown only after the
+// master password is given again.
+bool IsProtected(const Account& account);
+
 // A record that only makes its group exist (url "http://group").
 bool IsGroupPlaceholder(const Account& account);
 

@@ -1,0 +1,260 @@
+#include "cli/CliArguments.h"
+
+#include <wx/intl.h>
+
+#include <optional>
+
+namespace
+{
+struct CommandInfo
+{
+    CliCommand command;
+    const char* name;
+};
+
+const CommandInfo Commands[] = {{CliCommand::Groups, "groups"},
+                                {CliCommand::List, "list"},
+                                {CliCommand::Search, "search"},
+                                {CliCommand::Show, "show"},
+                                {CliCommand::Export, "export"}};
+
+std::optional<CliCommand> FindCommand(const wxString& word)
+{
+    for (const CommandInfo& info : Commands)
+        if (word == info.name)
+            return info.command;
+    return std::nullopt;
+}
+
+// The option's name without a value given after "=": an unknown or misused option is named in the
+// message, a value never is (it may be a password typed where it does not belong).
+wxString OptionName(const wxString& argument)
+{
+    return argument.BeforeFirst('=');
+}
+
+// Checks what the command takes once the whole line is read.
+wxString CheckCommand(const CliOptions& options, const std::vector<wxString>& words)
+{
+    const wxString name = CommandName(options.command);
+    switch (options.command)
+    {
+    case CliCommand::None:
+        return _("no command given");
+    case CliCommand::Groups:
+    case CliCommand::Export:
+        if (!words.empty())
+            return wxString::Format(_("%s takes no further argument"), name);
+        break;
+    case CliCommand::List:
+        if (words.size() > 1)
+            return _("list takes at most one group");
+        break;
+    case CliCommand::Search:
+    case CliCommand::Show:
+        if (words.size() != 1)
+            return wxString::Format(_("%s takes exactly one argument"), name);
+        if (words.front().empty())
+            return wxString::Format(_("%s needs a non-empty argument"), name);
+        break;
+    }
+    if (options.reveal && options.command != CliCommand::Show)
+        return _("--reveal belongs to show");
+    if (options.force && options.command != CliCommand::Export)
+        return _("--force belongs to export");
+    if (options.exportForm != ExportForm::None && options.command != CliCommand::Export)
+        return _("--csv and --encrypted belong to export");
+    if (options.command == CliCommand::Export && options.exportForm == ExportForm::None)
+        return _("export needs --csv PATH or --encrypted PATH");
+    if (options.command == CliCommand::Export && options.exportPath.empty())
+        return _("export needs a non-empty PATH");
+    return wxString();
+}
+} // namespace
+
+wxString CommandName(CliCommand command)
+{
+    for (const CommandInfo& info : Commands)
+        if (info.command == command)
+            return info.name;
+    return wxString();
+}
+
+CliOptions ParseArguments(const std::vector<wxString>& arguments)
+{
+    CliOptions options;
+    std::vector<wxString> words;
+    bool optionsEnded = false;
+    auto fail = [&options](const wxString& message)
+    {
+        if (options.error.empty())
+            options.error = message;
+    };
+
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+    {
+        const wxString& argument = arguments[i];
+        if (optionsEnded || !argument.StartsWith("-") || argument == "-")
+        {
+            if (options.command == CliCommand::None && words.empty())
+            {
+                std::optional<CliCommand> command = FindCommand(argument);
+                if (!command)
+                    fail(wxString::Format(_("unknown command \"%s\""), argument));
+                else
+                    options.command = *command;
+            }
+            else
+                words.push_back(argument);
+            continue;
+        }
+        if (argument == "--")
+        {
+            optionsEnded = true;
+            continue;
+        }
+
+        const wxString name = OptionName(argument);
+        const bool inlineValue = name.length() < argument.length();
+        // The value of an option that takes one: after "=" or the next argument.
+        auto value = [&](wxString& target)
+        {
+            if (inlineValue)
+                target = argument.Mid(name.length() + 1);
+            else if (i + 1 < arguments.size())
+                target = arguments[++i];
+            else
+                fail(wxString::Format(_("%s needs a value"), name));
+        };
+        auto flag = [&](bool& target)
+        {
+            if (inlineValue)
+                fail(wxString::Format(_("%s takes no value"), name));
+            target = true;
+        };
+
+        if (name == "--help" || name == "-h")
+            flag(options.help);
+        else if (name == "--version")
+            flag(options.version);
+        else if (name == "--online")
+            flag(options.online);
+        else if (name == "--password-stdin")
+            flag(options.passwordStdin);
+        else if (name == "--json")
+            flag(options.json);
+        else if (name == "--reveal")
+            flag(options.reveal);
+        else if (name == "--force")
+            flag(options.force);
+        else if (name == "--file")
+            value(options.file);
+        else if (name == "--email")
+            value(options.email);
+        else if (name == "--csv" || name == "--encrypted")
+        {
+            if (options.exportForm != ExportForm::None)
+                fail(_("give only one of --csv and --encrypted"));
+            options.exportForm = name == "--csv" ? ExportForm::Csv : ExportForm::Encrypted;
+            value(options.exportPath);
+        }
+        else if (name == "--password" || name == "-p")
+            fail(_("the master password is never taken on the command line: it is asked on the terminal, "
+                   "or read from standard input with --password-stdin"));
+        else
+            fail(wxString::Format(_("unknown option %s"), name));
+    }
+
+    if (options.help || options.version)
+    {
+        options.error.clear();
+        return options;
+    }
+    if (!options.error.empty())
+        return options;
+    if (options.online && !options.file.empty())
+        fail(_("give either --file PATH or --online, not both"));
+    else if (!options.online && options.file.empty())
+        fail(_("give --file PATH or --online"));
+    if (options.email.empty())
+        fail(_("--email ADDRESS is required"));
+    fail(CheckCommand(options, words));
+    if (options.error.empty() && !words.empty())
+        options.argument = words.front();
+    return options;
+}
+
+wxString UsageText(CliCommand command)
+{
+    switch (command)
+    {
+    case CliCommand::None:
+        break;
+    case CliCommand::Groups:
+        return _(
+            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] groups\n"
+            "\n"
+            "Prints every group of the vault with the number of its entries, then the built-in\n"
+            "views (All, Favorites, ...) with theirs.\n");
+    case CliCommand::List:
+        return _(
+            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] list "
+            "[GROUP]\n"
+            "\n"
+            "Prints the entries of the vault, or of one group or built-in view: id, group, name,\n"
+            "user name and URL. Passwords are never printed.\n");
+    case CliCommand::Search:
+        return _(
+            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] search "
+            "TEXT\n"
+            "\n"
+            "Prints the entries whose group, name, URL, notes or user name contain TEXT, letter\n"
+            "case ignored, as the window's search box finds them. Passwords are not searched.\n");
+    case CliCommand::Show:
+        return _(
+            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] show "
+            "NAME-OR-ID [--reveal]\n"
+            "\n"
+            "Prints the fields of the one entry whose id or name is NAME-OR-ID. The password is\n"
+            "printed only with --reveal, and never for an entry shared with you by someone else.\n");
+    case CliCommand::Export:
+        return _(
+            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] export\n"
+            "         (--csv PATH | --encrypted PATH) [--force]\n"
+            "\n"
+            "Writes the vault to PATH (mode 0600, replaced in one step):\n"
+            "  --csv PATH        plain CSV text holding every password in clear\n"
+            "  --encrypted PATH  an encrypted export that Brimel and brimel-cli --file open\n"
+            "An existing file is replaced only with --force.\n");
+    }
+    return _(
+        "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] COMMAND\n"
+        "\n"
+        "Opens a Korvatin vault from a data file or from the service and works on it.\n"
+        "\n"
+        "Commands:\n"
+        "  groups                       groups with their counts\n"
+        "  list [GROUP]                 entries: group, name, user name, URL (never passwords)\n"
+        "  search TEXT                  the window's search rules (passwords not searched)\n"
+        "  show NAME-OR-ID [--reveal]   one entry's fields; the password only with --reveal\n"
+        "  export --csv PATH            the vault as CSV text\n"
+        "  export --encrypted PATH      the vault as an encrypted export\n"
+        "\n"
+        "Options:\n"
+        "  --file PATH        open a data file: an export, or a copy kept by the browser extension\n"
+        "  --online           log in to the service (second factors are asked on the terminal)\n"
+        "  --email ADDRESS    the account's e-mail address\n"
+        "  --password-stdin   read the master password (and any second factor) from standard input,\n"
+        "                     one line each; otherwise they are asked on the terminal without echo\n"
+        "  --json             machine-readable output\n"
+        "  --help             this text; COMMAND --help for a command\n"
+        "  --version          the version\n"
+        "\n"
+        "Exit codes: 0 success, 1 other failure, 2 bad usage, 3 wrong credentials, 4 decryption\n"
+        "failure, 5 network failure, 6 no such group or entry, 7 refused.\n");
+}
+
+wxString VersionText()
+{
+    return wxString("brimel-cli ") + BRIMEL_VERSION;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <vector>
+
+#include <wx/string.h>
+
+// brimel-cli's command line, read without touching anything: what to open, how to print, which
+// command. The master password never comes from here.
+
+enum class CliCommand
+{
+    None,
+    Groups,
+    List,
+    Search,
+    Show,
+    Export
+};
+
+enum class ExportForm
+{
+    None,
+    Csv,
+    Encrypted
+};
+
+struct CliOptions
+{
+    bool help = false;    // --help: the tool's text, or the command's when one is named
+    bool version = false; // --version
+    bool online = false;  // --online
+    wxString file;        // --file PATH
+    wxString email;       // --email ADDRESS, as typed
+    bool passwordStdin = false;
+    bool json = false;
+    CliCommand command = CliCommand::None;
+    wxString argument; // the group of "list", the text of "search", the name or id of "show"
+    bool reveal = false;
+    ExportForm exportForm = ExportForm::None;
+    wxString exportPath;
+    bool force = false;
+    wxString error; // not empty: bad usage, the one-line reason
+};
+
+// Reads the arguments after the program name. Options may stand before or after the command; "--"
+// ends them. Values follow their option as the next argument or after "=".
+CliOptions ParseArguments(const std::vector<wxString>& arguments);
+
+// The command's name on the command line ("" for None).
+wxString CommandName(CliCommand command);
+
+// The help text of the tool (None) or of one command.
+wxString UsageText(CliCommand command);
+
+// "brimel-cli VERSION".
+wxString VersionText();

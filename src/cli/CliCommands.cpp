@@ -1,0 +1,136 @@
+#include "cli/CliCommands.h"
+
+#include "app/ExportRules.h"
+#include "app/FileHelpers.h"
+#include "cli/CliOutput.h"
+#include "vault/CsvText.h"
+#include "vault/ListModel.h"
+#include "vault/Search.h"
+
+#include <sys/stat.h>
+
+#include <wx/filename.h>
+#include <wx/intl.h>
+
+namespace
+{
+CliExit ListEntries(const CliOptions& options, const Vault& vault, wxString& output, wxString& errorLine)
+{
+    wxString row = Groupview::All();
+    if (!options.argument.empty() && !FindGroupRow(vault, options.argument, row))
+    {
+        errorLine =
+            ErrorLine(wxString(), wxString::Format(_("There is no group named \"%s\"."), options.argument));
+        return ExitNotFound;
+    }
+    output = FormatEntries(vault, ShownEntries(vault, AccountsForGroups(vault, {row})), options.json);
+    return ExitSuccess;
+}
+
+CliExit ShowEntry(const CliOptions& options, const Vault& vault, wxString& output, wxString& errorLine)
+{
+    std::size_t index = 0;
+    switch (FindEntry(vault, options.argument, index))
+    {
+    case FindOutcome::Found:
+        break;
+    case FindOutcome::NotFound:
+        errorLine = ErrorLine(wxString(), wxString::Format(_("There is no entry with the name or id \"%s\"."),
+                                                           options.argument));
+        return ExitNotFound;
+    case FindOutcome::Several:
+        errorLine = ErrorLine(wxString(), wxString::Format(_("Several entries are named \"%s\"; give the id "
+                                                             "(see list or search)."),
+                                                           options.argument));
+        return ExitNotFound;
+    }
+    const Account& account = vault.m_accounts[index];
+    if (RevealRefused(account, options.reveal))
+    {
+        errorLine =
+            ErrorLine(wxString(), _("The password of an entry shared with you by someone else is never "
+                                    "shown."));
+        return ExitRefused;
+    }
+    output = FormatEntry(account, options.reveal, options.json);
+    return ExitSuccess;
+}
+
+CliExit Export(const CliOptions& options, const Vault& vault, const wxString& keyText, long iterations,
+               wxString& output, wxString& errorLine)
+{
+    // A bare file name means the current folder, as it does for every other command-line tool.
+    wxFileName name(options.exportPath);
+    name.MakeAbsolute();
+    const wxString path = name.GetFullPath();
+    if (!ExportFolderExists(path))
+    {
+        errorLine = ErrorLine(wxString(), wxString::Format(_("The folder of %s does not exist."), path));
+        return ExitFailure;
+    }
+    if (PathTaken(path) && !options.force)
+    {
+        errorLine = ErrorLine(wxString(),
+                              wxString::Format(_("%s exists already; give --force to replace it."), path));
+        return ExitRefused;
+    }
+    bool written = false;
+    wxString format;
+    if (options.exportForm == ExportForm::Csv)
+    {
+        format = "csv";
+        const SecureString csv = FormatCsv(vault);
+        written = WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(csv.data()), csv.size());
+    }
+    else
+    {
+        format = "encrypted";
+        std::string text = EncryptedExportText(vault, keyText, iterations);
+        written = !text.empty() &&
+                  WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    }
+    if (!written)
+    {
+        errorLine = ErrorLine(wxString(), wxString::Format(_("%s could not be written."), path));
+        return ExitFailure;
+    }
+    std::size_t entries = 0;
+    for (const Account& account : vault.m_accounts)
+        entries += !IsGroupPlaceholder(account);
+    output = FormatExport(path, format, entries, options.json);
+    return ExitSuccess;
+}
+} // namespace
+
+bool PathTaken(const wxString& path)
+{
+    struct stat info;
+    return lstat(path.utf8_string().c_str(), &info) == 0;
+}
+
+CliExit RunCommand(const CliOptions& options, const Vault& vault, const wxString& keyText, long iterations,
+                   wxString& output, wxString& errorLine)
+{
+    output.clear();
+    errorLine.clear();
+    switch (options.command)
+    {
+    case CliCommand::Groups:
+        output = FormatGroups(VaultGroups(vault), options.json);
+        return ExitSuccess;
+    case CliCommand::List:
+        return ListEntries(options, vault, output, errorLine);
+    case CliCommand::Search:
+        output = FormatEntries(vault, ShownEntries(vault, SearchAccounts(vault, options.argument, false)),
+                               options.json);
+        return ExitSuccess;
+    case CliCommand::Show:
+        return ShowEntry(options, vault, output, errorLine);
+    case CliCommand::Export:
+        return Export(options, vault, keyText, iterations, output, errorLine);
+    case CliCommand::None:
+        break;
+    }
+    errorLine = ErrorLine(wxString(), _("no command given"));
+    return ExitUsage;
+}

@@ -1,0 +1,45 @@
+#include "cli/Consoleprompts.h"
+
+#include "cli/Consoleinput.h"
+#include "vault/SecretText.h"
+
+#include <wx/intl.h>
+
+int Consoleprompts::MessageBox(const wxString& message, const wxString& caption, long style)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_messages.push_back({caption, message});
+    }
+    if (style & wxYES_NO)
+        return wxNO;
+    return (style & wxCANCEL) ? wxCANCEL : wxOK;
+}
+
+bool Consoleprompts::AskPassword(const wxString& message, const wxString& caption, wxString& password)
+{
+    SecureString line;
+    if (!m_input.ReadLine(caption + ": " + message + " ", true, line))
+        return false;
+    WipeText(password);
+    password = TextFromUtf8(std::string_view(line.data(), line.size()));
+    return true;
+}
+
+bool Consoleprompts::AskCredentials(const wxString& message, wxString& user, wxString& password)
+{
+    SecureString name, secret;
+    m_input.Show(message + "\n");
+    if (!m_input.ReadLine(_("User name: "), false, name) || !m_input.ReadLine(_("Password: "), true, secret))
+        return false;
+    user = TextFromUtf8(std::string_view(name.data(), name.size()));
+    WipeText(password);
+    password = TextFromUtf8(std::string_view(secret.data(), secret.size()));
+    return true;
+}
+
+std::vector<Consoleprompts::Message> Consoleprompts::Messages() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_messages;
+}

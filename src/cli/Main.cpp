@@ -1,0 +1,155 @@
+// brimel-cli: the vault in a terminal and in scripts, through the very code the window runs.
+#include "app/BaseUrl.h"
+#include "app/Login.h"
+#include "app/PendingOpen.h"
+#include "app/PropertyStore.h"
+#include "cli/CliArguments.h"
+#include "cli/CliCommands.h"
+#include "cli/CliExit.h"
+#include "cli/Consoleinput.h"
+#include "cli/Consoleopen.h"
+#include "cli/Consoleprompts.h"
+#include "crypto/FieldCipher.h"
+#include "crypto/KeyDerivation.h"
+#include "messaging/ThreadSend.h"
+#include "platform/ConfigValue.h"
+#include "platform/Debugger.h"
+#include "vault/SecretText.h"
+#include "vault/VaultParser.h"
+
+#include <wx/init.h>
+#include <wx/intl.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace
+{
+void Print(FILE* stream, const wxString& text)
+{
+    const std::string bytes = text.utf8_string();
+    std::fwrite(bytes.data(), 1, bytes.size(), stream);
+    std::fflush(stream);
+}
+
+int Usage(const wxString& message)
+{
+    Print(stderr, ErrorLine(wxString(), message + " " + _("(see brimel-cli --help)")) + "\n");
+    return ExitUsage;
+}
+
+// The master password: the first line of standard input, or asked on the terminal without echo.
+bool ReadPassword(Consoleinput& input, const CliOptions& options, wxString& password)
+{
+    SecureString line;
+    const wxString prompt =
+        options.passwordStdin ? wxString() : wxString::Format(_("Master password for %s: "), options.email);
+    if (!input.ReadLine(prompt, true, line))
+        return false;
+    password = TextFromUtf8(std::string_view(line.data(), line.size()));
+    return true;
+}
+
+int Run(const CliOptions& options)
+{
+    Consoleinput input(options.passwordStdin);
+    if (!input.IsOpen())
+        return Usage(_("there is no terminal to ask for the master password; use --password-stdin"));
+    Consoleprompts prompts(input);
+    SetPrompts(&prompts);
+    struct Restore
+    {
+        ~Restore()
+        {
+            SetPrompts(nullptr);
+            SetCbcModeSource(nullptr);
+        }
+    } restore;
+
+    wxString password;
+    if (!ReadPassword(input, options, password))
+        return Usage(_("no master password was given"));
+    const bool fromFile = !options.online;
+    const OpenInputErrors errors = CheckOpenInput(options.email, password, fromFile, options.file);
+    if (errors.Any())
+    {
+        WipeText(password);
+        const wxString& first = !errors.email.empty()      ? errors.email
+                                : !errors.password.empty() ? errors.password
+                                                           : errors.dataFile;
+        return Usage(first);
+    }
+
+    Properties().SetString("KorvatinAppName", "brimel");
+    Properties().SetString("KorvatinVersion", BRIMEL_VERSION);
+    Properties().SetString(
+        "URLPrefix2", ChooseBaseUrl(ConfigValue::Read("URLPrefix2"), ServiceDomain(), IsDebuggerAttached()));
+
+    // The workers stop (and abort what is in flight) before the prompts they may use go away.
+    auto pool = std::make_unique<ThreadSend>();
+    Vault vault;
+    {
+        Consoleopen open(input, *pool);
+        const bool opened = open.Open(options.email, password, fromFile ? options.file : wxString());
+        WipeText(password);
+        if (!opened)
+        {
+            Print(stderr, open.FailureLine() + "\n");
+            return open.FailureExit();
+        }
+        if (!ParseXml(std::string_view(open.Data().data(), open.Data().size()), VaultKeyText(), vault))
+        {
+            Print(stderr, ErrorLine(_("Decryption Failed"), _("The vault data could not be read with the "
+                                                              "credentials given.")) +
+                              "\n");
+            return ExitDecryption;
+        }
+    }
+    pool.reset();
+    TakePendingOpen(Properties());
+    const bool cbc = vault.m_cbcMode;
+    SetCbcModeSource([cbc] { return cbc; });
+
+    wxString output, errorLine;
+    const CliExit result =
+        RunCommand(options, vault, Properties().GetString("keyhex"), IterationCount(), output, errorLine);
+    Print(stdout, output);
+    WipeText(output);
+    if (result != ExitSuccess)
+        Print(stderr, errorLine + "\n");
+    return result;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer initializer(argc, argv);
+    if (!initializer.IsOk())
+    {
+        std::fputs("brimel-cli: the wxWidgets library could not be initialised\n", stderr);
+        return ExitFailure;
+    }
+    std::vector<wxString> arguments;
+    for (int i = 1; i < argc; ++i)
+    {
+        // Arguments are UTF-8 whatever the locale says; anything else is read in the locale's coding.
+        wxString argument = wxString::FromUTF8(argv[i]);
+        if (argument.empty() && argv[i][0] != '\0')
+            argument = wxString(argv[i], wxConvLibc);
+        arguments.push_back(argument);
+    }
+    const CliOptions options = ParseArguments(arguments);
+    if (options.help)
+    {
+        Print(stdout, UsageText(options.command));
+        return ExitSuccess;
+    }
+    if (options.version)
+    {
+        Print(stdout, VersionText() + "\n");
+        return ExitSuccess;
+    }
+    if (!options.error.empty())
+        return Usage(options.error);
+    return Run(options);
+}
