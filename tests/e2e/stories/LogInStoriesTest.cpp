@@ -4,7 +4,7 @@
 #include "support/GuiTestMain.h"
 #include "ui/main/Clipboardguard.h"
 #include "ui/main/FBframe.h"
-#include "ui/main/ListModel.h"
+#include "vault/ListModel.h"
 
 #include <wx/srchctrl.h>
 
