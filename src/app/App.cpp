@@ -75,7 +75,7 @@ bool App::OnInit()
     m_frame = nullptr;
     m_taskWindows.fill(nullptr);
     Properties().SetString("KorvatinAppName", "brimel");
-    Properties().SetString("KorvatinVersion", "2.0.2");
+    Properties().SetString("KorvatinVersion", BRIMEL_VERSION);
     InstallCrashHandler();
     Settings().Load();
     CreateSystemDescription();

@@ -2,12 +2,32 @@
 
 #include <wx/cmdline.h>
 
+#include <optional>
+#include <string>
+
 // The program's command line: "-h"/"--help" shows the usage, "-r"/"--dontrestart" keeps the crash
-// handler from restarting the program, "-d"/"--debug" writes the debug log. "-" is the only switch
-// character.
+// handler from restarting the program, "-d"/"--debug" writes the debug log, "--version" prints the
+// program's name and version. "-" is the only switch character.
 
 // Declares the switches on the parser.
 void DescribeCommandLine(wxCmdLineParser& parser);
 
 // Applies the switches of a parsed command line.
 void ApplyCommandLine(const wxCmdLineParser& parser);
+
+// The program's name and version as "--version" prints them: "Korvatin Brimel 2.0.2".
+std::string VersionText();
+
+// What the program prints and returns without starting the toolkit.
+struct CommandLineAnswer
+{
+    std::string text;     // with its final line end
+    bool toStandardError; // the usage text goes where the toolkit's parser writes it
+    int status;           // the process exit status
+};
+
+// Answers the switches that need no window before the toolkit starts, so that they also work without
+// a display: "--version", and the usage text for "-h"/"--help" (the same text and exit status as the
+// toolkit's own handling). Anything else, including a command line that does not parse (it may hold
+// switches the toolkit consumes, such as "--display"), is left to the toolkit: no answer.
+std::optional<CommandLineAnswer> AnswerBeforeToolkit(int argc, char** argv);

@@ -43,9 +43,10 @@ TEST(CommandLineTest, ParseResults)
         int result; // 0 parsed, -1 help, positive error
     };
     const Case cases[] = {
-        {{"-h"}, -1},           {{"--help"}, -1}, {{"-r", "-d"}, 0},
-        {{"--dontrestart"}, 0}, {{"-x"}, 1},      {{"/h"}, 1}, // "-" is the only switch character
-        {{"-d", "file"}, 1},                                   // the program takes no parameters
+        {{"-h"}, -1},           {{"--help"}, -1},  {{"-r", "-d"}, 0},
+        {{"--dontrestart"}, 0}, {{"-x"}, 1},       {{"/h"}, 1}, // "-" is the only switch character
+        {{"-d", "file"}, 1},                                    // the program takes no parameters
+        {{"--version"}, 0},     {{"-version"}, 1},
     };
     for (const Case& c : cases)
     {
@@ -80,5 +81,45 @@ TEST(CommandLineTest, SwitchesChangeRestartAndDebugLog)
 
     CrashHandler::SetRestart(true);
     Diagnostics::ResetForTests();
+}
+TEST(CommandLineTest, AnswersBeforeTheToolkitOnlyForVersionAndHelp)
+{
+    struct Case
+    {
+        std::vector<const char*> arguments;
+        bool answered;
+        bool toStandardError;
+        int status;
+        const char* text; // the start of the answer
+    };
+    const Case cases[] = {
+        {{"--version"}, true, false, 0, "Korvatin Brimel " BRIMEL_VERSION "\n"},
+        {{"-r", "--version"}, true, false, 0, "Korvatin Brimel "},
+        {{"-h"}, true, true, 255, "Usage: brimel [-h] [-r] [-d] [--version]"},
+        {{"--help"}, true, true, 255, "Usage: brimel "},
+        {{}, false, false, 0, ""},
+        {{"-r", "-d"}, false, false, 0, ""},
+        // Left to the toolkit, which takes its own switches out first and reports what remains.
+        {{"--display=:1", "--version"}, false, false, 0, ""},
+        {{"-x"}, false, false, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> arguments = c.arguments;
+        arguments.insert(arguments.begin(), "/usr/bin/brimel");
+        std::vector<char*> argv;
+        for (const char* argument : arguments)
+            argv.push_back(const_cast<char*>(argument));
+        argv.push_back(nullptr);
+        std::optional<CommandLineAnswer> answer =
+            AnswerBeforeToolkit(static_cast<int>(arguments.size()), argv.data());
+        std::string shown = arguments.size() > 1 ? arguments[1] : "(none)";
+        ASSERT_EQ(answer.has_value(), c.answered) << shown;
+        if (!answer)
+            continue;
+        EXPECT_EQ(answer->text.rfind(c.text, 0), 0u) << shown << ": " << answer->text;
+        EXPECT_EQ(answer->toStandardError, c.toStandardError) << shown;
+        EXPECT_EQ(answer->status, c.status) << shown;
+    }
 }
 } // namespace

@@ -1,0 +1,197 @@
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+struct Outcome
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program to its end without a display (DISPLAY and WAYLAND_DISPLAY removed from its
+// environment) and collects what it writes to each stream.
+Outcome RunProgram(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "DISPLAY=", 8) != 0 &&
+            std::strncmp(*variable, "WAYLAND_DISPLAY=", 16) != 0)
+            envp.push_back(*variable);
+    envp.push_back(nullptr);
+
+    int out[2];
+    int err[2];
+    Outcome outcome;
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+        return outcome;
+    pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    pollfd ends[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* texts[2] = {&outcome.out, &outcome.err};
+    int open = 2;
+    while (open > 0 && ::poll(ends, 2, -1) > 0)
+        for (int i = 0; i < 2; ++i)
+        {
+            if (ends[i].fd < 0 || ends[i].revents == 0)
+                continue;
+            char buffer[4096];
+            ssize_t got = ::read(ends[i].fd, buffer, sizeof(buffer));
+            if (got > 0)
+                texts[i]->append(buffer, static_cast<std::size_t>(got));
+            else
+            {
+                ::close(ends[i].fd);
+                ends[i].fd = -1;
+                --open;
+            }
+        }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return outcome;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The lines of a template without its creation date, which xgettext sets to the time of the run.
+std::vector<std::string> TemplateLines(const std::string& pot)
+{
+    std::istringstream text(pot);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("\"POT-Creation-Date:", 0) != 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// The first line where two templates differ, as "line N: <committed> | <fresh>"; empty when equal.
+std::string FirstDifference(const std::vector<std::string>& committed, const std::vector<std::string>& fresh)
+{
+    for (std::size_t i = 0; i < std::max(committed.size(), fresh.size()); ++i)
+    {
+        std::string a = i < committed.size() ? committed[i] : "(end)";
+        std::string b = i < fresh.size() ? fresh[i] : "(end)";
+        if (a != b)
+            return "line " + std::to_string(i + 1) + ": " + a + " | " + b;
+    }
+    return std::string();
+}
+
+const std::string BuiltProgram = std::string(BRIMEL_BINARY_DIR) + "/src/brimel";
+
+TEST(PackagingTest, VersionAndUsageNeedNoDisplay)
+{
+    Outcome version = RunProgram({BuiltProgram, "--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "Korvatin Brimel " BRIMEL_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+
+    // The usage text, stream and status are those of the toolkit's parser with a display.
+    for (const char* help : {"-h", "--help"})
+    {
+        Outcome usage = RunProgram({BuiltProgram, help});
+        EXPECT_EQ(usage.status, 255) << help;
+        EXPECT_EQ(usage.out, "") << help;
+        EXPECT_EQ(usage.err.rfind("Usage: brimel [-h] [-r] [-d] [--version]\n", 0), 0u) << usage.err;
+        EXPECT_NE(usage.err.find("  --version        \tprints the program's name and version\n"),
+                  std::string::npos)
+            << usage.err;
+    }
+}
+
+// PNG width and height from the IHDR chunk, which always comes first.
+std::pair<unsigned, unsigned> PngSize(const std::string& png)
+{
+    if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0)
+        return {0, 0};
+    auto word = [&](std::size_t at)
+    {
+        return (static_cast<unsigned>(static_cast<unsigned char>(png[at])) << 24) |
+               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 1])) << 16) |
+               (static_cast<unsigned>(static_cast<unsigned char>(png[at + 2])) << 8) |
+               static_cast<unsigned>(static_cast<unsigned char>(png[at + 3]));
+    };
+    return {word(16), word(20)};
+}
+
+TEST(PackagingTest, InstallPutsEveryFileInItsPlace)
+{
+    std::string prefix = TestHome::NewFolder("prefix").utf8_string();
+    Outcome install = RunProgram({BRIMEL_CMAKE, "--install", BRIMEL_BINARY_DIR, "--prefix", prefix});
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+
+    Outcome version = RunProgram({prefix + "/bin/brimel", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "Korvatin Brimel " BRIMEL_VERSION "\n");
+
+    std::string desktop = prefix + "/share/applications/brimel.desktop";
+    std::string entry = ReadFile(desktop);
+    for (const char* line :
+         {"Name=Korvatin Brimel\n", "Exec=brimel\n", "Icon=brimel\n", "Categories=Utility;Security;\n"})
+        EXPECT_NE(entry.find(line), std::string::npos) << line;
+    ASSERT_STRNE(BRIMEL_DESKTOP_FILE_VALIDATE, "") << "desktop-file-validate (desktop-file-utils) is missing";
+    Outcome validation = RunProgram({BRIMEL_DESKTOP_FILE_VALIDATE, "--no-hints", desktop});
+    EXPECT_EQ(validation.status, 0);
+    EXPECT_EQ(validation.out + validation.err, "");
+
+    for (unsigned size : {16u, 32u, 48u, 64u, 128u, 256u})
+    {
+        std::string name = std::to_string(size) + "x" + std::to_string(size);
+        std::string icon = ReadFile(prefix + "/share/icons/hicolor/" + name + "/apps/brimel.png");
+        EXPECT_EQ(PngSize(icon), std::make_pair(size, size)) << name;
+    }
+
+    std::string pot = ReadFile(prefix + "/share/brimel/brimel.pot");
+    EXPECT_NE(pot.find("msgid \"Please select a row first\"\n"), std::string::npos);
+}
+
+TEST(PackagingTest, CatalogueTemplateHoldsTheCurrentStrings)
+{
+    ASSERT_STRNE(BRIMEL_XGETTEXT, "") << "xgettext (gettext) is missing";
+    std::string fresh = TestHome::NewFolder("pot").utf8_string() + "/brimel.pot";
+    Outcome make = RunProgram({BRIMEL_CMAKE, "-DSOURCE_DIR=" BRIMEL_SOURCE_DIR, "-DOUTPUT=" + fresh,
+                               "-DXGETTEXT=" BRIMEL_XGETTEXT, "-DVERSION=" BRIMEL_VERSION, "-P",
+                               BRIMEL_SOURCE_DIR "/packaging/MakePot.cmake"});
+    ASSERT_EQ(make.status, 0) << make.out << make.err;
+    std::string made = ReadFile(fresh);
+    for (const char* text : {"Please select a row first", "displays help on the command line parameters"})
+        EXPECT_NE(made.find(std::string("msgid \"") + text + "\"\n"), std::string::npos) << text;
+    EXPECT_EQ(
+        FirstDifference(TemplateLines(ReadFile(BRIMEL_SOURCE_DIR "/po/brimel.pot")), TemplateLines(made)), "")
+        << "po/brimel.pot is out of date: run cmake --build <build> --target pot and commit it";
+}
+} // namespace
