@@ -84,7 +84,9 @@ bool IsCbcRaw(std::string_view cipher)
 // The CBC text form of CBC raw bytes: "!", base64 of the IV, "|", base64 of the cipher bytes.
 std::string CbcTextForm(std::string_view cipher)
 {
-    return "!" + Base64Encode(cipher.substr(1, 16)) + "|" + Base64Encode(cipher.substr(17));
+    std::string text = "!";
+    text.append(Base64Encode(cipher.substr(1, 16))).append("|").append(Base64Encode(cipher.substr(17)));
+    return text;
 }
 
 // A form field gives the entry its user name or password when the entry has none.
