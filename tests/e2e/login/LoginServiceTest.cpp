@@ -21,6 +21,7 @@
 #include <csignal>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +70,19 @@ std::string Totp(const std::string& base32Secret)
     char code[8];
     std::snprintf(code, sizeof code, "%06u", value % 1000000);
     return code;
+}
+
+// Answers every code dialog of type Prompt with `code` (a text, or a function giving it at the time).
+template <typename Prompt> std::function<int(wxDialog*)> TypeCode(std::function<wxString()> code)
+{
+    return [code](wxDialog* dialog)
+    {
+        auto* prompt = dynamic_cast<Prompt*>(dialog);
+        if (prompt == nullptr)
+            return static_cast<int>(wxID_CANCEL);
+        prompt->CodeField()->ChangeValue(code());
+        return static_cast<int>(wxID_OK);
+    };
 }
 
 class LoginService : public testing::Test
@@ -203,15 +217,7 @@ TEST_F(LoginService, DemoAccountLogsInAndItsCopyOpensOffline)
 
 TEST_F(LoginService, GoogleAuthenticatorWithARealCode)
 {
-    DialogAnswerer answer(
-        [](wxDialog* dialog)
-        {
-            auto* prompt = dynamic_cast<Dialogyubikey*>(dialog);
-            if (prompt == nullptr)
-                return static_cast<int>(wxID_CANCEL);
-            prompt->CodeField()->ChangeValue(Totp("JBSWY3DPEHPK3PXP"));
-            return static_cast<int>(wxID_OK);
-        });
+    DialogAnswerer answer(TypeCode<Dialogyubikey>([] { return wxString(Totp("JBSWY3DPEHPK3PXP")); }));
     EXPECT_GT(LogIn("googleauth@example.com"), 0);
     ASSERT_EQ(answer.titles.size(), 1u);
     EXPECT_EQ(answer.titles[0], "Google Authenticator Multifactor Authentication");
@@ -220,15 +226,7 @@ TEST_F(LoginService, GoogleAuthenticatorWithARealCode)
 TEST_F(LoginService, YubikeyOfflineCopyOpensWithTheKeyAgain)
 {
     const wxString code = "cccccchkvtrl" + wxString(32, 'c');
-    DialogAnswerer answer(
-        [&code](wxDialog* dialog)
-        {
-            auto* prompt = dynamic_cast<Dialogyubikey*>(dialog);
-            if (prompt == nullptr)
-                return static_cast<int>(wxID_CANCEL);
-            prompt->CodeField()->ChangeValue(code);
-            return static_cast<int>(wxID_OK);
-        });
+    DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
     EXPECT_GT(LogIn("yubikey@example.com"), 0);
     EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyoffline");
     EXPECT_GT(OpenSavedCopy("yubikey@example.com"), 0);
@@ -238,15 +236,7 @@ TEST_F(LoginService, YubikeyOfflineCopyOpensWithTheKeyAgain)
 TEST_F(LoginService, YubikeyOnlineCopyIsVerifiedByTheService)
 {
     const wxString code = "ccccccbnlrgd" + wxString(32, 'c');
-    DialogAnswerer answer(
-        [&code](wxDialog* dialog)
-        {
-            auto* prompt = dynamic_cast<Dialogyubikey*>(dialog);
-            if (prompt == nullptr)
-                return static_cast<int>(wxID_CANCEL);
-            prompt->CodeField()->ChangeValue(code);
-            return static_cast<int>(wxID_OK);
-        });
+    DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
     EXPECT_GT(LogIn("yubikey-online@example.com"), 0);
     EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyonline");
     EXPECT_GT(OpenSavedCopy("yubikey-online@example.com"), 0);
@@ -255,15 +245,7 @@ TEST_F(LoginService, YubikeyOnlineCopyIsVerifiedByTheService)
 
 TEST_F(LoginService, MireloWithARealCodeAndTheOnlineCopy)
 {
-    DialogAnswerer answer(
-        [](wxDialog* dialog)
-        {
-            auto* prompt = dynamic_cast<Dialogmirelo*>(dialog);
-            if (prompt == nullptr)
-                return static_cast<int>(wxID_CANCEL);
-            prompt->CodeField()->ChangeValue(Totp("KRUGS4ZANFZSA3LJOJSWY3ZA"));
-            return static_cast<int>(wxID_OK);
-        });
+    DialogAnswerer answer(TypeCode<Dialogmirelo>([] { return wxString(Totp("KRUGS4ZANFZSA3LJOJSWY3ZA")); }));
     EXPECT_GT(LogIn("mirelo@example.com"), 0);
     EXPECT_EQ(Properties().GetString("encrypteddatatype"), "mireloonline");
     EXPECT_GT(OpenSavedCopy("mirelo@example.com"), 0);

@@ -29,11 +29,7 @@ class ExportStories : public Story::Fixture
         EXPECT_NE(window, nullptr);
         if (window == nullptr)
             return false;
-        auto* radio = Control<wxRadioButton>(window, kind);
-        radio->SetValue(true);
-        wxCommandEvent selected(wxEVT_RADIOBUTTON, radio->GetId());
-        selected.SetEventObject(radio);
-        radio->ProcessWindowEvent(selected);
+        Choose(Control<wxRadioButton>(window, kind));
         Control<wxTextCtrl>(window, "password")->SetValue(DemoPassword);
         Control<wxComboBox>(window, "location")->SetValue(path);
         Click(Control<wxButton>(window, "export"));
@@ -79,14 +75,7 @@ TEST_F(ExportStories, EncryptedExportOpensFromDiskWithTheRememberedEmailAndCsvRe
     wxTopLevelWindow* window = TaskWindow(TaskKind::Open);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Control<wxComboBox>(window, "email")->GetValue(), DemoEmail);
-    auto* file = Control<wxRadioButton>(window, "file");
-    file->SetValue(true);
-    wxCommandEvent selected(wxEVT_RADIOBUTTON, file->GetId());
-    selected.SetEventObject(file);
-    file->ProcessWindowEvent(selected);
-    Control<wxTextCtrl>(window, "password")->SetValue(DemoPassword);
-    Control<wxComboBox>(window, "datafile")->SetValue(backup);
-    ASSERT_TRUE(PressOpen(window));
+    ASSERT_TRUE(OpenFile(wxEmptyString, DemoPassword, backup));
     EXPECT_EQ(SiteNames(), shown);
 
     // The CSV export, read by an independent reader.

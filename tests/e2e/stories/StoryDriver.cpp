@@ -116,6 +116,15 @@ void Fixture::Click(wxButton* button)
     button->ProcessWindowEvent(event);
 }
 
+void Fixture::Choose(wxRadioButton* radio)
+{
+    ASSERT_NE(radio, nullptr);
+    radio->SetValue(true);
+    wxCommandEvent selected(wxEVT_RADIOBUTTON, radio->GetId());
+    selected.SetEventObject(radio);
+    radio->ProcessWindowEvent(selected);
+}
+
 bool Fixture::WaitClosed(TaskKind kind)
 {
     // The window's own checks run inside the click; a request in flight shows the progress window,
@@ -156,12 +165,9 @@ bool Fixture::OpenFile(const wxString& email, const wxString& password, const wx
     wxTopLevelWindow* window = TaskWindow(TaskKind::Open);
     if (window == nullptr)
         return false;
-    auto* file = Control<wxRadioButton>(window, "file");
-    file->SetValue(true);
-    wxCommandEvent selected(wxEVT_RADIOBUTTON, file->GetId());
-    selected.SetEventObject(file);
-    file->ProcessWindowEvent(selected);
-    Control<wxComboBox>(window, "email")->SetValue(email);
+    Choose(Control<wxRadioButton>(window, "file"));
+    if (!email.empty())
+        Control<wxComboBox>(window, "email")->SetValue(email);
     Control<wxTextCtrl>(window, "password")->SetValue(password);
     Control<wxComboBox>(window, "datafile")->SetValue(path);
     return PressOpen(window);

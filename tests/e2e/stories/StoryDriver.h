@@ -16,6 +16,7 @@
 #include <vector>
 
 class wxButton;
+class wxRadioButton;
 
 // Drives the program's real windows as a person does: commands from the main window's menu, text
 // typed into named controls, buttons pressed, message boxes answered, and checks what the windows
@@ -83,6 +84,8 @@ class Fixture : public testing::Test
     // A menu or tool command of the main window.
     static void Command(int id);
     static void Click(wxButton* button);
+    // Selects a radio button as a click does (its handler runs).
+    static void Choose(wxRadioButton* radio);
     static wxTopLevelWindow* TaskWindow(TaskKind kind) { return wxGetApp().GetTaskWindow(kind); }
     // Waits until the task window of `kind` has gone (or a message box came).
     bool WaitClosed(TaskKind kind);
@@ -90,7 +93,7 @@ class Fixture : public testing::Test
     // Logs in through the open window (ticking "Remember my email" when `remember`); false when the
     // window stays open.
     bool LogIn(const wxString& email, const wxString& password, bool remember = false);
-    // Opens a local data file through the open window.
+    // Opens a local data file through the open window; an empty `email` keeps the one shown.
     bool OpenFile(const wxString& email, const wxString& password, const wxString& path);
     bool PressOpen(wxTopLevelWindow* window);
 
