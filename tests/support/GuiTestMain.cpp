@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 wxIMPLEMENT_APP_NO_MAIN(App);
 
@@ -29,6 +32,36 @@ void Pump()
         if (!moreIdle && !wxTheApp->HasPendingEvents() && (loop == nullptr || !loop->Pending()))
             break;
     }
+}
+
+bool ScreenshotsWanted()
+{
+    return std::getenv("BRIMEL_SCREENSHOT_DIR") != nullptr;
+}
+
+void SaveScreenshot(const char* name, const wxWindow* window)
+{
+    const char* folder = std::getenv("BRIMEL_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        return;
+    for (int round = 0; round < 20; ++round)
+    {
+        Pump();
+        wxMilliSleep(25);
+    }
+    std::vector<wxString> command = {"import", "-window", "root"};
+    if (window != nullptr)
+    {
+        const wxRect rect = window->GetScreenRect();
+        command.push_back("-crop");
+        command.push_back(wxString::Format("%dx%d+%d+%d", rect.width, rect.height, rect.x, rect.y));
+    }
+    command.push_back(wxString::FromUTF8(folder) + "/" + name + ".png");
+    std::vector<const wchar_t*> argv;
+    for (const wxString& argument : command)
+        argv.push_back(argument.wc_str());
+    argv.push_back(nullptr);
+    wxExecute(argv.data(), wxEXEC_SYNC);
 }
 
 bool PumpUntil(const std::function<bool()>& done)

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class wxWindow;
+
 // The GUI tests run inside the real application object, started as the program starts it. Before the
 // start the main writes these settings, so that the start-up test can see them loaded.
 namespace GuiTest
@@ -16,6 +18,11 @@ extern bool StartOpenedLoginWindow;
 
 // Runs queued events, idle work and deferred destruction until nothing is left.
 void Pump();
+
+// With BRIMEL_SCREENSHOT_DIR naming a folder, saves the screen (or only `window`) there as NAME.png
+// once the pending drawing is done, so that a person can look at the windows. Without it: nothing.
+bool ScreenshotsWanted();
+void SaveScreenshot(const char* name, const wxWindow* window = nullptr);
 
 // Pumps events until `done` holds (or a generous limit passes, so a broken test fails, not hangs).
 bool PumpUntil(const std::function<bool()>& done);

@@ -38,6 +38,19 @@ Frameedit::~Frameedit()
     Unbind(wxEVT_BRIMEL, &Frameedit::OnUploadReply, this, ReceiverEdit);
 }
 
+// Hides a control of the grid; a check box also takes the empty cell before it along, so that the
+// grid closes the row up instead of leaving its gap.
+void Frameedit::HideRow(wxWindow* control)
+{
+    control->Hide();
+    if (dynamic_cast<wxCheckBox*>(control) == nullptr)
+        return;
+    const wxSizerItemList& items = m_grid->GetChildren();
+    for (std::size_t index = 1; index < items.size(); ++index)
+        if (m_grid->GetItem(index)->GetWindow() == control)
+            m_grid->Show(index - 1, false);
+}
+
 void Frameedit::ChooseLayout()
 {
     const bool existing = HasAttribute(m_record.m_attributes, "aid");
@@ -47,13 +60,13 @@ void Frameedit::ChooseLayout()
         for (wxWindow* w : std::initializer_list<wxWindow*>{
                  m_labelUrl, m_textUrl, m_labelUsername, m_textUsername, m_labelPassword, m_textPassword,
                  m_checkFavorite, m_checkNeverAutofill, m_checkAutologin})
-            w->Hide();
+            HideRow(w);
         m_textNotes->SetMinSize(wxSize(-1, 150));
         SetTitle(existing ? _("Edit Secure Note Information") : _("Add Secure Note"));
         break;
     case EntryKind::Application:
         m_labelUrl->SetLabel(_("Application"));
-        m_checkNeverAutofill->Hide();
+        HideRow(m_checkNeverAutofill);
         SetTitle(_("Edit Application Information"));
         break;
     default:

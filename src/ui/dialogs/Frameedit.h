@@ -32,6 +32,7 @@ class Frameedit : public FBframeedit
 
   private:
     void ChooseLayout();
+    void HideRow(wxWindow* control);
     void FillFields();
     EditInput ReadInput() const;
     void HandleAck(wxEVENT& event, const wxString& rowName, bool upload);

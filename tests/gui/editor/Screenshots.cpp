@@ -12,35 +12,18 @@
 // and of the export window with a marker shown into that folder.
 namespace
 {
-void Save(wxTopLevelWindow* window, const wxString& file)
+void Save(wxTopLevelWindow* window, const char* name)
 {
     window->SetPosition(wxPoint(0, 0));
     window->Raise();
-    for (int i = 0; i < 20; ++i)
-    {
-        GuiTest::Pump();
-        wxMilliSleep(20);
-    }
-    const wxRect rect = window->GetScreenRect();
-    const wxString crop = wxString::Format("%dx%d+%d+%d", rect.width, rect.height, rect.x, rect.y);
-    const char* display = std::getenv("DISPLAY");
-    const wxString argv0 = "import";
-    const wxString args[] = {
-        "-display", wxString::FromUTF8(display != nullptr ? display : ":0"), "-window", "root", "-crop", crop,
-        file};
-    const wchar_t* argv[] = {argv0.wc_str(),   args[0].wc_str(), args[1].wc_str(),
-                             args[2].wc_str(), args[3].wc_str(), args[4].wc_str(),
-                             args[5].wc_str(), args[6].wc_str(), nullptr};
-    wxExecute(argv, wxEXEC_SYNC);
+    GuiTest::SaveScreenshot(name, window);
 }
 
 TEST(Screenshot, EditorAndExportWindows)
 {
-    const char* dir = std::getenv("BRIMEL_SCREENSHOT_DIR");
-    if (dir == nullptr)
+    if (!GuiTest::ScreenshotsWanted())
         GTEST_SKIP() << "set BRIMEL_SCREENSHOT_DIR to save pictures of the windows";
     wxInitAllImageHandlers();
-    const wxString folder = wxString::FromUTF8(dir);
     wxEVENT request;
     Vault records;
     for (const char* group : {"Work", "Personal", "Banking"})
@@ -61,7 +44,7 @@ TEST(Screenshot, EditorAndExportWindows)
                          {"fav", "1"}};
     auto* siteEditor = new EditProbe(request, site, &records);
     siteEditor->Show();
-    Save(siteEditor, folder + "/editor-site.png");
+    Save(siteEditor, "editor-site");
     siteEditor->Hide();
     siteEditor->Destroy();
     GuiTest::Pump();
@@ -71,7 +54,7 @@ TEST(Screenshot, EditorAndExportWindows)
         {"sn", "1"}, {"name", "Wi-Fi"}, {"group", "Personal"}, {"extra", "Network: home\nKey: ..."}};
     auto* noteEditor = new EditProbe(request, note, &records);
     noteEditor->Show();
-    Save(noteEditor, folder + "/editor-note.png");
+    Save(noteEditor, "editor-note");
     noteEditor->Hide();
     noteEditor->Destroy();
     GuiTest::Pump();
@@ -85,7 +68,7 @@ TEST(Screenshot, EditorAndExportWindows)
                         {"password", "pw"}};
     auto* appEditor = new EditProbe(request, app, &records);
     appEditor->Show();
-    Save(appEditor, folder + "/editor-application.png");
+    Save(appEditor, "editor-application");
     appEditor->Hide();
     appEditor->Destroy();
     GuiTest::Pump();
@@ -98,7 +81,7 @@ TEST(Screenshot, EditorAndExportWindows)
     exporter->m_textPassword->SetValue("wrong");
     exporter->m_comboLocation->SetValue("/no/such/folder/backup.xml");
     exporter->Export();
-    Save(exporter, folder + "/export-markers.png");
+    Save(exporter, "export-markers");
     exporter->Destroy();
     GuiTest::Pump();
 }

@@ -1,5 +1,5 @@
-#include "support/GuiTestMain.h"
 #include "OpenWindowHarness.h"
+#include "support/GuiTestMain.h"
 
 #include "app/App.h"
 #include "app/PropertyStore.h"
@@ -18,20 +18,6 @@
 
 namespace
 {
-// With BRIMEL_SHOTS naming a folder, the screen is saved there as NAME.png.
-void Screenshot(const char* name)
-{
-    const char* folder = std::getenv("BRIMEL_SHOTS");
-    if (folder == nullptr)
-        return;
-    for (int i = 0; i < 20; ++i)
-    {
-        GuiTest::Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    RunCapture({"/usr/bin/import", "-window", "root", std::string(folder) + "/" + name + ".png"});
-}
-
 class Dialogs : public testing::Test
 {
   protected:
@@ -64,7 +50,7 @@ TEST_F(Dialogs, GridLabelsComeFromTheChallengeAndTypingMovesOn)
     grid.Cell(2)->ChangeValue("7");
     EXPECT_TRUE(grid.IsComplete());
     EXPECT_EQ(grid.GetResponse(), "a,k,7,x,");
-    Screenshot("dialog_grid");
+    GuiTest::SaveScreenshot("dialog_grid");
     grid.Hide();
 }
 
@@ -79,14 +65,14 @@ TEST_F(Dialogs, YubikeyAndGoogleAuthenticatorPrompts)
               "https://korvatin.com/lostkey.php?cmd=sendemail&username=a+b%40example.com&type=yubikey");
     yubikey.Show();
     yubikey.CodeField()->ChangeValue(wxEmptyString);
-    Screenshot("dialog_yubikey");
+    GuiTest::SaveScreenshot("dialog_yubikey");
     yubikey.Hide();
 
     Dialogyubikey google("g@example.com", "googleauth");
     EXPECT_EQ(google.GetTitle(), "Google Authenticator Multifactor Authentication");
     EXPECT_TRUE(google.IsCodeValid()); // any length, also empty
     google.Show();
-    Screenshot("dialog_googleauth");
+    GuiTest::SaveScreenshot("dialog_googleauth");
     EXPECT_TRUE(google.CodeField()->IsShown());
     google.Hide();
 }
@@ -102,7 +88,7 @@ TEST_F(Dialogs, MireloPromptAndTheHiddenLinkWithoutUserName)
               "https://korvatin.com/mirelodisable.php?cmd=sendemail&username=m%40example.com");
     mirelo.CodeField()->ChangeValue(wxEmptyString);
     mirelo.Show();
-    Screenshot("dialog_mirelo");
+    GuiTest::SaveScreenshot("dialog_mirelo");
     mirelo.Hide();
 
     Dialogmirelo offline("", true);
@@ -116,14 +102,14 @@ TEST_F(Dialogs, MireloPromptAndTheHiddenLinkWithoutUserName)
             EXPECT_FALSE(link->IsShown());
         }
     }
-    Screenshot("dialog_mirelo_offline");
+    GuiTest::SaveScreenshot("dialog_mirelo_offline");
     offline.Hide();
 }
 
 TEST_F(Dialogs, ScreenshotsOfTheOpenAndProgressWindows)
 {
-    if (std::getenv("BRIMEL_SHOTS") == nullptr)
-        GTEST_SKIP() << "BRIMEL_SHOTS not set";
+    if (!GuiTest::ScreenshotsWanted())
+        GTEST_SKIP() << "set BRIMEL_SCREENSHOT_DIR to save pictures of the windows";
     RecordingScope recording;
     TestCaller caller;
     Frameopen* window = OpenOpenWindow(caller);
@@ -131,8 +117,8 @@ TEST_F(Dialogs, ScreenshotsOfTheOpenAndProgressWindows)
     window->EmailField()->SetValue("demo@example.com");
     window->MarkPasswordError(
         _("This password is incorrect.\nPlease enter a correct password\nand double check your email."));
-    Screenshot("open_window_marker");
+    GuiTest::SaveScreenshot("open_window_marker");
     wxGetApp().OpenProgressWindow();
-    Screenshot("progress_window");
+    GuiTest::SaveScreenshot("progress_window");
     wxGetApp().CloseProgressWindow();
 }
