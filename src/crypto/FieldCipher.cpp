@@ -3,6 +3,7 @@
 #include "app/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
+#include "crypto/Keyschedules.h"
 #include "crypto/Rijndael.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ SecureBytes Decrypt(std::string_view keyText, std::string_view data, bool base64
     {
         const unsigned char zeroChain[16] = {};
         CRijndael cipherEngine;
-        cipherEngine.SetKey(key.data(), zeroChain, static_cast<int>(keySize));
+        LoadKeySchedule(cipherEngine, key.data(), zeroChain, static_cast<int>(keySize));
         cipherEngine.Decrypt(cipher.data(), out.data(), n, CRijndael::ModeEcb);
     }
     catch (const std::exception&)
@@ -105,7 +106,7 @@ std::string Encrypt(std::string_view keyText, std::string_view data)
     {
         const unsigned char zeroChain[16] = {};
         CRijndael cipherEngine;
-        cipherEngine.SetKey(key.data(), zeroChain, static_cast<int>(keySize));
+        LoadKeySchedule(cipherEngine, key.data(), zeroChain, static_cast<int>(keySize));
         cipherEngine.Encrypt(padded.data(), out.data(), padded.size(), CRijndael::ModeEcb);
     }
     catch (const std::exception&)

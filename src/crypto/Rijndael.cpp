@@ -229,6 +229,23 @@ bool CRijndael::SetKey(const unsigned char* key, const unsigned char* chain, int
     return true;
 }
 
+void CRijndael::CopyKey(const CRijndael& other, const unsigned char* chain)
+{
+    if (!other.m_keySet)
+        Fail("Object not Initialized");
+    std::memcpy(m_encryptKeys, other.m_encryptKeys, sizeof m_encryptKeys);
+    std::memcpy(m_decryptKeys, other.m_decryptKeys, sizeof m_decryptKeys);
+    m_keyLength = other.m_keyLength;
+    m_blockSize = other.m_blockSize;
+    m_rounds = other.m_rounds;
+    if (chain)
+        std::memcpy(m_firstChain, chain, 16);
+    else
+        std::memset(m_firstChain, 0, 16);
+    std::memcpy(m_chain, m_firstChain, 16);
+    m_keySet = true;
+}
+
 void CRijndael::EncryptOneBlock(const unsigned char* in, unsigned char* out)
 {
     if (!m_keySet)
