@@ -79,7 +79,10 @@ std::string EncryptSteps(std::string_view plain, const SecureBytes& key, std::st
 {
     const std::array<unsigned char, 16> iv = MakeIv();
     const std::size_t pad = 16 - plain.size() % 16;
-    SecureBytes padded(plain.begin(), plain.end());
+    // Room for the padding from the start: growing a wiping buffer copies and wipes it whole.
+    SecureBytes padded;
+    padded.reserve(plain.size() + pad);
+    padded.assign(plain.begin(), plain.end());
     padded.insert(padded.end(), pad, static_cast<unsigned char>(pad));
     if (key.size() < keySize)
         return "cbc_error_enc1:Incorrect key length";

@@ -1,8 +1,11 @@
 #include "crypto/Keyschedules.h"
 
+#include "platform/SecureBytes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -11,13 +14,6 @@ namespace
 // A vault key and a handful of shared-folder keys; more keys only cost a new expansion.
 constexpr std::size_t Slots = 8;
 constexpr int MaxKeyLength = 32;
-
-void Wipe(void* data, std::size_t size)
-{
-    volatile unsigned char* bytes = static_cast<volatile unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = 0;
-}
 
 struct Slot
 {
@@ -38,7 +34,7 @@ struct Slot
 
     void Clear()
     {
-        Wipe(m_key, sizeof m_key);
+        WipeBytes(m_key, sizeof m_key);
         m_keyLength = 0;
         m_engine.reset();
     }
