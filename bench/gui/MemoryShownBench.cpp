@@ -27,8 +27,8 @@ void Counters(benchmark::State& state)
         {
             Vault vault;
             ParseXml(text, wxString(key), vault);
-            window->ShowVault(vault);
             plainSize = PlainTextSize(vault);
+            window->ShowVault(std::move(vault));
         }
         SettleWindows();
         state.PauseTiming();

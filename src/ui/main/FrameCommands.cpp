@@ -26,6 +26,7 @@
 #include <wx/utils.h>
 
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -537,8 +538,10 @@ void Frame::EventOpenDone(wxEVENT& event)
         Vault vault;
         std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
         parsed = ParseXml(text, VaultKeyText(), vault);
+        // The decrypted text is not needed once parsed; the window keeps the vault itself.
+        data.reset();
         if (parsed)
-            ShowVault(vault);
+            ShowVault(std::move(vault));
     }
     else
         Error(false, "opendone without data");
