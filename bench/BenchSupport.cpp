@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -170,6 +171,49 @@ std::vector<BenchRegistrar>& BenchRegistrars()
 {
     static std::vector<BenchRegistrar> registrars;
     return registrars;
+}
+
+int RunBenchmarks(int argc, char** argv)
+{
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            SetSmoke();
+        else
+            arguments.push_back(argv[i]);
+    }
+    static char minimumTime[] = "--benchmark_min_time=0";
+    if (Scale().m_smoke)
+        arguments.push_back(minimumTime);
+    int count = static_cast<int>(arguments.size());
+
+    for (BenchRegistrar registrar : BenchRegistrars())
+        registrar();
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+double StatusBytes(const std::string& name)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(name + ":"))
+            return std::stod(line.substr(name.size() + 1)) * 1024;
+    return 0;
+}
+
+bool ResetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return bool(clear);
 }
 
 benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* bench, int iterations)

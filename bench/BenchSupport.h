@@ -39,6 +39,17 @@ struct BenchRegistration
     static const BenchRegistration benchRegistration_##name(name);                                           \
     static void name()
 
+// The main of both programs: reads "--smoke" (every benchmark once at small sizes, the quick check
+// of ./test.sh), hands the other arguments to Google Benchmark, registers and runs every benchmark.
+// The caller has initialised wx (wxBase, or the GUI for the window figures).
+int RunBenchmarks(int argc, char** argv);
+
+// Resident sizes of this process from /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when missing.
+double StatusBytes(const std::string& name);
+// Starts a new peak at the present resident size (Linux: "5" to clear_refs); false when refused, in
+// which case the present size stands in for the peak.
+bool ResetPeak();
+
 // A fixed iteration count, one iteration in the smoke run.
 benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* bench, int iterations);
 

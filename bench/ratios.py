@@ -11,9 +11,11 @@ FIGURES = [
     ("fields_ecb", "field cipher, ECB raw"),
     ("open_blob", "opening, blob form (first open)"),
     ("open_xml", "opening, XML form"),
-    ("search", "search: site-list refill against the model filter"),
-    ("memory", "memory: peak resident size of an open against its decrypted text"),
+    ("search", "search: each keystroke's handling in the main window against the model filter"),
+    ("memory", "memory: peak resident size with the vault shown against its decrypted text"),
     ("export", "export"),
+    ("group_refill", "group selection: site-list refill against the group filter"),
+    ("memory_open", "memory: peak resident size of the open alone against its decrypted text"),
 ]
 
 

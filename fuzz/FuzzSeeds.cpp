@@ -1,21 +1,28 @@
+#include "FuzzLocalHost.h"
 #include "FuzzTarget.h"
 
 #include "app/SettingsStore.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "crypto/KeyDerivation.h"
+#include "crypto/Sha2.h"
+#include "vault/Blobwriter.h"
 #include "vault/Vault.h"
 #include "vault/VaultExport.h"
+#include "vault/YubikeyOffline.h"
 
 #include <cryptopp/aes.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 #include <cryptopp/modes.h>
 
+#include <sqlite3.h>
 #include <wx/init.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 // Writes the seed corpora below the folder given as argument (fuzz/corpus): small inputs made by the
 // program's own writers under the fuzzers' fixed key, one folder per target.
@@ -140,6 +147,64 @@ std::string XmlDocument(bool cbc)
            enc("Wifi") + "\" id=\"1002\" url=\"" + hex("http://sn") + "\" group=\"\" extra=\"" + enc("key") +
            "\" sn=\"1\"/>\n</accounts>\n</response>\n";
 }
+// The local data files: "iterations=" with the start-up count, then the data under the fixed key.
+std::string IterationsPrefix(std::int32_t count = IterationCount())
+{
+    return "iterations=" + std::to_string(count) + ";";
+}
+
+std::string LocalFile(const std::string& plain)
+{
+    return IterationsPrefix() + Encrypt(Key(), plain);
+}
+
+// The browser extension's blob copy: "KVAV" and "ENCU" with the address under the key.
+std::string BlobCopy()
+{
+    Blobwriter blob;
+    blob.Chunk("KVAV", "5");
+    blob.Chunk("ENCU", Encrypt(Key(), FuzzEmail().utf8_string()));
+    return std::string(blob.View());
+}
+
+// A typed copy: the type line, then the XML document without its declaration under `innerKey`.
+std::string TypedCopy(const char* type, const wxString& innerKey, const std::string& document)
+{
+    return LocalFile(EncryptWrapped(innerKey.utf8_string(), document, true, type));
+}
+
+// An extension cache database (small pages) with the given "accts" data for the fuzzers' address
+// and a row of another address.
+std::string CacheDatabase(const std::string& data)
+{
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "brimel-seed-cache.db";
+    std::filesystem::remove(path);
+    sqlite3* database = nullptr;
+    sqlite3_open(path.c_str(), &database);
+    sqlite3_exec(database,
+                 "pragma page_size = 512; create table KorvatinData (data text, username_hash text, type "
+                 "text)",
+                 nullptr, nullptr, nullptr);
+    const std::string hash = Sha256Hex(FuzzEmail()).utf8_string();
+    const std::string otherHash = Sha256Hex("someone@else.invalid").utf8_string();
+    const std::string rows[][3] = {
+        {"other", otherHash, "accts"}, {data, hash, "accts"}, {"x", hash, "prefs"}};
+    for (const auto& row : rows)
+    {
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(database, "insert into KorvatinData values (?1, ?2, ?3)", -1, &insert, nullptr);
+        for (int i = 0; i < 3; ++i)
+            sqlite3_bind_text(insert, i + 1, row[i].data(), static_cast<int>(row[i].size()),
+                              SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_finalize(insert);
+    }
+    sqlite3_close(database);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return bytes;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,6 +260,39 @@ int main(int argc, char** argv)
     Seed("settings", "store", FormatSettings(settings).utf8_string());
 
     Seed("share_keys", "prik", Prik());
+
+    const std::string document = XmlDocument(false);
+    SetCbcModeSource([] { return false; });
+    const std::string blobText = BlobText(SampleVault(false));
+    Seed("local_data", "xml_ecb", LocalFile(document));
+    Seed("local_data", "blob_text", LocalFile(blobText));
+    Seed("local_data", "inner_prefix", Encrypt(Key(), IterationsPrefix() + "<response/>"));
+    Seed("local_data", "other_count", IterationsPrefix(1000) + Encrypt(Key(), "<response/>"));
+    Seed("local_data", "blob_copy", IterationsPrefix() + BlobCopy());
+    Seed("local_data", "blob_copy_base64", IterationsPrefix() + Base64Encode(BlobCopy()));
+    Seed("local_data", "mirelo_offline", TypedCopy("mirelooffline", FuzzKeyText(), document));
+    Seed("local_data", "yubikey_offline",
+         TypedCopy("yubikeyoffline", YubikeyOfflineKey(FuzzYubikeyCode()), document));
+    Seed("local_data", "mirelo_online", TypedCopy("mireloonline", FuzzKeyText(), document));
+    Seed("local_data", "yubikey_online", TypedCopy("yubikeyonline", FuzzKeyText(), document));
+    SetCbcModeSource([] { return true; });
+    Seed("local_data", "xml_cbc", LocalFile(document));
+    SetCbcModeSource([] { return false; });
+
+    Seed("cache_database", "accts", CacheDatabase(LocalFile("<response/>")));
+    Seed("cache_database", "blob_copy", CacheDatabase(IterationsPrefix() + Base64Encode(BlobCopy())));
+
+    Seed("url_host", "international",
+         "https://b\xc3\xbc"
+         "cher.example/path?q=1");
+    Seed("url_host", "encoded_port", "http://xn--bcher-kva.example:8080/");
+    Seed("url_host", "trailing_dot", "ftp://\xe4\xbe\x8b\xe5\xad\x90.\xe6\xb5\x8b\xe8\xaf\x95./");
+    Seed("url_host", "bare", "site.example");
+    Seed("valid_email", "plain", "someone@example.com");
+    Seed("valid_email", "typed", " Some.One@Example.COM ");
+    Seed("valid_email", "international",
+         "z\xc3\xb6"
+         "e@exampl\xc3\xa9.org");
     std::cout << "seeds written to " << outFolder << "\n";
     return 0;
 }

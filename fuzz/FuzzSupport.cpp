@@ -3,6 +3,11 @@
 #include "app/Diagnostics.h"
 #include "crypto/KeyDerivation.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
 std::vector<FuzzTarget>& FuzzTargets()
 {
     static std::vector<FuzzTarget> targets;
@@ -24,6 +29,40 @@ const std::string& FuzzKeyUtf8()
 {
     static const std::string key = FuzzKeyText().utf8_string();
     return key;
+}
+
+namespace
+{
+class Scratchfolder
+{
+  public:
+    Scratchfolder()
+    {
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::string pattern = (base / "brimel-fuzz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        m_path = pattern;
+    }
+    ~Scratchfolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& Path() const { return m_path; }
+
+  private:
+    std::filesystem::path m_path;
+};
+} // namespace
+
+wxString FuzzScratchFile(const wxString& name, std::string_view bytes)
+{
+    static const Scratchfolder folder;
+    const std::filesystem::path path = folder.Path() / name.utf8_string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return wxString::FromUTF8(path.string());
 }
 
 void RunFuzzInput(const FuzzTarget& target, std::string_view input)

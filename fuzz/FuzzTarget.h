@@ -36,6 +36,10 @@ struct FuzzRegistration
 const wxString& FuzzKeyText();
 const std::string& FuzzKeyUtf8();
 
+// A file of this process's private scratch folder (made on first use, removed at exit) holding
+// `bytes`, for targets whose code reads a path. Written afresh for each input.
+wxString FuzzScratchFile(const wxString& name, std::string_view bytes);
+
 // Runs one input through a target and forgets what the diagnostics buffered meanwhile, so that a long
 // run keeps a steady footprint.
 void RunFuzzInput(const FuzzTarget& target, std::string_view input);

@@ -18,8 +18,6 @@
 
 namespace
 {
-const char* const FixedDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
-
 wxString Flag(bool on)
 {
     return on ? "1" : "0";

@@ -2,6 +2,7 @@
 
 #include "app/UserPrompts.h"
 #include "crypto/Codings.h"
+#include "crypto/Keyschedules.h"
 #include "crypto/RandomSource.h"
 #include "crypto/Rijndael.h"
 #include "platform/Debugger.h"
@@ -56,8 +57,7 @@ std::string DecryptSteps(const SecureBytes& key, std::string_view data, SecureBy
     try
     {
         CRijndael cipherEngine;
-        if (!cipherEngine.SetKey(key.data(), iv.data(), KeyLengthArgument(key)))
-            return "cbc_error_dec100:";
+        LoadKeySchedule(cipherEngine, key.data(), iv.data(), KeyLengthArgument(key));
         cipherEngine.Decrypt(cipher.data(), out.data(), cipher.size(), CRijndael::ModeCbc);
     }
     catch (const std::exception& error)
@@ -79,7 +79,10 @@ std::string EncryptSteps(std::string_view plain, const SecureBytes& key, std::st
 {
     const std::array<unsigned char, 16> iv = MakeIv();
     const std::size_t pad = 16 - plain.size() % 16;
-    SecureBytes padded(plain.begin(), plain.end());
+    // Room for the padding from the start: growing a wiping buffer copies and wipes it whole.
+    SecureBytes padded;
+    padded.reserve(plain.size() + pad);
+    padded.assign(plain.begin(), plain.end());
     padded.insert(padded.end(), pad, static_cast<unsigned char>(pad));
     if (key.size() < keySize)
         return "cbc_error_enc1:Incorrect key length";
@@ -88,8 +91,7 @@ std::string EncryptSteps(std::string_view plain, const SecureBytes& key, std::st
     try
     {
         CRijndael cipherEngine;
-        if (!cipherEngine.SetKey(key.data(), iv.data(), KeyLengthArgument(key)))
-            return "cbc_error_enc100";
+        LoadKeySchedule(cipherEngine, key.data(), iv.data(), KeyLengthArgument(key));
         cipherEngine.Encrypt(padded.data(), out.data(), padded.size(), CRijndael::ModeCbc);
     }
     catch (const std::exception& error)

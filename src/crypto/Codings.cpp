@@ -2,6 +2,8 @@
 
 #include "app/Diagnostics.h"
 
+#include <array>
+
 #include <cryptopp/filters.h>
 #include <cryptopp/hex.h>
 
@@ -10,7 +12,7 @@ namespace
 const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 // The value of a base64 character; everything outside the alphabet, "=" included, counts as 0.
-unsigned Base64Value(char c)
+constexpr unsigned Base64Digit(char c)
 {
     if (c >= 'A' && c <= 'Z')
         return unsigned(c - 'A');
@@ -23,6 +25,22 @@ unsigned Base64Value(char c)
     if (c == '/')
         return 63;
     return 0;
+}
+
+// The same as a table: vault fields are random base64 text, on which the comparisons above would
+// mispredict for nearly every character.
+constexpr std::array<unsigned char, 256> MakeBase64Table()
+{
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<unsigned char>(Base64Digit(static_cast<char>(c)));
+    return table;
+}
+constexpr std::array<unsigned char, 256> base64Table = MakeBase64Table();
+
+inline unsigned Base64Value(char c)
+{
+    return base64Table[static_cast<unsigned char>(c)];
 }
 
 int HexValue(char c)
@@ -41,9 +59,7 @@ SecureString Utf8Secret(const wxString& text)
 {
     wxScopedCharBuffer utf8 = text.utf8_str();
     SecureString secret(utf8.data(), utf8.length());
-    volatile char* bytes = utf8.data();
-    for (std::size_t i = 0; i < utf8.length(); ++i)
-        bytes[i] = 0;
+    WipeBytes(utf8.data(), utf8.length());
     return secret;
 }
 

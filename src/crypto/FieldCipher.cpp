@@ -3,6 +3,7 @@
 #include "app/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
+#include "crypto/Keyschedules.h"
 #include "crypto/Rijndael.h"
 
 #include <algorithm>
@@ -31,10 +32,10 @@ SecureBytes KeyBytes(std::string_view keyText, const char* operation)
 }
 
 // The plain text ends at the first zero byte.
-SecureBytes UpToFirstZero(const SecureBytes& bytes)
+SecureBytes UpToFirstZero(SecureBytes bytes)
 {
-    auto end = std::find(bytes.begin(), bytes.end(), 0);
-    return SecureBytes(bytes.begin(), end);
+    bytes.erase(std::find(bytes.begin(), bytes.end(), 0), bytes.end());
+    return bytes;
 }
 } // namespace
 
@@ -53,7 +54,7 @@ SecureBytes Decrypt(std::string_view keyText, std::string_view data, bool base64
     const SecureBytes key = KeyBytes(keyText, "Decrypt");
 
     if ((base64 && !data.empty() && data[0] == '!') || cbc)
-        return UpToFirstZero(DecryptCbc(key, data).plain);
+        return UpToFirstZero(std::move(DecryptCbc(key, data).plain));
 
     SecureBytes cipher = base64 ? Base64Decode(data) : SecureBytes(data.begin(), data.end());
     // A short key is never read past its end; the malformed key text has been reported above.
@@ -66,7 +67,7 @@ SecureBytes Decrypt(std::string_view keyText, std::string_view data, bool base64
     {
         const unsigned char zeroChain[16] = {};
         CRijndael cipherEngine;
-        cipherEngine.SetKey(key.data(), zeroChain, static_cast<int>(keySize));
+        LoadKeySchedule(cipherEngine, key.data(), zeroChain, static_cast<int>(keySize));
         cipherEngine.Decrypt(cipher.data(), out.data(), n, CRijndael::ModeEcb);
     }
     catch (const std::exception&)
@@ -82,7 +83,7 @@ SecureBytes Decrypt(std::string_view keyText, std::string_view data, bool base64
         if (pad >= 1 && pad <= 16 && pad <= n)
             std::fill(out.end() - 1 - static_cast<std::ptrdiff_t>(pad), out.end() - 1, 0);
     }
-    return UpToFirstZero(out);
+    return UpToFirstZero(std::move(out));
 }
 
 std::string Encrypt(std::string_view keyText, std::string_view data)
@@ -98,14 +99,17 @@ std::string Encrypt(std::string_view keyText, std::string_view data)
         return {};
 
     const std::size_t pad = 16 - data.size() % 16;
-    SecureBytes padded(data.begin(), data.end());
+    // Room for the padding from the start: growing a wiping buffer copies and wipes it whole.
+    SecureBytes padded;
+    padded.reserve(data.size() + pad);
+    padded.assign(data.begin(), data.end());
     padded.insert(padded.end(), pad, static_cast<unsigned char>(pad));
     SecureBytes out(padded.size(), 0);
     try
     {
         const unsigned char zeroChain[16] = {};
         CRijndael cipherEngine;
-        cipherEngine.SetKey(key.data(), zeroChain, static_cast<int>(keySize));
+        LoadKeySchedule(cipherEngine, key.data(), zeroChain, static_cast<int>(keySize));
         cipherEngine.Encrypt(padded.data(), out.data(), padded.size(), CRijndael::ModeEcb);
     }
     catch (const std::exception&)

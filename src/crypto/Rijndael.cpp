@@ -1,6 +1,7 @@
 #include "crypto/Rijndael.h"
 
 #include "platform/Debugger.h"
+#include "platform/SecureBytes.h"
 
 #include <array>
 #include <cstring>
@@ -131,13 +132,6 @@ inline std::uint32_t InvMixColumn(std::uint32_t w)
 {
     return u0[w >> 24] ^ u1[(w >> 16) & 0xff] ^ u2[(w >> 8) & 0xff] ^ u3[w & 0xff];
 }
-
-void Wipe(void* data, std::size_t size)
-{
-    volatile unsigned char* bytes = static_cast<volatile unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = 0;
-}
 } // namespace
 
 encryptionerror::encryptionerror(std::string message) : m_message(std::move(message)) {}
@@ -158,10 +152,10 @@ CRijndael::CRijndael() = default;
 
 CRijndael::~CRijndael()
 {
-    Wipe(m_encryptKeys, sizeof m_encryptKeys);
-    Wipe(m_decryptKeys, sizeof m_decryptKeys);
-    Wipe(m_firstChain, sizeof m_firstChain);
-    Wipe(m_chain, sizeof m_chain);
+    WipeBytes(m_encryptKeys, sizeof m_encryptKeys);
+    WipeBytes(m_decryptKeys, sizeof m_decryptKeys);
+    WipeBytes(m_firstChain, sizeof m_firstChain);
+    WipeBytes(m_chain, sizeof m_chain);
 }
 
 void CRijndael::Fail(const char* message)
@@ -224,9 +218,26 @@ bool CRijndael::SetKey(const unsigned char* key, const unsigned char* chain, int
             m_decryptKeys[round][column] = (round == 0 || round == m_rounds) ? word : InvMixColumn(word);
         }
     }
-    Wipe(w, sizeof w);
+    WipeBytes(w, sizeof w);
     m_keySet = true;
     return true;
+}
+
+void CRijndael::CopyKey(const CRijndael& other, const unsigned char* chain)
+{
+    if (!other.m_keySet)
+        Fail("Object not Initialized");
+    std::memcpy(m_encryptKeys, other.m_encryptKeys, sizeof m_encryptKeys);
+    std::memcpy(m_decryptKeys, other.m_decryptKeys, sizeof m_decryptKeys);
+    m_keyLength = other.m_keyLength;
+    m_blockSize = other.m_blockSize;
+    m_rounds = other.m_rounds;
+    if (chain)
+        std::memcpy(m_firstChain, chain, 16);
+    else
+        std::memset(m_firstChain, 0, 16);
+    std::memcpy(m_chain, m_firstChain, 16);
+    m_keySet = true;
 }
 
 void CRijndael::EncryptOneBlock(const unsigned char* in, unsigned char* out)

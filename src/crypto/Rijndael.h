@@ -48,6 +48,11 @@ class CRijndael
     // stays unset then.
     bool SetKey(const unsigned char* key, const unsigned char* chain, int keyLength);
 
+    // Takes over the key schedules of `other` (which must have its key set) and starts a new chain at
+    // the 16 `chain` bytes (null means zeroes): the same state as SetKey with other's key, without
+    // expanding the key again.
+    void CopyKey(const CRijndael& other, const unsigned char* chain);
+
     // One 16-byte block through the cipher. Throw "Object not Initialized" before SetKey.
     void EncryptOneBlock(const unsigned char* in, unsigned char* out);
     void DecryptOneBlock(const unsigned char* in, unsigned char* out);

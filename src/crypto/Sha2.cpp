@@ -189,21 +189,14 @@ void Sha512Block(std::uint64_t* state, const unsigned char* block)
     for (int i = 0; i < 8; ++i)
         state[i] += v[i];
 }
-
-void Wipe(void* data, std::size_t size)
-{
-    volatile unsigned char* bytes = static_cast<volatile unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i)
-        bytes[i] = 0;
-}
 } // namespace
 
 Sha2::Sha2() = default;
 
 Sha2::~Sha2()
 {
-    Wipe(m_state, sizeof m_state);
-    Wipe(m_block, sizeof m_block);
+    WipeBytes(m_state, sizeof m_state);
+    WipeBytes(m_block, sizeof m_block);
     // The single-round key derivation leaves the vault key here.
     WipeString(m_digestText);
 }
@@ -229,7 +222,7 @@ void Sha2::Init(std::int32_t type)
         m_state[i] = initial[type][i];
     m_bitCountLow = 0;
     m_bitCountHigh = 0;
-    Wipe(m_block, sizeof m_block);
+    WipeBytes(m_block, sizeof m_block);
     m_blockUsed = 0;
 }
 
@@ -326,8 +319,8 @@ void Sha2::Final()
         m_digestText[2 * i] = digits[digest[i] >> 4];
         m_digestText[2 * i + 1] = digits[digest[i] & 0x0f];
     }
-    Wipe(digest, sizeof digest);
-    Wipe(m_block, sizeof m_block);
+    WipeBytes(digest, sizeof digest);
+    WipeBytes(m_block, sizeof m_block);
     m_finished = true;
 }
 

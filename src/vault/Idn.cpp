@@ -60,6 +60,12 @@ wxString EncodeLabel(const wxString& label)
         return label;
     return wxString::FromUTF8("xn--" + encoded);
 }
+// Where the host begins: after the first "://", else at the start. The host is a prefix of the rest.
+std::size_t HostStart(const wxString& url)
+{
+    const int scheme = url.Find("://");
+    return scheme == wxNOT_FOUND ? 0 : static_cast<std::size_t>(scheme) + 3;
+}
 } // namespace
 
 bool PunycodeEncode(const std::u32string& codePoints, std::string& output, std::size_t maxLength)
@@ -118,10 +124,7 @@ bool PunycodeEncode(const std::u32string& codePoints, std::string& output, std::
 
 wxString GetUrlHost(const wxString& url)
 {
-    wxString host = url;
-    const int scheme = host.Find("://");
-    if (scheme != wxNOT_FOUND)
-        host = host.Mid(static_cast<std::size_t>(scheme) + 3);
+    wxString host = url.Mid(HostStart(url));
     host = host.BeforeFirst('/');
     host = host.BeforeFirst(':');
     if (host.EndsWith("."))
@@ -148,7 +151,7 @@ wxString IdnEncodeUrl(const wxString& url)
     }
     if (joined == host)
         return url;
-    wxString result = url;
-    result.Replace(host, joined, false);
-    return result;
+    // The host itself is replaced, not an earlier copy of its text (say, inside the scheme).
+    const std::size_t start = HostStart(url);
+    return url.Left(start) + joined + url.Mid(start + host.length());
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -237,7 +238,7 @@ void Frame::AddGroup(long count, const wxString& name, const wxString& image, co
     Error(m_listgroups->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(data)), "list->SetItemData() failed");
 }
 
-void Frame::ShowVault(const Vault& vault)
+void Frame::ShowVault(Vault vault)
 {
     SetStatusText(wxEmptyString, 0);
     SetStatusText(wxEmptyString, 1);
@@ -257,7 +258,7 @@ void Frame::ShowVault(const Vault& vault)
     m_listgroups->Thaw();
 
     DeleteAllItems();
-    m_vault = vault;
+    m_vault = std::move(vault);
     VaultChanged();
     ShowingVault();
 

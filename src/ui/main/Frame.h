@@ -32,8 +32,9 @@ class Frame : public FBframe
     bool DataCommandsEnabled() const { return m_enabled; }
     bool EditingCommandsEnabled() const { return m_enabled && m_editable; }
 
-    // Fills the group list from a freshly parsed vault, keeps a copy of it and shows all its entries.
-    void ShowVault(const Vault& vault);
+    // Fills the group list from a freshly parsed vault, keeps it and shows all its entries. A vault
+    // handed over with std::move is kept without a copy.
+    void ShowVault(Vault vault);
 
   protected:
     // The lists.

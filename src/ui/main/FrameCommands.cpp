@@ -26,6 +26,7 @@
 #include <wx/utils.h>
 
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -548,8 +549,10 @@ void Frame::EventOpenDone(wxEVENT& event)
     {
         Vault vault;
         parsed = ParseXml(std::string_view(data->data(), data->size()), VaultKeyText(), vault);
+        // The decrypted text is not needed once parsed; the window keeps the vault itself.
+        data.reset();
         if (parsed)
-            ShowVault(vault);
+            ShowVault(std::move(vault));
     }
     else
         Error(false, "opendone without data");

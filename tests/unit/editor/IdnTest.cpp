@@ -91,6 +91,8 @@ TEST(IdnEncodeUrl, ConvertsOnlyTheInternationalLabels)
          ".jp",
          "http://xn--r8jz45g.jp"},
         {"http://a..b\xc3\xbc.c/", "http://a..xn--b-eha.c/"},
+        // The host's own text is converted even when the same text comes earlier.
+        {"\xc3\xbc://\xc3\xbc/", "\xc3\xbc://xn--tda/"},
     };
     for (const auto& [url, expected] : cases)
         EXPECT_EQ(IdnEncodeUrl(wxString::FromUTF8(url)).utf8_string(), expected) << url;

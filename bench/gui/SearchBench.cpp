@@ -1,0 +1,98 @@
+#include "BenchSupport.h"
+#include "Benchwindow.h"
+
+#include "ui/main/EntryRules.h"
+#include "ui/main/Listsites.h"
+#include "vault/ListModel.h"
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/srchctrl.h>
+
+#include <memory>
+
+// Search: typing a query into the main window's search field over the generated vault, one keystroke
+// at a time. The model filter (SearchAccounts) is the reference; the window's whole handling of each
+// keystroke (the filter, then the site-list refill) the subject; the goal is at most twice the filter.
+// The group figure does the same for selecting a group row. The filters run over the window's own copy
+// of the vault, so that both sides read the same memory.
+namespace
+{
+const wxString Query = "entry 04217";
+const std::vector<wxString> Selection = {"Group 07"};
+
+// The window showing the generated vault; closed with the other windows when wx shuts down.
+Benchwindow& Window()
+{
+    static Benchwindow* window = []
+    {
+        Benchwindow* made = new Benchwindow();
+        made->ShowVault(GenerateVault(Scale().m_entries, BenchKey(50), true));
+        SettleWindows();
+        return made;
+    }();
+    return *window;
+}
+
+void Filter(benchmark::State& state)
+{
+    const Vault& vault = Window().m_vault;
+    for (auto _ : state)
+        for (std::size_t typed = 1; typed <= Query.length(); ++typed)
+            benchmark::DoNotOptimize(SearchAccounts(vault, Query.Left(typed), false));
+}
+
+void Keystrokes(benchmark::State& state)
+{
+    Benchwindow& window = Window();
+    wxCommandEvent event(wxEVT_TEXT);
+    for (auto _ : state)
+    {
+        for (std::size_t typed = 1; typed <= Query.length(); ++typed)
+        {
+            window.m_searchctrl->ChangeValue(Query.Left(typed));
+            window.OnSearchUpdated(event);
+        }
+    }
+    const std::size_t expected = SearchAccounts(window.m_vault, Query, false).size();
+    if (static_cast<std::size_t>(window.m_listsites->GetItemCount()) != expected)
+        state.SkipWithError("the site list does not show the search's matches");
+}
+
+void GroupFilter(benchmark::State& state)
+{
+    const Vault& vault = Window().m_vault;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AccountsForGroups(vault, Selection));
+}
+
+void GroupRefill(benchmark::State& state)
+{
+    Benchwindow& window = Window();
+    for (auto _ : state)
+        window.ShowSitesForGroups(Selection);
+    if (window.m_listsites->GetItemCount() == 0)
+        state.SkipWithError("the site list was not filled");
+}
+} // namespace
+
+void SettleWindows()
+{
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_ALL);
+    else
+        wxTheApp->Yield(true);
+}
+
+BRIMEL_BENCHMARKS(RegisterSearch)
+{
+    benchmark::RegisterBenchmark("search/reference/model filter, a query typed key by key", Filter)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("search/subject/search field handling, the same keys", Keystrokes)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("group_refill/reference/group filter", GroupFilter)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("group_refill/subject/site-list refill for a group", GroupRefill)
+        ->Unit(benchmark::kMillisecond);
+}
