@@ -256,6 +256,8 @@ void FBframe::BuildPanes()
     m_panellower->Layout();
 
     m_splittersites->SplitHorizontally(m_panelsites, m_panellower, -250);
+    // The lower pane keeps its 250 pixels when the window grows; the site list takes the rest.
+    m_splittersites->SetSashGravity(1.0);
     rightSizer->Add(m_splittersites, 1, wxEXPAND, 5);
     m_panelright->SetSizer(rightSizer);
     m_panelright->Layout();
