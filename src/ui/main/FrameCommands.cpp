@@ -6,6 +6,7 @@
 #include "app/BaseUrl.h"
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
+#include "app/LaunchBrowser.h"
 #include "app/Login.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
@@ -457,7 +458,7 @@ void Frame::OnMenuDelete(wxCommandEvent&)
 
 void Frame::OnMenuHelp(wxCommandEvent&)
 {
-    wxLaunchDefaultBrowser("http://" + ServiceDomain() + "/docs/help.php?from=brimel");
+    LaunchBrowser("http://" + ServiceDomain() + "/docs/help.php?from=brimel");
 }
 
 void Frame::OnMenuAbout(wxCommandEvent&)
