@@ -43,7 +43,7 @@ TEST(ReplyParse, DocumentsThatAreNotValidRepliesFail)
         {"not xml", "this is not xml <", nullptr},
         {"truncated", "<korvatin rc=\"OK\"><row a=\"1\"/>", nullptr},
         {"empty", "", nullptr},
-        {"other root", "<lastpass rc=\"OK\"/>", "XML parse error row=1 col=1 desc="},
+        {"other root", "<otherroot rc=\"OK\"/>", "XML parse error row=1 col=1 desc="},
         {"no rc", "<korvatin ok=\"1\"><row/></korvatin>", "XML parse error row=1 col=1 desc="},
         {"text between rows", "<korvatin rc=\"OK\"><a/>text<b/></korvatin>",
          "XML parse error row=1 col=1 desc="},

@@ -170,7 +170,7 @@ TEST_F(ThreadSendTest, BodiesThatAreNotValidRepliesGiveErrorcode3)
 {
     const char* bodies[] = {
         "not xml at all <",
-        "<lastpass rc=\"OK\"/>",
+        "<otherroot rc=\"OK\"/>",
         "<korvatin><row/></korvatin>",
         "<korvatin rc=\"OK\"><a/>text<b/></korvatin>",
     };
