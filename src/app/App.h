@@ -49,6 +49,9 @@ class App : public wxApp
 
     // The request pool (with its receive and time-out pools); null outside OnInit..OnExit.
     ThreadSend* RequestPool() const { return m_requestPool.get(); }
+    // Start and stop the request pool; the tests also stop it to see requests that cannot be queued.
+    void StartRequestPool();
+    void StopRequestPool();
 
     // The main window; null before OnInit has made it.
     Frame* MainFrame() const { return m_frame; }
@@ -101,8 +104,6 @@ class App : public wxApp
     void InstallCrashHandler();
     void CreateSystemDescription();
     void DeleteSystemDescription();
-    void StartRequestPool();
-    void StopRequestPool();
     void RunTrackingCookie(const wxString& fileName);
     void CheckClipboard();
 

@@ -1,6 +1,7 @@
 #include "app/Login.h"
 
 #include "app/Diagnostics.h"
+#include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
 #include "crypto/FieldCipher.h"
@@ -343,9 +344,9 @@ bool ReadVerifyReply(wxEVENT& event, VerifyReply& reply)
     reply = VerifyReply();
     reply.command = command;
     reply.transportRc = event.Has("rc") ? event.GetLong("rc") : 2;
-    XmlHolder holder(event);
     if (reply.transportRc == 0)
     {
+        XmlHolder holder(event);
         if (XmlReply* xml = holder.Get())
         {
             reply.resultCode = xml->GetXMLRC();
@@ -431,6 +432,7 @@ void FinishLogin(LoginHost& host, const LoginData& data)
     LocalCopy copy = MakeLocalCopy(Properties().GetString("keyhextemp"), data);
     if (!copy.ok)
     {
+        DropPendingOpen(Properties());
         host.ShowMessage(
             _("We could not log you in to your account, due to a multifactor authentication error."),
             _("Multifactor Authentication Error"), wxOK | wxICON_ERROR);
@@ -447,7 +449,10 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply)
 {
     host.CloseProgressWindow();
     long rc = reply.Has("rc") ? reply.GetLong("rc") : 2;
-    XmlHolder holder(reply);
+    // Only a reply that arrived carries a parsed document.
+    XmlHolder holder(rc == 0 ? reply.GetXmlData() : nullptr);
+    if (rc == 0)
+        reply.SetXmlData(nullptr);
     std::int32_t sent = IterationCount();
     LoginOutcome outcome = ReadLoginReply(rc, rc == 0 ? holder.Get() : nullptr, sent);
     switch (outcome.step)

@@ -11,7 +11,7 @@ PendingOpenResult TakePendingOpen(PropertyStore& properties)
             properties.SetString("emailtemp", wxString());
             properties.SetString("email", email);
         }
-        result.showEmail = true;
+        result.showEmail = !email.empty();
         result.email = email;
     }
     if (properties.Has("keyhextemp"))
@@ -26,4 +26,11 @@ PendingOpenResult TakePendingOpen(PropertyStore& properties)
         }
     }
     return result;
+}
+
+void DropPendingOpen(PropertyStore& properties)
+{
+    for (const char* key : {"keyhextemp", "emailtemp"})
+        if (properties.Has(key))
+            properties.SetString(key, wxString());
 }

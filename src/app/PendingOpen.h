@@ -14,6 +14,10 @@ struct PendingOpenResult
 };
 
 // Moves the log-in results that the open window left waiting ("emailtemp", "keyhextemp") to "email"
-// and "keyhex". An empty waiting value leaves the previous one in place; only a waiting key means that
-// data was loaded, and editing is allowed when "loc" is "korvatin".
+// and "keyhex". An empty waiting value leaves the previous one in place (and the status bar alone);
+// only a waiting key means that data was loaded, and editing is allowed when "loc" is "korvatin".
 PendingOpenResult TakePendingOpen(PropertyStore& properties);
+
+// Forgets the waiting results of an attempt that failed or was abandoned, so that a later Cancel
+// keeps the vault, key and address that were open before.
+void DropPendingOpen(PropertyStore& properties);

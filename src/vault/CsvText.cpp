@@ -1,6 +1,7 @@
 #include "vault/CsvText.h"
 
 #include "crypto/Codings.h"
+#include "vault/ListModel.h"
 #include "vault/SecretText.h"
 
 namespace
@@ -42,7 +43,8 @@ SecureString FormatCsv(const Vault& vault)
         AppendField(csv, username);
         WipeText(username);
         csv.push_back(',');
-        wxString password = GetAccountPassword(account);
+        // A password shared in hidden is not ours to hand out, here no more than by copying it.
+        wxString password = IsSharedIn(account) ? wxString() : GetAccountPassword(account);
         AppendField(csv, password);
         WipeText(password);
         for (const char* name : {"extra", "name", "group", "fav"})

@@ -31,7 +31,7 @@ void SetOn(RequestParams& params, const Account& record, const char* name)
         params[name] = "on";
 }
 
-wxString IdOrZero(const Account& record, const char* name)
+wxString IdOrZero(const Account& record, const wxString& name)
 {
     return HasAttribute(record.m_attributes, name) ? Attr(record, name) : wxString("0");
 }
@@ -60,12 +60,6 @@ SaveDecision Refuse(const wxString& message)
     return decision;
 }
 
-const wxString& IdName(const Account& record)
-{
-    static const wxString aid("aid");
-    static const wxString appaid("appaid");
-    return record.m_application ? appaid : aid;
-}
 } // namespace
 
 SaveDecision DecideSave(const Account& record, const wxString& name, const wxString& group,
@@ -82,6 +76,9 @@ SaveDecision DecideSave(const Account& record, const wxString& name, const wxStr
     {
         if (share.m_id == current && share.m_readOnly)
             return Refuse(_("Sorry, this shared folder is read-only."));
+        // A folder whose key could not be obtained (the placeholder has no name either) takes nothing.
+        if (share.m_key.empty())
+            continue;
         if (share.m_name == top)
         {
             if (share.m_readOnly)
@@ -103,8 +100,9 @@ SaveDecision DecideSave(const Account& record, const wxString& name, const wxStr
         if (decision.m_folder != current)
             return Refuse(_("ERROR: Moving sites between shared folders is currently not supported."));
     }
-    const bool existing =
-        HasAttribute(record.m_attributes, "aid") || HasAttribute(record.m_attributes, "appaid");
+    if (decision.m_key.empty())
+        return Refuse(_("Sorry, this entry cannot be saved: its encryption key is not available."));
+    const bool existing = HasEntryId(record);
     const bool individual = Attr(record, "individualshare") == "1";
     if (existing && !decision.m_folder.empty() && decision.m_folder != current)
     {
@@ -196,7 +194,7 @@ RequestParams BuildUpdateRequest(const Account& r, const wxString& key, const wx
     p["url"] = Hex(Attr(r, "url"));
     p["username"] = Enc(key, Attr(r, "username"));
     p["password"] = Enc(key, Attr(r, "password"));
-    p["aid"] = IdOrZero(r, "aid");
+    p["aid"] = IdOrZero(r, EntryIdName(r));
     p["openid_url"] = "";
     p["basic_auth"] = Attr(r, "basic_auth");
     SetOn(p, r, "never_autofill");
@@ -248,7 +246,7 @@ RequestParams BuildUploadRequest(const Account& r, const wxString& key, const wx
         p["fields0formname" + index] = GetAttribute(fields[n], "formname");
     }
     if (!individual)
-        p["todelete"] = Attr(r, "aid") + ",";
+        p["todelete"] = GetAttribute(r.m_attributes, EntryIdName(r)) + ",";
     return p;
 }
 
@@ -260,8 +258,8 @@ Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid)
         a["sharefolderid"] = a["newsharefolderid"];
         a.erase("newsharefolderid");
     }
-    const wxString& idName = IdName(record);
-    if (record.m_application || HasAttribute(a, "aid"))
+    const wxString& idName = EntryIdName(record);
+    if (record.m_application || HasEntryId(record))
     {
         const wxString id = Attr(record, idName.c_str());
         for (Account& existing : records.m_accounts)
@@ -281,7 +279,7 @@ Account ApplyUploadAck(Vault& records, Account record, const wxString& rowAid)
     AttributeMap& a = record.m_attributes;
     a["sharefolderid"] = Attr(record, "newsharefolderid");
     a.erase("newsharefolderid");
-    const wxString& idName = IdName(record);
+    const wxString& idName = EntryIdName(record);
     if (Attr(record, "individualshare") != "1")
     {
         const wxString id = Attr(record, idName.c_str());

@@ -107,6 +107,23 @@ EntryKind GetEntryKind(const Account& account)
     return EntryKind::Site;
 }
 
+const wxString& EntryIdName(const Account& account)
+{
+    static const wxString appaid("appaid");
+    static const wxString aid("aid");
+    static const wxString id("id");
+    if (account.m_application)
+        return appaid;
+    if (!HasAttribute(account.m_attributes, aid) && HasAttribute(account.m_attributes, id))
+        return id;
+    return aid;
+}
+
+bool HasEntryId(const Account& account)
+{
+    return HasAttribute(account.m_attributes, EntryIdName(account));
+}
+
 wxString NoGroupName()
 {
     return _("(none)");

@@ -84,6 +84,12 @@ enum class EntryKind
 
 EntryKind GetEntryKind(const Account& account);
 
+// The name of the entry's identifier: "appaid" for an application, "aid" for an entry read from the
+// blob, "id" for one read from the XML form, which carries no "aid"; "aid" for a new entry.
+const wxString& EntryIdName(const Account& account);
+// True when the entry already has an identifier, that is, it exists on the service.
+bool HasEntryId(const Account& account);
+
 // The "url" of a shared-folder marker entry.
 extern const wxString FolderMarkerUrl;
 

@@ -95,6 +95,11 @@ wxString GroupInFolder(const wxString& group, const wxString& folderName)
         return group.Mid(folderName.length() + 1);
     return group;
 }
+bool IsMarkerOf(const Account& entry, const Share& share)
+{
+    return !entry.m_application && GetAttribute(entry.m_attributes, "url") == FolderMarkerUrl &&
+           GetAttribute(entry.m_attributes, "aid") == share.m_id;
+}
 } // namespace
 
 SecureString WriteEntry(const Account& account, const wxString& keyText)
@@ -148,6 +153,10 @@ std::string SerialiseVault(const Vault& vault, const wxString& keyText)
             const SecureString folderKey = Utf8Secret(share.m_key);
             for (const Account* entry : entries->second)
             {
+                // The "SHAR" chunk makes the folder's marker again when read; written as an entry it
+                // would come back once more with every export.
+                if (IsMarkerOf(*entry, share))
+                    continue;
                 wxString group = GroupInFolder(GetAttribute(entry->m_attributes, "group"), share.m_name);
                 WriteEntryTo(blob, *entry, View(folderKey), group);
                 WipeText(group);

@@ -17,6 +17,14 @@ void Tell(const wxString& text)
 {
     Prompts().MessageBox(text, "Message", wxOK | wxICON_INFORMATION);
 }
+
+void ShowConnectivityFailure(const wxString& detail)
+{
+    Prompts().MessageBox(_("We could not connect to the Internet.\nPlease check your Internet settings and "
+                           "try again.\nError: ") +
+                             detail,
+                         _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
+}
 } // namespace
 
 Frameedit::Frameedit(const wxEVENT& request, const Account& record, Vault* records,
@@ -53,7 +61,7 @@ void Frameedit::HideRow(wxWindow* control)
 
 void Frameedit::ChooseLayout()
 {
-    const bool existing = HasAttribute(m_record.m_attributes, "aid");
+    const bool existing = HasEntryId(m_record);
     switch (GetEntryKind(m_record))
     {
     case EntryKind::SecureNote:
@@ -138,13 +146,12 @@ void Frameedit::OnSave(wxCommandEvent&)
         request.SetString(name, value);
     request.SetCallback(this, ReceiverEdit, upload ? "uploadaccountsack" : "updateack");
     ThreadSend* pool = wxGetApp().RequestPool();
-    if (pool == nullptr)
-    {
-        Error(false, "Frameedit::OnSave no request pool");
-        wxGetApp().CloseProgressWindow();
+    Error(pool != nullptr, "Frameedit::OnSave no request pool");
+    if (pool != nullptr && pool->Post(request, upload ? "uploadaccounts" : "update"))
         return;
-    }
-    pool->Post(request, upload ? "uploadaccounts" : "update");
+    // A request that never reached the queue gets no reply: end the wait here.
+    wxGetApp().CloseProgressWindow();
+    ShowConnectivityFailure(_("the request could not be sent"));
 }
 
 void Frameedit::OnUploadReply(wxEVENT& event)
@@ -158,17 +165,14 @@ void Frameedit::OnUploadReply(wxEVENT& event)
 
 void Frameedit::HandleAck(wxEVENT& event, const wxString& rowName, bool upload)
 {
-    XmlHolder holder(event);
     wxGetApp().CloseProgressWindow();
     if (event.GetLong("rc") != 0)
     {
-        Prompts().MessageBox(
-            _("We could not connect to the Internet.\nPlease check your Internet settings and try "
-              "again.\nError: ") +
-                event.GetString("errordesc"),
-            _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
+        ShowConnectivityFailure(event.GetString("errordesc"));
         return;
     }
+    // Only a reply that arrived carries a parsed document.
+    XmlHolder holder(event);
     if (holder.GetXMLRC() != "OK")
         return;
     const XmlReply* reply = holder.Get();

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/Diagnostics.h"
 #include "app/LaunchBrowser.h"
+#include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
 #include "app/UserPrompts.h"
@@ -328,19 +329,31 @@ void Frameopen::SendVerifyRequest(const VerifyRequest& request)
     for (const auto& [key, value] : request.parameters)
         event.SetString(key, value);
     event.SetCallback(this, ReceiverOpen, request.replyCommand);
-    if (ThreadSend* pool = wxGetApp().RequestPool())
-        pool->Post(event, request.command);
+    Send(event, request.command);
+}
+
+bool Frameopen::Send(wxEVENT& request, const wxString& command)
+{
+    ThreadSend* pool = wxGetApp().RequestPool();
+    if (pool != nullptr && pool->Post(request, command))
+        return true;
+    // A request that never reached the queue gets no reply: end the wait here.
+    Error(pool != nullptr, "Frameopen no request pool");
+    CloseProgressWindow();
+    ShowConnectivityFailure(*this, 2);
+    return false;
 }
 
 void Frameopen::PostRequest(wxEVENT& request, const wxString& command)
 {
     request.SetCallback(this, ReceiverOpen, "brimelgetdataack");
-    if (ThreadSend* pool = wxGetApp().RequestPool())
-        pool->Post(request, command);
+    Send(request, command);
 }
 
 void Frameopen::ShowMessage(const wxString& message, const wxString& caption, long style)
 {
+    // Every message here ends the attempt unopened; what it left waiting must not be taken later.
+    DropPendingOpen(Properties());
     Prompts().MessageBox(message, caption, style);
 }
 
@@ -411,11 +424,14 @@ void Frameopen::ClickCancel()
 
 void Frameopen::OnCloseWindow(wxCloseEvent&)
 {
+    DropPendingOpen(Properties());
     NotifyCaller("ok");
 }
 
 void Frameopen::OnCancel(wxCommandEvent&)
 {
+    // Whatever an unfinished attempt left waiting stays out: the previous open remains in place.
+    DropPendingOpen(Properties());
     NotifyCaller("ok");
 }
 

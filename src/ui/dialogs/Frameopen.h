@@ -93,6 +93,8 @@ class Frameopen : public FBframeopen, public LocalDataHost, public LoginHost
     void GrowToFit();
     void AddEmail(const wxString& typed, const wxString& password);
     std::vector<wxString> Items(const wxComboBox* box) const;
+    // Queues a request; when it cannot be queued, closes the progress window and says so.
+    bool Send(wxEVENT& request, const wxString& command);
 
     LiveReceiver m_receiver{this};
     wxEVENT m_request;

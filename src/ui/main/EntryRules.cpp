@@ -12,7 +12,6 @@
 
 namespace
 {
-const wxString KeyAid("aid");
 const wxString KeyAppaid("appaid");
 const wxString KeySharefolderid("sharefolderid");
 
@@ -152,7 +151,7 @@ DeletePlan PlanDelete(const Vault& vault, const std::vector<const Account*>& acc
         if (!plan.m_ids.empty())
             plan.m_ids += ",";
         plan.m_ids += account->m_application ? "app" + GetAttribute(attributes, KeyAppaid)
-                                             : GetAttribute(attributes, KeyAid);
+                                             : GetAttribute(attributes, EntryIdName(*account));
     }
     plan.m_outcome = any ? DeletePlan::Outcome::Ready : DeletePlan::Outcome::NothingSelected;
     return plan;
@@ -167,13 +166,13 @@ std::size_t RemoveDeletedAccounts(Vault& vault, const wxString& ids)
         wxString piece = rest.BeforeFirst(',');
         bool application = piece.StartsWith("app");
         wxString id = application ? piece.Mid(3) : piece;
-        const wxString& key = application ? KeyAppaid : KeyAid;
         if (!piece.empty())
         {
             auto found = std::find_if(vault.m_accounts.begin(), vault.m_accounts.end(),
-                                      [&](const Account& a) {
-                                          return HasAttribute(a.m_attributes, key) &&
-                                                 GetAttribute(a.m_attributes, key) == id;
+                                      [&](const Account& a)
+                                      {
+                                          return a.m_application == application && HasEntryId(a) &&
+                                                 GetAttribute(a.m_attributes, EntryIdName(a)) == id;
                                       });
             if (found != vault.m_accounts.end())
             {

@@ -238,16 +238,21 @@ void Frame::AddGroup(long count, const wxString& name, const wxString& image, co
     Error(m_listgroups->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(data)), "list->SetItemData() failed");
 }
 
-void Frame::ShowVault(Vault vault)
+void Frame::FillGroups(const Vault& vault)
 {
-    SetStatusText(wxEmptyString, 0);
-    SetStatusText(wxEmptyString, 1);
-    m_listgroups->Freeze();
     ClearGroups();
     for (const GroupLine& line : GroupLines(vault))
         AddGroup(line.m_count, line.m_name, line.m_image,
                  line.m_special ? Colours::BuiltinGroupText() : wxColour());
     RestripeList(m_listgroups, true);
+}
+
+void Frame::ShowVault(Vault vault)
+{
+    SetStatusText(wxEmptyString, 0);
+    SetStatusText(wxEmptyString, 1);
+    m_listgroups->Freeze();
+    FillGroups(vault);
 
     // The site list is filled from the new vault below, not from the one being replaced.
     m_suppressGroupSelection = true;

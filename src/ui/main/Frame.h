@@ -49,6 +49,8 @@ class Frame : public FBframe
     void AddSite(const Account& account);
     void AddDetails(const Account& account);
     void ClearGroups();
+    // Fills the group list with the groups of `vault` and their counts, in the list's sort order.
+    void FillGroups(const Vault& vault);
     void DeleteAllItems();
     void ClearDetails();
     void RestripeList(wxListCtrl* list, bool sortFirst);
@@ -138,8 +140,8 @@ class Frame : public FBframe
     // Rebuilds what the site list keeps per account of m_vault (parsed dates, name order). Needed
     // after an account of m_vault was changed in place; added or removed accounts are noticed.
     void VaultChanged();
-    // After accounts of m_vault were added, replaced or removed: rebuilds the site cache and refills
-    // the site list through the search.
+    // After accounts of m_vault were added, replaced or removed: rebuilds the site cache, the group
+    // list (a new group shows at once, every count follows) and refills the site list through the search.
     void RecordsChanged();
 
     // The loaded vault; the site rows point into its accounts.

@@ -8,6 +8,7 @@
 #include "app/FileHelpers.h"
 #include "app/LaunchBrowser.h"
 #include "app/Login.h"
+#include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
 #include "app/UserPrompts.h"
@@ -501,6 +502,13 @@ void Frame::RecordsChanged()
     // The site rows point into m_vault's accounts, which the editor has just added to or replaced.
     DeleteAllItems();
     VaultChanged();
+    // The search below selects its own row in the refilled group list.
+    m_listgroups->Freeze();
+    m_suppressGroupSelection = true;
+    FillGroups(m_vault);
+    m_suppressGroupSelection = false;
+    SetStatusText(CountsText(CountGroupNames(m_vault), m_vault.m_accounts.size()), 1);
+    m_listgroups->Thaw();
     wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
     OnSearchUpdated(search);
 }
@@ -557,6 +565,9 @@ void Frame::EventOpenDone(wxEVENT& event)
     }
     else
         Error(false, "opendone without data");
+    // A vault that could not be read leaves nothing waiting for a later Cancel to take.
+    if (!parsed)
+        DropPendingOpen(Properties());
     if (app != nullptr)
     {
         if (parsed)
@@ -603,7 +614,6 @@ void Frame::EventDeleteAck(wxEVENT& event)
     if (app != nullptr)
         app->CloseProgressWindow();
     long rc = event.GetLong("rc");
-    XmlHolder holder(event);
     if (rc != 0)
     {
         Prompts().MessageBox(
@@ -613,6 +623,7 @@ void Frame::EventDeleteAck(wxEVENT& event)
             _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
         return;
     }
+    XmlHolder holder(event);
     if (holder.GetXMLRC() != wxString("OK"))
         return;
     XmlReply* reply = holder.Get();

@@ -107,3 +107,36 @@ TEST_F(EditingStories, AddEditNoteMoveAndDeleteShowInTheListAndTheService)
     EXPECT_EQ(FindByName(afterDelete, "Safe combination"), nullptr);
     EXPECT_NE(FindByName(afterDelete, "Locker"), nullptr);
 }
+
+// A group that the editor creates stands in the group list at once, with its count.
+TEST_F(EditingStories, ANewGroupShowsInTheGroupListAtOnceWithItsCount)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword));
+    auto groupCount = [this](const wxString& name) -> wxString
+    {
+        wxListCtrl* groups = Groups();
+        for (long row = 0; groups != nullptr && row < groups->GetItemCount(); ++row)
+            if (groups->GetItemText(row, 0) == name)
+                return groups->GetItemText(row, 1);
+        return "absent";
+    };
+    ASSERT_EQ(groupCount("Hobbies"), "absent");
+    ASSERT_TRUE(Edit(IdMenuAddSite,
+                     [&](wxTopLevelWindow* editor)
+                     {
+                         Type(editor, "url", "https://club.example.org/");
+                         Type(editor, "name", "Chess club");
+                         Type(editor, "group", "Hobbies");
+                         Type(editor, "username", "knight");
+                         Type(editor, "password", "e4-e5-Nf3");
+                     }));
+    EXPECT_EQ(groupCount("Hobbies"), "1");
+    ASSERT_TRUE(Edit(IdMenuAddSite,
+                     [&](wxTopLevelWindow* editor)
+                     {
+                         Type(editor, "url", "https://choir.example.org/");
+                         Type(editor, "name", "Choir");
+                         Type(editor, "group", "Hobbies");
+                     }));
+    EXPECT_EQ(groupCount("Hobbies"), "2");
+}

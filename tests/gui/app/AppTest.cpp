@@ -145,12 +145,13 @@ TEST_F(AppTest, FinishOpenWithAnEmptyWaitingKeyLeavesTheCommandsAlone)
     Properties().SetString("keyhex", "earlier");
     Properties().SetString("keyhextemp", "");
     Properties().SetString("emailtemp", "");
+    Main()->SetStatusText("earlier@example.test", 0);
     ASSERT_TRUE(wxGetApp().OpenTaskWindow(TaskKind::Open, openTask.Factory("open")));
 
     wxGetApp().FinishOpen();
     EXPECT_FALSE(Main()->DataCommandsEnabled());
     EXPECT_EQ(Properties().GetString("keyhex"), "earlier");
-    EXPECT_EQ(Main()->GetStatusBar()->GetStatusText(0), "");
+    EXPECT_EQ(Main()->GetStatusBar()->GetStatusText(0), "earlier@example.test"); // the address stays
     EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Open), nullptr);
 }
 } // namespace

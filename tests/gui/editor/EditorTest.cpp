@@ -1,4 +1,6 @@
 #include "Probes.h"
+#include "app/App.h"
+#include "app/Diagnostics.h"
 #include "app/PropertyStore.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPrompts.h"
@@ -67,6 +69,12 @@ TEST(Editor, TitlesGroupsAndApplicationLabel)
     EXPECT_EQ(site->m_comboGroup->GetString(0), "Alpha");
     EXPECT_EQ(site->m_comboGroup->GetValue(), "Work");
     site->Destroy();
+    Account xmlForm = Site(); // the XML form names the entry by "id"
+    xmlForm.m_attributes.erase("aid");
+    xmlForm.m_attributes["id"] = "11";
+    auto* existing = new EditProbe(request, xmlForm, &records);
+    EXPECT_EQ(existing->GetTitle(), "Edit Site Information");
+    existing->Destroy();
     Account app;
     app.m_application = true;
     app.m_attributes = {{"appaid", "3"}, {"appname", "tool.exe"}};
@@ -132,6 +140,41 @@ TEST(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
     EXPECT_EQ(GetAttribute(saved.m_attributes, "url"), "https://xn--bcher-kva.example/x");
     EXPECT_EQ(GetAttribute(saved.m_attributes, "group"), "Team\\Sub");
     EXPECT_EQ(GetAttribute(saved.m_attributes, "newsharefolderid"), "9");
+    editor->Destroy();
+    GuiTest::Pump();
+}
+// A save whose request cannot be queued, and one whose request fails on the way, both end the wait
+// with the connectivity message; a failure that brought no reply reports no missing document.
+TEST(Editor, FailedRequestsCloseTheProgressWindowAndSaySo)
+{
+    ScriptedPrompts prompts;
+    Vault records = Records();
+    Properties().SetString("keyhex", wxString(64, 'b'));
+    wxEVENT request;
+    auto* editor = new EditProbe(request, Site(), &records);
+    editor->m_comboGroup->SetValue("Team"); // stays in its folder
+    wxGetApp().StopRequestPool();
+    editor->Save();
+    GuiTest::Pump();
+    wxGetApp().StartRequestPool();
+    EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_EQ(prompts.Messages()[0].caption, "Internet Connectivity Failure");
+
+    Diagnostics::ResetForTests();
+    wxGetApp().OpenProgressWindow();
+    wxEVENT failed(ReceiverEdit);
+    failed.SetString("cmd", "updateack");
+    failed.SetLong("rc", 2);
+    failed.SetString("errordesc", "Could not connect");
+    editor->OnUploadReply(failed);
+    GuiTest::Pump();
+    EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
+    ASSERT_EQ(prompts.Messages().size(), 2u);
+    EXPECT_TRUE(prompts.Messages()[1].text.EndsWith("Error: Could not connect"));
+    for (const wxString& entry : Diagnostics::BufferedEntries())
+        EXPECT_FALSE(entry.Contains("xmldata")) << entry;
+    Diagnostics::ResetForTests();
     editor->Destroy();
     GuiTest::Pump();
 }

@@ -467,7 +467,8 @@ TEST_F(CommandsTest, CsvExportReadsBackWithPythonsCsvModule)
         ASSERT_EQ(fields.size(), 7u);
         EXPECT_EQ(fields[0], AccountUrl(account));
         EXPECT_EQ(fields[1], GetAccountUsername(account));
-        EXPECT_EQ(fields[2], GetAccountPassword(account));
+        // A password shared in hidden stays out, as it does from the clipboard.
+        EXPECT_EQ(fields[2], IsSharedIn(account) ? wxString() : GetAccountPassword(account));
         EXPECT_EQ(fields[3], GetAttribute(account.m_attributes, "extra"));
         EXPECT_EQ(fields[4], GetAttribute(account.m_attributes, "name"));
         EXPECT_EQ(fields[5], GetAttribute(account.m_attributes, "group"));
@@ -493,5 +494,47 @@ TEST_F(CommandsTest, OpenDoneShowsAParsedVaultAndKeepsTheOldOneOnAFailedParse)
     opened.SetLong("xmldata", GiveOpenData(SecureString(good)));
     m_frame->Events(opened);
     EXPECT_TRUE(Names().empty());
+}
+// A vault that does not read leaves its waiting key behind for nobody: the Cancel that may follow
+// keeps the key and address of the vault on show.
+TEST_F(CommandsTest, AFailedParseThenCancelKeepsTheKeyAndAddressOnShow)
+{
+    Properties().SetString("keyhex", "earlier-key");
+    Properties().SetString("email", "earlier@example.com");
+    Properties().SetString("keyhextemp", "waiting-key");
+    Properties().SetString("emailtemp", "other@example.com");
+    const char bad[] = "this is no vault";
+    wxEVENT failed(ReceiverFrame);
+    failed.SetString("cmd", "opendone");
+    failed.SetString("action", "parsexml");
+    failed.SetLong("xmldata", GiveOpenData(SecureString(bad)));
+    m_frame->Events(failed);
+    wxEVENT cancelled(ReceiverFrame);
+    cancelled.SetString("cmd", "opendone");
+    cancelled.SetString("action", "ok");
+    m_frame->Events(cancelled);
+    EXPECT_TRUE(Properties().GetString("keyhex") == "earlier-key"); // keys stay unprinted
+    EXPECT_EQ(Properties().GetString("email"), "earlier@example.com");
+}
+
+// What the editor adds or changes shows in the group list at once, new groups and counts alike.
+TEST_F(CommandsTest, EditorChangesRefillTheGroupListWithCounts)
+{
+    auto count = [this](const wxString& name) -> wxString
+    {
+        long row = FrameProbe::FindRow(m_frame->m_listgroups, name);
+        return row < 0 ? wxString("absent") : m_frame->m_listgroups->GetItemText(row, 1);
+    };
+    EXPECT_EQ(count("Hobbies"), "absent");
+    for (const char* expected : {"1", "2"})
+    {
+        Account site;
+        site.m_attributes = {
+            {"aid", expected}, {"name", "Club"}, {"group", "Hobbies"}, {"url", "https://club.example.org/"}};
+        m_frame->m_vault.m_accounts.push_back(site);
+        m_frame->RecordsChanged();
+        GuiTest::Pump();
+        EXPECT_EQ(count("Hobbies"), expected);
+    }
 }
 } // namespace

@@ -34,6 +34,7 @@ class FrameProbe : public Frame
     using Frame::m_textnotes;
     using Frame::m_toolbar;
     using Frame::m_vault;
+    using Frame::RecordsChanged;
     using Frame::VaultChanged;
 
     // Shown at a fixed size: the test X server has no window manager to maximise it.

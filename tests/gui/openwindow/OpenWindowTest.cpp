@@ -313,3 +313,77 @@ TEST_F(OpenWindow, CapsLockNoticeFollowsTheKeyboardLock)
     window->PasswordField()->ProcessWindowEvent(typed);
     EXPECT_FALSE(window->CapsLockNoticeShown());
 }
+
+// An attempt that fails (wrong password, data that does not read, a second-factor error) and a
+// Cancel after it leave the vault, key and address that were open before exactly as they were.
+TEST_F(OpenWindow, CancelAfterAFailedAttemptKeepsThePreviousOpen)
+{
+    const wxString key = DeriveKeyHex("someone@example.com", Password);
+    const wxString home = wxString::FromUTF8(std::getenv("HOME"));
+    const wxString good = home + "/good_kvs.xml";
+    const wxString broken = home + "/broken_kvs.xml";
+    {
+        std::ofstream file(good.utf8_string(), std::ios::binary);
+        file << "iterations=500;" << Encrypt(key.utf8_string(), Document);
+        std::ofstream unreadable(broken.utf8_string(), std::ios::binary);
+        unreadable << "iterations=500;"
+                   << Encrypt(key.utf8_string(), "<?xml version=\"1.0\"?><response><accounts><account");
+    }
+    service.Answer("<korvatin rc=\"OK\"><data xml=\"&lt;response/&gt;\" mireloenabled=\"1\" "
+                   "mireloofflineok=\"2\"/></korvatin>");
+    struct Case
+    {
+        const char* label;
+        bool local;
+        wxString path;
+        const char* password;
+    } cases[] = {
+        {"wrong password", true, good, "not the password"},
+        {"data that does not read", true, broken, Password},
+        {"second-factor error", false, "", Password},
+    };
+    for (const Case& c : cases)
+    {
+        Properties().SetString("keyhex", "earlier-key");
+        Properties().SetString("email", "earlier@example.com");
+        Properties().SetString("loc", "korvatin");
+        caller.reports = 0;
+        Settings().Remove("dbdatalocation", SettingsStore::All);
+        Settings().Add("dbdatalocation", c.local ? "local" : "korvatin");
+        Frameopen* window = Open();
+        ASSERT_NE(window, nullptr) << c.label;
+        Type(window, "Some One@Example.com", c.password);
+        if (c.local)
+            window->DataFileField()->SetValue(c.path);
+        window->ClickOpen();
+        ASSERT_TRUE(GuiTest::PumpUntil(
+            [this] { return !recording.prompts.Messages().empty() || caller.reports > 0; }))
+            << c.label;
+        ASSERT_TRUE(
+            GuiTest::PumpUntil([] { return wxGetApp().GetTaskWindow(TaskKind::Progress) == nullptr; }));
+        recording.prompts.Clear();
+        window->ClickCancel();
+        ASSERT_TRUE(GuiTest::PumpUntil([] { return wxGetApp().GetTaskWindow(TaskKind::Open) == nullptr; }))
+            << c.label;
+        EXPECT_EQ(caller.action, "ok") << c.label;
+        EXPECT_TRUE(Properties().GetString("keyhex") == "earlier-key") << c.label; // keys stay unprinted
+        EXPECT_EQ(Properties().GetString("email"), "earlier@example.com") << c.label;
+    }
+}
+
+// A request that cannot be queued gets no reply: the progress window closes and the user is told.
+TEST_F(OpenWindow, ARequestThatCannotBeQueuedEndsTheWait)
+{
+    Frameopen* window = Open();
+    ASSERT_NE(window, nullptr);
+    Type(window, "demo@example.com", Password);
+    wxGetApp().StopRequestPool();
+    window->ClickOpen();
+    GuiTest::Pump();
+    EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
+    auto messages = recording.prompts.Messages();
+    wxGetApp().StartRequestPool();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Internet Connectivity Failure");
+    EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Open), window); // the user may try again
+}

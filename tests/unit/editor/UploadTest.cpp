@@ -38,6 +38,7 @@ std::vector<Share> Folders()
     Share readOnly;
     readOnly.m_id = "503";
     readOnly.m_name = "Shared-RO";
+    readOnly.m_key = FolderKey;
     readOnly.m_readOnly = true;
     return {a, b, readOnly};
 }
@@ -248,6 +249,69 @@ TEST(DecideSave, EmptyNameIsRefusedFirstAndSharedFromOthersCannotMove)
               "You cannot move individually shared sites into a shared folder.");
     shared.m_attributes["sharedfromaid"] = "0";
     EXPECT_EQ(DecideSave(shared, "x", "Shared-A", Folders(), VaultKey).m_questions.size(), 2u);
+}
+
+// Entries read from the XML form carry "id" instead of "aid"; they exist on the service all the same.
+TEST(XmlFormEntry, EditSendsItsIdAndReplacesItsRecord)
+{
+    Account record = Site();
+    record.m_attributes.erase("aid");
+    record.m_attributes["id"] = "77";
+    Vault records;
+    records.m_accounts.push_back(record);
+
+    const SaveDecision moving = DecideSave(record, "Example", "Shared-A", Folders(), VaultKey);
+    EXPECT_EQ(moving.m_kind, SaveKind::Upload); // an existing entry is moved, not created
+    EXPECT_EQ(BuildUploadRequest(record, FolderKey, "", "501", "u").at("todelete"), "77,");
+
+    const SaveDecision d = DecideSave(record, "Example", "Work", Folders(), VaultKey);
+    ASSERT_EQ(d.m_kind, SaveKind::Update);
+    EXPECT_EQ(BuildUpdateRequest(record, d.m_key, d.m_group, d.m_folder).at("aid"), "77");
+    record.m_attributes["name"] = "Renamed";
+    ApplyUpdateAck(records, record, "77");
+    ASSERT_EQ(records.m_accounts.size(), 1u);
+    EXPECT_EQ(GetAttribute(records.m_accounts[0].m_attributes, "name"), "Renamed");
+}
+
+// A folder whose key could not be obtained stands as id "0" with no name and no key.
+TEST(DecideSave, AKeylessFolderNeverMatchesAndNothingIsEncryptedUnderAnEmptyKey)
+{
+    Share placeholder;
+    placeholder.m_id = "0";
+    const std::vector<Share> shares = {placeholder};
+    struct Case
+    {
+        const char* m_label;
+        bool m_existing;
+        wxString m_group;
+        wxString m_vaultKey;
+        SaveKind m_kind;
+    } cases[] = {
+        {"new site without a group", false, "", VaultKey, SaveKind::Update},
+        {"group cleared", true, "", VaultKey, SaveKind::Update},
+        {"no vault key", true, "Work", "", SaveKind::Refused},
+        {"no vault key, no group", false, "", "", SaveKind::Refused},
+    };
+    for (const Case& c : cases)
+    {
+        Account record = Site();
+        if (!c.m_existing)
+            record.m_attributes.erase("aid");
+        const SaveDecision d = DecideSave(record, "Example", c.m_group, shares, c.m_vaultKey);
+        EXPECT_EQ(d.m_kind, c.m_kind) << c.m_label;
+        EXPECT_TRUE(d.m_questions.empty()) << c.m_label;
+        EXPECT_EQ(d.m_folder, "") << c.m_label;
+        if (c.m_kind == SaveKind::Refused)
+        {
+            EXPECT_EQ(d.m_message, "Sorry, this entry cannot be saved: its encryption key is not available.")
+                << c.m_label;
+            continue;
+        }
+        EXPECT_EQ(d.m_key, VaultKey) << c.m_label;
+        const RequestParams p = BuildUpdateRequest(record, d.m_key, d.m_group, d.m_folder);
+        EXPECT_EQ(Plain(VaultKey, p.at("name")), "Example") << c.m_label;
+        EXPECT_EQ(Plain(VaultKey, p.at("password")), "old-pass") << c.m_label;
+    }
 }
 
 TEST(Groups, SortedDistinctNonEmpty)

@@ -1,4 +1,6 @@
+#include "app/Diagnostics.h"
 #include "app/Login.h"
+#include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
@@ -249,4 +251,53 @@ TEST_F(LoginReply, SuccessRemembersKeepsTheLocalCopyAndHandsOver)
     EXPECT_EQ(host.handovers.size(), 1u);
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_TRUE(host.messages[0].StartsWith("Multifactor Authentication Error: "));
+}
+
+// A second-factor error after the key was put to wait leaves nothing for a later Cancel to take.
+TEST_F(LoginReply, AMultifactorErrorLeavesThePreviousOpenInPlace)
+{
+    Properties().SetString("keyhex", "earlier-key");
+    Properties().SetString("email", "earlier@example.com");
+    wxEVENT refused = Reply(
+        "OK",
+        {{{"_name", "data"}, {"xml", "<response/>"}, {"mireloenabled", "1"}, {"mireloofflineok", "2"}}});
+    HandleLoginReply(host, refused);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_TRUE(host.messages[0].StartsWith("Multifactor Authentication Error: "));
+    PendingOpenResult cancelled = TakePendingOpen(Properties());
+    EXPECT_FALSE(cancelled.dataLoaded);
+    EXPECT_FALSE(cancelled.showEmail);
+    EXPECT_EQ(Properties().GetString("keyhex"), "earlier-key");
+    EXPECT_EQ(Properties().GetString("email"), "earlier@example.com");
+}
+
+// A reply that never arrived carries no document; reading one must not be attempted (nor reported).
+TEST_F(LoginReply, TransportFailuresReportNoMissingDocument)
+{
+    for (const char* command : {"brimelgetdataack", "brimelverifyyubikeyotpack"})
+    {
+        Diagnostics::ResetForTests();
+        wxEVENT failed(ReceiverOpen);
+        failed.SetString("cmd", command);
+        failed.SetLong("rc", 2);
+        failed.SetLong("errorcode", 1);
+        if (wxString(command) == "brimelgetdataack")
+        {
+            HandleLoginReply(host, failed);
+            ASSERT_FALSE(host.messages.empty());
+            EXPECT_TRUE(host.messages.back().StartsWith("Internet Connectivity Failure: ")) << command;
+        }
+        else
+        {
+            VerifyReply reply;
+            ASSERT_TRUE(ReadVerifyReply(failed, reply));
+            EXPECT_EQ(reply.transportRc, 2);
+        }
+        for (const wxString& entry : Diagnostics::BufferedEntries())
+        {
+            EXPECT_FALSE(entry.Contains("_xmldata")) << command << ": " << entry;
+            EXPECT_FALSE(entry.Contains("m_xmldata")) << command << ": " << entry;
+        }
+    }
+    Diagnostics::ResetForTests();
 }

@@ -213,6 +213,24 @@ TEST_F(DeleteRules, ConfirmedIdsRemoveAccountsAndApplications)
     EXPECT_EQ(RemoveDeletedAccounts(m_vault, ""), 0u);
 }
 
+// Entries read from the XML form carry "id" instead of "aid".
+TEST(DeleteRulesXmlForm, EntriesWithOnlyAnIdAreSentAndRemovedByIt)
+{
+    Vault vault;
+    for (const char* id : {"41", "42", "43"})
+    {
+        Account entry;
+        entry.m_attributes = {{"id", id}, {"sn", "0"}};
+        vault.m_accounts.push_back(entry);
+    }
+    DeletePlan plan = PlanDelete(vault, {&vault.m_accounts[0], &vault.m_accounts[2]});
+    EXPECT_EQ(plan.m_outcome, DeletePlan::Outcome::Ready);
+    EXPECT_EQ(plan.m_ids, "41,43");
+    EXPECT_EQ(RemoveDeletedAccounts(vault, plan.m_ids), 2u);
+    ASSERT_EQ(vault.m_accounts.size(), 1u);
+    EXPECT_EQ(vault.m_accounts[0].m_attributes["id"], "42");
+}
+
 TEST(ClipboardRules, ClearsOnlyOurOwnTextAfterTheDelay)
 {
     EXPECT_FALSE(ClipboardClearDue(1000, 1119, 120));

@@ -58,3 +58,28 @@ TEST_F(CsvTextTest, OneLinePerAccountInVaultOrder)
                                           "edit.exe,u,p,,Editor,Tools,\n"
                                           "http://group,,,,,Team,");
 }
+
+// A password shared in with the password hidden is no more readable from the CSV than by copying it.
+TEST_F(CsvTextTest, SharedInPasswordsStayOutOfTheFile)
+{
+    Vault vault;
+    for (const char* from : {"", "0", "1", "314"})
+    {
+        Account site;
+        site.m_attributes = {{"url", "https://example.com/"},
+                             {"username", "alice"},
+                             {"password", "secret-pw"},
+                             {"name", from},
+                             {"sharedfromaid", from}};
+        FieldGroup form;
+        form.m_attributes = {{"u", "alice"}, {"p", "secret-pw"}};
+        if (*from != '1')
+            site.m_fieldGroups.push_back(form);
+        vault.m_accounts.push_back(site);
+    }
+    EXPECT_EQ(AsString(FormatCsv(vault)), "url,username,password,extra,name,grouping,fav\n"
+                                          "https://example.com/,alice,secret-pw,,,,\n"
+                                          "https://example.com/,alice,secret-pw,,0,,\n"
+                                          "https://example.com/,alice,,,1,,\n"
+                                          "https://example.com/,alice,,,314,,");
+}

@@ -17,27 +17,6 @@ class RoundTripTest : public VaultFixture, public testing::WithParamInterface<bo
 {
 };
 
-// What the reader gives back: every folder marker once more (the written copy reads as an entry of
-// its folder, so a folder without full access marks it "sharedfromaid").
-std::vector<Account> AfterRoundTrip(const Vault& vault)
-{
-    std::vector<Account> expected;
-    for (const Account& account : vault.m_accounts)
-    {
-        expected.push_back(account);
-        if (GetEntryKind(account) != EntryKind::FolderMarker)
-            continue;
-        Account copy = account;
-        for (const Share& share : vault.m_shares)
-        {
-            if (share.m_id == GetAttribute(account.m_attributes, "sharefolderid") && !share.m_fullAccess)
-                copy.m_attributes["sharedfromaid"] = "1";
-        }
-        expected.push_back(copy);
-    }
-    return expected;
-}
-
 std::vector<std::string> Tags(const std::string& blob)
 {
     std::vector<std::string> tags;
@@ -61,7 +40,7 @@ TEST_P(RoundTripTest, ExportReadsBackWithEveryEntryFolderAndField)
 
     Vault parsed;
     ASSERT_TRUE(ParseXml(data, Text(VaultKey), parsed));
-    ExpectSameAccounts(parsed.m_accounts, AfterRoundTrip(original));
+    ExpectSameAccounts(parsed.m_accounts, original.m_accounts);
     ExpectSameShares(parsed.m_shares, original.m_shares);
     EXPECT_EQ(parsed.m_attributes, original.m_attributes);
     EXPECT_EQ(parsed.m_securityPrompts, original.m_securityPrompts);
@@ -81,6 +60,25 @@ TEST_P(RoundTripTest, ExportReadsBackWithEveryEntryFolderAndField)
     }
 }
 
+// Reading an export and exporting it again, over and over, gives the very entries of the first vault:
+// the folder markers come from the folders, never from written entries.
+TEST_P(RoundTripTest, RepeatedExportsKeepTheEntriesOfTheSource)
+{
+    const bool cbc = GetParam();
+    UseCbc(cbc);
+    const Vault original = SampleVault(cbc);
+    Vault current = original;
+    for (int round = 1; round <= 3; ++round)
+    {
+        const SecureBytes plain = Decrypt(VaultKey, SerialiseVault(current, VaultKey), true, false);
+        Vault parsed;
+        ASSERT_TRUE(ParseXml(std::string(plain.begin(), plain.end()), Text(VaultKey), parsed)) << round;
+        EXPECT_EQ(parsed.m_accounts.size(), original.m_accounts.size()) << round;
+        ExpectSameAccounts(parsed.m_accounts, original.m_accounts);
+        current = std::move(parsed);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, RoundTripTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Cbc" : "Ecb"; });
 
@@ -89,9 +87,9 @@ TEST_F(VaultExportTest, ChunkLayoutOfAVaultWithFolders)
     const Vault vault = SampleVault(false);
     const std::string blob = BlobOfBody(SerialiseVault(vault, VaultKey), VaultKey);
     const std::vector<std::string> expected = {
-        "KVAV", "CBCU", "SPMT", "ACCT", "ACFL", "ACFL", "ACOF", "ACFL", "ACOF", "ACOF", "ACFL", "ACFL",
-        "ACCT", "ACOF", "ACFL", "ACCT", "ACCT", "AACT", "AACF", "AACF", "AACF", "AACT", "PRIK", "SHAR",
-        "ACCT", "ACCT", "ACFL", "ACCT", "SHAR", "ACCT", "ACCT", "AACT", "AACF", "AACF", "AACF"};
+        "KVAV", "CBCU", "SPMT", "ACCT", "ACFL", "ACFL", "ACOF", "ACFL", "ACOF", "ACOF", "ACFL",
+        "ACFL", "ACCT", "ACOF", "ACFL", "ACCT", "ACCT", "AACT", "AACF", "AACF", "AACF", "AACT",
+        "PRIK", "SHAR", "ACCT", "ACFL", "ACCT", "SHAR", "ACCT", "AACT", "AACF", "AACF", "AACF"};
     EXPECT_EQ(Tags(blob), expected);
 
     const std::vector<Chunk> chunks = Chunks(blob);
