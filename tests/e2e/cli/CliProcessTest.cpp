@@ -436,7 +436,8 @@ TEST_F(CliProcess, CsvExportReadsBackWithAnIndependentReader)
         const Account& account = vault.m_accounts[i];
         ASSERT_EQ(rows[i + 1].size(), 7u) << i;
         EXPECT_EQ(rows[i + 1][1], GetAccountUsername(account).utf8_string());
-        EXPECT_EQ(rows[i + 1][2], GetAccountPassword(account).utf8_string());
+        // A password shared in hidden (the read-only folder) stays out, as it does from the clipboard.
+        EXPECT_EQ(rows[i + 1][2], IsSharedIn(account) ? "" : GetAccountPassword(account).utf8_string());
         EXPECT_EQ(rows[i + 1][3], GetAttribute(account.m_attributes, "extra").utf8_string());
         EXPECT_EQ(rows[i + 1][4], GetAttribute(account.m_attributes, "name").utf8_string());
     }
