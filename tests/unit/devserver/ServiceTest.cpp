@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 
 using namespace DevserverTest;
@@ -133,6 +135,19 @@ TEST_F(ServiceTest, DemoLogInGivesTheVaultAndTheAccountSettings)
             EXPECT_EQ(GetAttribute(account.m_attributes, "sharedfromaid"), "1");
         }
     EXPECT_EQ(readOnlyEntries, 2);
+
+    // Each folder stands in the vault through exactly one marker entry.
+    for (const Share& share : vault.m_shares)
+    {
+        const auto markers =
+            std::count_if(vault.m_accounts.begin(), vault.m_accounts.end(),
+                          [&share](const Account& account)
+                          {
+                              return GetEntryKind(account) == EntryKind::FolderMarker &&
+                                     GetAttribute(account.m_attributes, "sharefolderid") == share.m_id;
+                          });
+        EXPECT_EQ(markers, 1) << share.m_name;
+    }
 }
 
 TEST_F(ServiceTest, DemoVaultAsXmlDocumentParsesIntoTheSeededEntries)
