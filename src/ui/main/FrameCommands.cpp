@@ -518,8 +518,15 @@ void Frame::PostRequest(wxEVENT& request, const wxString& command)
     App* app = TheApp();
     ThreadSend* pool = app != nullptr ? app->RequestPool() : nullptr;
     Error(pool != nullptr, "PostRequest() no request pool");
-    if (pool != nullptr)
-        pool->Post(request, command);
+    if (pool != nullptr && pool->Post(request, command))
+        return;
+    // A request that never reached the queue gets no reply: end the wait here.
+    if (app != nullptr)
+        app->CloseProgressWindow();
+    Prompts().MessageBox(_("We could not connect to the Internet.\nPlease check your Internet settings and "
+                           "try again.\nError: ") +
+                             _("the request could not be sent"),
+                         _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
 }
 
 // ---- replies

@@ -60,12 +60,22 @@ class CommandsProbe : public FrameProbe
         m_requests.push_back("edit:" + request.GetString("_callbackdone") + ":" +
                              GetAttribute(account.m_attributes, "sn"));
     }
-    void RequestProgressWindow() override { m_requests.push_back("progress"); }
+    void RequestProgressWindow() override
+    {
+        m_requests.push_back("progress");
+        if (m_realRequests)
+            Frame::RequestProgressWindow();
+    }
     void PostRequest(wxEVENT& request, const wxString& command) override
     {
         m_posted.push_back(request);
         m_requests.push_back("post:" + command);
+        if (m_realRequests)
+            Frame::PostRequest(request, command);
     }
+
+  public:
+    bool m_realRequests = false; // the progress window and the request pool as the program has them
 };
 
 Account Entry(const wxString& name, const wxString& user, const wxString& password,
@@ -400,6 +410,19 @@ TEST_F(CommandsTest, DeleteSendsIdsAndTheAcknowledgementRemovesBoth)
     EXPECT_EQ(Messages().back().caption, "Internet Connectivity Failure");
     EXPECT_TRUE(Messages().back().text.EndsWith("Error: 7"));
     EXPECT_EQ(Names().size(), 6u);
+}
+
+// A delete whose request cannot be queued closes the progress window and says so.
+TEST_F(CommandsTest, ADeleteThatCannotBeQueuedEndsTheWait)
+{
+    SelectNames({"beta"});
+    m_frame->m_realRequests = true;
+    wxGetApp().StopRequestPool();
+    m_frame->Command(wxID_DELETE);
+    wxGetApp().StartRequestPool();
+    m_frame->m_realRequests = false;
+    EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
+    EXPECT_EQ(Messages().back().caption, "Internet Connectivity Failure");
 }
 
 TEST_F(CommandsTest, DeleteRefusesNothingSelectedAndCancelled)
