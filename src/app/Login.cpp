@@ -1,6 +1,7 @@
 #include "app/Login.h"
 
 #include "app/Diagnostics.h"
+#include "app/TextLine.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
 #include "crypto/FieldCipher.h"
@@ -375,8 +376,10 @@ namespace
 {
 void ShowUnknown(LoginHost& host, const wxString& code)
 {
-    Error(false, wxString::Format("brimelgetdataack error invalid xmlrc=%s", code));
-    host.ShowMessage(wxString::Format(_("ErrorCode=%s"), code), _("Unknown Error"), wxOK | wxICON_ERROR);
+    // The code is the service's text: a line of it is enough to tell one from another.
+    const wxString shown = OutsideTextLine(code);
+    Error(false, wxString::Format("brimelgetdataack error invalid xmlrc=%s", shown));
+    host.ShowMessage(wxString::Format(_("ErrorCode=%s"), shown), _("Unknown Error"), wxOK | wxICON_ERROR);
 }
 
 void ShowFactorFailed(LoginHost& host)
@@ -453,7 +456,12 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply)
     switch (outcome.step)
     {
     case LoginStep::TransportFailure:
-        ShowConnectivityFailure(host, rc);
+        // A reply that arrived but could not be read is not a connection problem.
+        if (reply.Has("replyunreadable") && reply.GetLong("replyunreadable") != 0)
+            host.ShowMessage(_("The service sent a reply that could not be read.\nPlease try again later."),
+                             _("Unknown Error"), wxOK | wxICON_ERROR);
+        else
+            ShowConnectivityFailure(host, rc);
         break;
     case LoginStep::Success:
         FinishLogin(host, outcome.data);

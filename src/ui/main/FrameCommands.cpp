@@ -6,6 +6,7 @@
 #include "app/BaseUrl.h"
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
+#include "app/OpenWarnings.h"
 #include "app/LaunchBrowser.h"
 #include "app/Login.h"
 #include "app/PropertyStore.h"
@@ -546,6 +547,7 @@ void Frame::EventOpenDone(wxEVENT& event)
     }
     std::unique_ptr<SecureString> data = TakeOpenData(event);
     bool parsed = false;
+    std::vector<wxString> warnings;
     if (data != nullptr)
     {
         Vault vault;
@@ -553,7 +555,10 @@ void Frame::EventOpenDone(wxEVENT& event)
         // The decrypted text is not needed once parsed; the window keeps the vault itself.
         data.reset();
         if (parsed)
+        {
+            warnings = OpenWarnings(vault);
             ShowVault(std::move(vault));
+        }
     }
     else
         Error(false, "opendone without data");
@@ -562,6 +567,15 @@ void Frame::EventOpenDone(wxEVENT& event)
         if (parsed)
             app->FinishOpen();
         app->CloseProgressWindow();
+    }
+    // What was left out is said once, and stays in the status bar.
+    if (!warnings.empty())
+    {
+        wxString text;
+        for (const wxString& warning : warnings)
+            text << (text.empty() ? "" : "\n") << warning;
+        SetStatusText(text.BeforeFirst('\n'), 0);
+        Prompts().MessageBox(text, _("Some Data Could Not Be Opened"), wxOK | wxICON_WARNING);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "support/TestHome.h"
 #include "ui/main/Clipboardguard.h"
 #include "vault/ListModel.h"
+#include "vault/VaultExport.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -493,5 +494,33 @@ TEST_F(CommandsTest, OpenDoneShowsAParsedVaultAndKeepsTheOldOneOnAFailedParse)
     opened.SetLong("xmldata", GiveOpenData(SecureString(good)));
     m_frame->Events(opened);
     EXPECT_TRUE(Names().empty());
+}
+// Folders whose key cannot be recovered: what could be read is shown, and the loss is said once in a
+// message and stays in the status bar.
+TEST_F(CommandsTest, OpenDoneSaysHowManySharedFoldersCouldNotBeOpened)
+{
+    Vault vault = SmallVault();
+    for (const char* id : {"7", "8"})
+    {
+        Share lost;
+        lost.m_id = id;
+        lost.m_encryptedKey = "00ff";
+        lost.m_encryptedName = "lost";
+        vault.m_shares.push_back(lost);
+    }
+    const std::string body = SerialiseVault(vault, Properties().GetString("keyhex"));
+    ASSERT_EQ(body.rfind("KVB64", 0), 0u);
+    m_prompts.Clear();
+    wxEVENT opened(ReceiverFrame);
+    opened.SetString("cmd", "opendone");
+    opened.SetString("action", "parsexml");
+    opened.SetLong("xmldata", GiveOpenData(SecureString(body)));
+    m_frame->Events(opened);
+
+    EXPECT_FALSE(Names().empty());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].caption, "Some Data Could Not Be Opened");
+    EXPECT_EQ(Messages()[0].text, "2 shared folders could not be opened");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0), "2 shared folders could not be opened");
 }
 } // namespace
