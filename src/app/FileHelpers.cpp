@@ -157,6 +157,14 @@ std::string FileSystemPath(const wxString& path)
     return bytes.data() == nullptr ? std::string() : std::string(bytes.data(), bytes.length());
 }
 
+bool RegularFileExists(const wxString& path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(FileSystemPath(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 wxString PathFromFileSystem(const char* bytes)
 {
     const wxMBConvUTF8 conversion(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);

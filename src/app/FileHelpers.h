@@ -37,4 +37,7 @@ bool ReadFileToBuffer(const wxString& path, SecureBytes& bytes);
 // A path as the file system's bytes, and back: bytes that are not UTF-8 (a name made under another
 // coding) survive the round trip, so such a file can still be opened and written.
 std::string FileSystemPath(const wxString& path);
+
+// True when a regular file (or a link to one) stands at the path, taken as the file system's bytes.
+bool RegularFileExists(const wxString& path);
 wxString PathFromFileSystem(const char* bytes);

@@ -1,6 +1,7 @@
 #include "app/Login.h"
 
 #include "app/Diagnostics.h"
+#include "app/FileHelpers.h"
 #include "app/TextLine.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
@@ -97,7 +98,7 @@ OpenInputErrors CheckOpenInput(const wxString& typedEmail, const wxString& passw
         errors.email = _("The email entered is invalid");
     if (password.empty())
         errors.password = _("Please enter your Korvatin master password");
-    if (fromFile && (dataFile.empty() || !wxFileName::FileExists(dataFile)))
+    if (fromFile && (dataFile.empty() || !RegularFileExists(dataFile)))
         errors.dataFile = _("Please specify a valid data file");
     return errors;
 }

@@ -115,14 +115,14 @@ int Run(const CliOptions& options)
     pool.reset();
     // What the open could not show is said, and with --strict it is a failure.
     const std::vector<wxString> warnings = OpenWarnings(vault);
-    for (const wxString& warning : warnings)
-        Print(stderr, ErrorLine(_("Warning"), warning) + "\n");
     if (!warnings.empty() && options.strict)
     {
-        Print(stderr, ErrorLine(_("Decryption Failed"), _("part of the vault could not be opened (--strict)")) +
-                          "\n");
+        // A failure is one line: the first loss names it.
+        Print(stderr, ErrorLine(_("Decryption Failed"), warnings.front() + " (--strict)") + "\n");
         return ExitDecryption;
     }
+    for (const wxString& warning : warnings)
+        Print(stderr, ErrorLine(_("Warning"), warning) + "\n");
     TakePendingOpen(Properties());
     const bool cbc = vault.m_cbcMode;
     SetCbcModeSource([cbc] { return cbc; });

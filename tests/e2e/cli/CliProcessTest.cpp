@@ -274,7 +274,8 @@ TEST_F(CliProcess, FoldersThatCannotBeOpenedAreSaidAndFailTheOpenWithStrict)
     CliResult strict = FromFile(path, "demo@example.com", {"--strict", "groups"});
     EXPECT_EQ(strict.exit, 4);
     EXPECT_EQ(strict.output, "");
-    EXPECT_EQ(strict.errors.rfind(warning, 0), 0u) << strict.errors;
+    EXPECT_EQ(strict.errors,
+              "brimel-cli: Decryption Failed: 2 shared folders could not be opened (--strict)\n");
 }
 
 // The name as the file system holds it, whatever its coding.

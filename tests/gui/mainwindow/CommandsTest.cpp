@@ -5,6 +5,7 @@
 #include "app/Login.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
+#include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "messaging/XmlReply.h"
 #include "support/RecordingPrompts.h"
@@ -508,7 +509,9 @@ TEST_F(CommandsTest, OpenDoneSaysHowManySharedFoldersCouldNotBeOpened)
         lost.m_encryptedName = "lost";
         vault.m_shares.push_back(lost);
     }
-    const std::string body = SerialiseVault(vault, Properties().GetString("keyhex"));
+    const std::string keyText = Properties().GetString("keyhex").utf8_string();
+    const SecureBytes plain = Decrypt(keyText, SerialiseVault(vault, keyText), true, false);
+    const std::string body(plain.begin(), plain.end());
     ASSERT_EQ(body.rfind("KVB64", 0), 0u);
     m_prompts.Clear();
     wxEVENT opened(ReceiverFrame);
