@@ -236,8 +236,8 @@ void WriteDump(int signal, const siginfo_t* info, const char* exceptionType, pid
 {
     if (unreported)
     {
-        int fd = ::open(g_setup->unreportedPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+        int fd = ::open(g_setup->unreportedPath.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
         {
             WriteText(fd, g_setup->dumpPath.c_str());

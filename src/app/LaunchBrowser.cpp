@@ -184,7 +184,8 @@ std::vector<std::string> DesktopExecCommand(const std::string& desktopFileText, 
         if (equals == std::string::npos || Trimmed(line.substr(4, equals - 4)) != "")
             continue;
         std::vector<bool> quoted;
-        const std::vector<std::string> words = SplitExec(UnescapeValue(Trimmed(line.substr(equals + 1))), quoted);
+        const std::vector<std::string> words =
+            SplitExec(UnescapeValue(Trimmed(line.substr(equals + 1))), quoted);
         std::vector<std::string> command;
         bool urlPlaced = false;
         for (std::size_t w = 0; w < words.size(); ++w)

@@ -2,9 +2,9 @@
 
 #include "app/Diagnostics.h"
 #include "app/FileHelpers.h"
-#include "app/TextLine.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
+#include "app/TextLine.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "messaging/XmlReply.h"

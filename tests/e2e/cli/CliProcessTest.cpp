@@ -267,7 +267,8 @@ TEST_F(CliProcess, FoldersThatCannotBeOpenedAreSaidAndFailTheOpenWithStrict)
 
     CliResult json = FromFile(path, "demo@example.com", {"--json", "list"});
     EXPECT_EQ(json.exit, 0) << json.errors;
-    EXPECT_NE(json.output.find(",\"warnings\":[\"2 shared folders could not be opened\"]}"), std::string::npos)
+    EXPECT_NE(json.output.find(",\"warnings\":[\"2 shared folders could not be opened\"]}"),
+              std::string::npos)
         << json.output;
     EXPECT_EQ(json.errors, warning);
 
@@ -300,8 +301,9 @@ TEST_F(CliProcess, AFileWhoseNameIsNotUtf8Opens)
     std::ofstream(empty).close();
     CliResult nothing = FromFile(empty, "demo@example.com", {"groups"});
     EXPECT_EQ(nothing.exit, 1);
-    EXPECT_EQ(nothing.errors, "brimel-cli: Failed to open file: We could not open the specified file. The file is "
-                              "empty.\n");
+    EXPECT_EQ(nothing.errors,
+              "brimel-cli: Failed to open file: We could not open the specified file. The file is "
+              "empty.\n");
 }
 
 TEST_F(CliProcess, EveryLocalFileFormOpensWithTheRightPasswordAndFailsWithTheWrongOne)

@@ -175,8 +175,8 @@ TEST(CrashDump, WhenNoFreshProcessCanStartTheCrashEndsWithTheMessageOnStandardEr
     EXPECT_TRUE(next.finished);
     ASSERT_EQ(next.messages.size(), 1u);
     EXPECT_EQ(next.messages[0].rfind("An Internal Error Occurred|We are sorry, Korvatin closed after an "
-                                      "internal error and could not be restarted.",
-                                      0),
+                                     "internal error and could not be restarted.",
+                                     0),
               0u)
         << next.messages[0];
     EXPECT_NE(next.messages[0].find(run.DumpPath()), std::string::npos);

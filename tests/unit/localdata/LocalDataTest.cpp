@@ -178,7 +178,8 @@ TEST_F(LocalDataTest, UnreadableFileMessagesNameTheCause)
         wxString path;
         wxString text;
     } cases[] = {
-        {"/nonexistent/brimel/file.xml", "We could not open the specified file.\nPlease check that the file exists."},
+        {"/nonexistent/brimel/file.xml",
+         "We could not open the specified file.\nPlease check that the file exists."},
         {empty, "We could not open the specified file.\nThe file is empty."},
         {huge, "We could not open the specified file.\nThe file is larger than 256 MB, too large to be a "
                "vault file."},
@@ -200,7 +201,8 @@ TEST_F(LocalDataTest, UnreadableFileMessagesNameTheCause)
 TEST_F(LocalDataTest, FileWhoseNameIsNotUtf8Opens)
 {
     const std::string key = KeyAt(500);
-    const wxString plainName = WriteFile("latin.xml", "iterations=500;" + Cipher(key, BlobText(Blob(key, Email))));
+    const wxString plainName =
+        WriteFile("latin.xml", "iterations=500;" + Cipher(key, BlobText(Blob(key, Email))));
     const std::string bytes = FileSystemPath(wxPathOnly(plainName)) + "/caf\xe9.xml";
     ASSERT_EQ(::rename(plainName.utf8_str(), bytes.c_str()), 0);
     const wxString path = PathFromFileSystem(bytes.c_str());

@@ -68,7 +68,8 @@ class FakeDesktop
     }
     void Associate(const std::string& exec) const
     {
-        std::ofstream(m_folder + "/data/applications/web.desktop") << "[Desktop Entry]\nExec=" << exec << "\n";
+        std::ofstream(m_folder + "/data/applications/web.desktop")
+            << "[Desktop Entry]\nExec=" << exec << "\n";
     }
     static void Script(const std::string& path, const std::string& body)
     {
@@ -110,7 +111,8 @@ TEST(LaunchBrowser, TheDesktopCommandRunsWholeAndItsProcessIsReaped)
     FakeDesktop desktop;
     const std::string out = desktop.Folder() + "/seen.txt";
     const std::string browser = desktop.Folder() + "/bin/web-browser";
-    FakeDesktop::Script(browser, "sleep 1\necho \"$WEBVAR|$*|$$\" > " + out + ".part\nmv " + out + ".part " + out + "\n");
+    FakeDesktop::Script(browser, "sleep 1\necho \"$WEBVAR|$*|$$\" > " + out + ".part\nmv " + out + ".part " +
+                                     out + "\n");
     desktop.Associate("env WEBVAR=x " + browser + " --new %u");
     SetDefaultBrowserLaunch(nullptr);
     RecordingPrompts::Installed().Clear();
