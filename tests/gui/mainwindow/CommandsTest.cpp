@@ -7,6 +7,7 @@
 #include "app/SettingsStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "crypto/Keyschedules.h"
 #include "messaging/XmlReply.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestHome.h"
@@ -525,5 +526,14 @@ TEST_F(CommandsTest, OpenDoneSaysHowManySharedFoldersCouldNotBeOpened)
     EXPECT_EQ(Messages()[0].caption, "Some Data Could Not Be Opened");
     EXPECT_EQ(Messages()[0].text, "2 shared folders could not be opened");
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0), "2 shared folders could not be opened");
+}
+// The schedules of the keys of a vault that is replaced do not outlive it.
+TEST_F(CommandsTest, ReplacingTheVaultForgetsTheKeySchedules)
+{
+    const std::string keyText = Properties().GetString("keyhex").utf8_string();
+    EXPECT_FALSE(Decrypt(keyText, SerialiseVault(SmallVault(), keyText), true, false).empty());
+    ASSERT_GT(KeptKeySchedules(), 0u);
+    m_frame->ShowVault(Vault());
+    EXPECT_EQ(KeptKeySchedules(), 0u);
 }
 } // namespace
