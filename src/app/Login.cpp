@@ -373,6 +373,16 @@ void ShowConnectivityFailure(LoginHost& host, long rc)
                      _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
 }
 
+bool IsUnreadableReply(wxEVENT& reply)
+{
+    return reply.Has("replyunreadable") && reply.GetLong("replyunreadable") != 0;
+}
+
+wxString UnreadableReplyText()
+{
+    return _("The service sent a reply that could not be read.\nPlease try again later.");
+}
+
 namespace
 {
 void ShowUnknown(LoginHost& host, const wxString& code)
@@ -458,9 +468,8 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply)
     {
     case LoginStep::TransportFailure:
         // A reply that arrived but could not be read is not a connection problem.
-        if (reply.Has("replyunreadable") && reply.GetLong("replyunreadable") != 0)
-            host.ShowMessage(_("The service sent a reply that could not be read.\nPlease try again later."),
-                             _("Unknown Error"), wxOK | wxICON_ERROR);
+        if (IsUnreadableReply(reply))
+            host.ShowMessage(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
         else
             ShowConnectivityFailure(host, rc);
         break;

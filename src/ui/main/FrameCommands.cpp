@@ -618,6 +618,11 @@ void Frame::EventDeleteAck(wxEVENT& event)
         app->CloseProgressWindow();
     long rc = event.GetLong("rc");
     XmlHolder holder(event);
+    if (rc != 0 && IsUnreadableReply(event))
+    {
+        Prompts().MessageBox(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
+        return;
+    }
     if (rc != 0)
     {
         Prompts().MessageBox(

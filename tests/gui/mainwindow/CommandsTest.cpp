@@ -403,6 +403,17 @@ TEST_F(CommandsTest, DeleteSendsIdsAndTheAcknowledgementRemovesBoth)
     EXPECT_EQ(Messages().back().caption, "Internet Connectivity Failure");
     EXPECT_TRUE(Messages().back().text.EndsWith("Error: 7"));
     EXPECT_EQ(Names().size(), 6u);
+
+    // A reply that came but could not be read is no connection failure.
+    wxEVENT unreadable(ReceiverFrame);
+    unreadable.SetString("cmd", "deleteack");
+    unreadable.SetLong("rc", 2);
+    unreadable.SetLong("replyunreadable", 1);
+    m_frame->Events(unreadable);
+    EXPECT_EQ(Messages().back().caption, "Unknown Error");
+    EXPECT_EQ(Messages().back().text,
+              "The service sent a reply that could not be read.\nPlease try again later.");
+    EXPECT_EQ(Names().size(), 6u);
 }
 
 TEST_F(CommandsTest, DeleteRefusesNothingSelectedAndCancelled)
