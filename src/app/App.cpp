@@ -3,6 +3,7 @@
 #include "app/AppIcon.h"
 #include "app/BaseUrl.h"
 #include "app/CommandLine.h"
+#include "crypto/Keyschedules.h"
 #include "app/CrashHandler.h"
 #include "app/LaunchBrowser.h"
 #include "app/DialogPrompts.h"
@@ -120,12 +121,26 @@ int App::OnExit()
     m_clipboard.reset();
     m_clipboardTimer.reset();
     DeleteSystemDescription();
+    ForgetKeySchedules();
     return 0;
 }
 
 void App::OnInitCmdLine(wxCmdLineParser& parser)
 {
     DescribeCommandLine(parser);
+}
+
+bool App::OnCmdLineHelp(wxCmdLineParser& parser)
+{
+    // Help that was asked for is a success; the toolkit prints it and stops the start.
+    SetCommandLineExit(CommandLineHelpStatus);
+    return wxApp::OnCmdLineHelp(parser);
+}
+
+bool App::OnCmdLineError(wxCmdLineParser& parser)
+{
+    SetCommandLineExit(CommandLineUsageErrorStatus);
+    return wxApp::OnCmdLineError(parser);
 }
 
 bool App::OnCmdLineParsed(wxCmdLineParser& parser)

@@ -45,6 +45,8 @@ class App : public wxApp
     int OnExit() override;
     void OnInitCmdLine(wxCmdLineParser& parser) override;
     bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+    bool OnCmdLineHelp(wxCmdLineParser& parser) override;
+    bool OnCmdLineError(wxCmdLineParser& parser) override;
     void OnUnhandledException() override;
 
     // The request pool (with its receive and time-out pools); null outside OnInit..OnExit.

@@ -8,8 +8,11 @@
 
 namespace
 {
-// Exit status of a start-up that stops at the usage text, as the toolkit ends it (OnInit false).
-constexpr int UsageStatus = 255;
+std::optional<int>& RecordedExit()
+{
+    static std::optional<int> status;
+    return status;
+}
 
 // Keeps the parser's messages instead of writing them, while the answer is worked out.
 class MessageDiscard : public wxMessageOutput
@@ -61,8 +64,18 @@ std::optional<CommandLineAnswer> AnswerBeforeToolkit(int argc, char** argv)
     wxMessageOutput::Set(previous);
 
     if (result == -1)
-        return CommandLineAnswer{parser.GetUsageString().utf8_string(), true, UsageStatus};
+        return CommandLineAnswer{parser.GetUsageString().utf8_string(), false, CommandLineHelpStatus};
     if (result == 0 && parser.Found("version"))
         return CommandLineAnswer{VersionText() + "\n", false, 0};
     return std::nullopt;
+}
+
+void SetCommandLineExit(int status)
+{
+    RecordedExit() = status;
+}
+
+std::optional<int> CommandLineExit()
+{
+    return RecordedExit();
 }

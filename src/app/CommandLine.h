@@ -22,12 +22,20 @@ std::string VersionText();
 struct CommandLineAnswer
 {
     std::string text;     // with its final line end
-    bool toStandardError; // the usage text goes where the toolkit's parser writes it
+    bool toStandardError; // false: help and version were asked for and go to standard output
     int status;           // the process exit status
 };
 
 // Answers the switches that need no window before the toolkit starts, so that they also work without
-// a display: "--version", and the usage text for "-h"/"--help" (the same text and exit status as the
-// toolkit's own handling). Anything else, including a command line that does not parse (it may hold
-// switches the toolkit consumes, such as "--display"), is left to the toolkit: no answer.
+// a display: "--version", and the usage text for "-h"/"--help" on standard output with status 0. Anything
+// else, including a command line that does not parse (it may hold switches the toolkit consumes, such as
+// "--display"), is left to the toolkit: no answer.
 std::optional<CommandLineAnswer> AnswerBeforeToolkit(int argc, char** argv);
+
+// The exit status the command line asks for when the toolkit's own handling stopped the start-up:
+// 0 after the usage text that was asked for, 2 after a switch it does not know. Nothing otherwise.
+void SetCommandLineExit(int status);
+std::optional<int> CommandLineExit();
+
+inline constexpr int CommandLineHelpStatus = 0;
+inline constexpr int CommandLineUsageErrorStatus = 2;

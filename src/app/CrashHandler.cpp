@@ -43,6 +43,7 @@ struct Setup
 {
     std::string dumpPath;
     std::string dumpTemporary;
+    std::string unreportedPath; // left when no fresh process could follow the crash up
     std::string restartMarker;
     std::string closeMarker;
     std::string programName;
@@ -229,8 +230,20 @@ void WriteDump(int signal, const siginfo_t* info, const char* exceptionType, pid
 }
 
 // Ends the crashed process here, with the message on standard error: no fresh process can show it.
-[[noreturn]] void EndWithoutFreshStart(bool restart)
+// `unreported`: the crash's follow-up (message and report) is left to the next start through a note
+// beside the dump.
+[[noreturn]] void EndWithoutFreshStart(bool restart, bool unreported)
 {
+    if (unreported)
+    {
+        int fd = ::open(g_setup->unreportedPath.c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+        {
+            WriteText(fd, g_setup->dumpPath.c_str());
+            ::close(fd);
+        }
+    }
     WriteText(STDERR_FILENO, restart ? "We are sorry, Korvatin could not be restarted.\n"
                                      : "We are sorry, an internal error occurred.\n");
     WriteText(STDERR_FILENO, "Crash dump: ");
@@ -274,7 +287,7 @@ void WriteDump(int signal, const siginfo_t* info, const char* exceptionType, pid
             ::execve(g_setup->executable.c_str(), g_setup->execArguments, environment);
     }
 
-    EndWithoutFreshStart(restart);
+    EndWithoutFreshStart(restart, true);
 }
 
 [[noreturn]] void HandleCrash(int signal, const siginfo_t* info, const char* exceptionType)
@@ -300,7 +313,7 @@ void WriteDump(int signal, const siginfo_t* info, const char* exceptionType, pid
     // A crash of the process that reports an earlier one ends the chain; the dump it came to report
     // stays as it is.
     if (g_closingFollower)
-        EndWithoutFreshStart(false);
+        EndWithoutFreshStart(false, false);
     WriteDump(signal, info, exceptionType, thread);
     StartFresh();
 }
@@ -370,6 +383,7 @@ void Install(bool restart, const std::vector<std::string>& arguments)
     static Setup setup;
     setup.dumpPath = DumpPath().utf8_string();
     setup.dumpTemporary = setup.dumpPath + ".tmp";
+    setup.unreportedPath = UnreportedNotePath().utf8_string();
     setup.restartMarker = std::string(AfterCrashVariable) + "=restart:" + setup.dumpPath;
     setup.closeMarker = std::string(AfterCrashVariable) + "=close:" + setup.dumpPath;
     setup.executable = Process::ExecutablePath();
@@ -429,6 +443,13 @@ wxString DumpPath()
     return UserDirs::TempDir() + "/kv.dmp";
 }
 
+wxString UnreportedNotePath()
+{
+    return DumpPath() + ".unreported";
+}
+
+Followup FollowUpUnreported(const wxString& supportAddress);
+
 Followup FollowUp(const wxString& supportAddress)
 {
     bool restart = true;
@@ -439,7 +460,7 @@ Followup FollowUp(const wxString& supportAddress)
         dumpPath = MarkerValue("close:", AfterCrashVariable);
     }
     if (dumpPath.empty())
-        return Followup::None;
+        return FollowUpUnreported(supportAddress);
     if (!restart)
         g_closingFollower = true;
     // The mark belongs to this start alone; programs started from here do not follow a crash.
@@ -462,6 +483,30 @@ Followup FollowUp(const wxString& supportAddress)
     if (!diagnostics.empty())
         Diagnostics::SendReport(diagnostics);
     return restart ? Followup::Restarted : Followup::Closing;
+}
+
+// A crash whose fresh start failed left a note beside its dump: this ordinary start tells the user
+// and sends the report in its place, once.
+Followup FollowUpUnreported(const wxString& supportAddress)
+{
+    const std::string note = UnreportedNotePath().utf8_string();
+    struct stat status
+    {
+    };
+    if (::lstat(note.c_str(), &status) != 0)
+        return Followup::None;
+    ::unlink(note.c_str());
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::getuid())
+        return Followup::None;
+    const wxString dumpPath = DumpPath();
+    wxString text = _("We are sorry, Korvatin closed after an internal error and could not be restarted.");
+    text += _("\n\nFor assistance, please email the following file to");
+    text += " " + supportAddress + ":\n" + dumpPath;
+    Prompts().MessageBox(text, _("An Internal Error Occurred"), wxOK | wxICON_ERROR);
+    wxString diagnostics = DumpDiagnostics(ReadDumpHead(dumpPath));
+    if (!diagnostics.empty())
+        Diagnostics::SendReport(diagnostics);
+    return Followup::Restarted;
 }
 
 void RunAfterCrash(const wxString& supportAddress)

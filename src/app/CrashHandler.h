@@ -32,6 +32,10 @@ bool RestartEnabled();
 // The dump file the handler writes: "kv.dmp" in the user's temporary directory.
 wxString DumpPath();
 
+// The note a crash leaves beside its dump when no fresh process could start to follow it up; the
+// next start of the program shows the message and sends the report instead.
+wxString UnreportedNotePath();
+
 enum class Followup
 {
     None,      // the process does not follow a crash

@@ -91,9 +91,19 @@ long long NowSeconds()
 // symbolic link: the log can hold account names and server replies.
 int OpenPrivateLog(const wxString& path)
 {
-    int fd = ::open(path.utf8_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::fchmod(fd, 0600);
+    int fd = ::open(path.utf8_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return fd;
+    // A file someone else left at the name is neither written nor kept open.
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::getuid() ||
+        ::fchmod(fd, 0600) != 0 || ::ftruncate(fd, 0) != 0)
+    {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 

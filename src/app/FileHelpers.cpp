@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <wx/strconv.h>
+
 namespace
 {
 // Writes as much as the file takes; the count tells the caller how far it got.
@@ -62,7 +64,7 @@ void SyncFolder(const std::string& folder)
 
 bool WriteBufferToFile(const wxString& path, const unsigned char* bytes, std::size_t length)
 {
-    const std::string target = path.utf8_string();
+    const std::string target = FileSystemPath(path);
     std::string temporary = target + ".XXXXXX";
     // mkostemp creates the file exclusively (never through a link) with mode 0600.
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -96,31 +98,39 @@ bool WriteBufferToFile(const wxString& path, const unsigned char* bytes, std::si
     return true;
 }
 
-bool ReadFileToBuffer(const wxString& path, SecureBytes& bytes)
+FileRead ReadFileWithCause(const wxString& path, SecureBytes& bytes, std::size_t limit)
 {
     bytes.clear();
-    const std::string name = path.utf8_string();
+    const std::string name = FileSystemPath(path);
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+    {
+        Error(false, wxString::Format("ReadFileToBuffer() : file does not exist file=%s", path));
+        return FileRead::Missing;
+    }
     struct stat status
     {
     };
-    if (::stat(name.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR))
-    {
-        Error(false, wxString::Format("ReadFileToBuffer() : file does not exist file=%s", path));
-        return false;
-    }
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
     {
         if (fd >= 0)
             ::close(fd);
         Error(false, wxString::Format("ReadFileToBuffer() : Could not open file=%s", path));
-        return false;
+        return FileRead::Unreadable;
     }
     if (status.st_size <= 0)
     {
         ::close(fd);
         Error(false, wxString::Format("ReadFileToBuffer() : Zero file length for file=%s", path));
-        return false;
+        return FileRead::Empty;
+    }
+    if (static_cast<unsigned long long>(status.st_size) > limit)
+    {
+        ::close(fd);
+        Error(false, wxString::Format("ReadFileToBuffer() : File too large size=%lld limit=%llu file=%s",
+                                      static_cast<long long>(status.st_size),
+                                      static_cast<unsigned long long>(limit), path));
+        return FileRead::TooLarge;
     }
     std::size_t length = static_cast<std::size_t>(status.st_size);
     SecureBytes buffer(length);
@@ -129,8 +139,34 @@ bool ReadFileToBuffer(const wxString& path, SecureBytes& bytes)
     if (got < length)
     {
         Error(false, wxString::Format("ReadFileToBuffer() : Could not read file=%s", path));
-        return false;
+        return FileRead::Unreadable;
     }
     bytes.swap(buffer);
-    return true;
+    return FileRead::Read;
+}
+
+bool ReadFileToBuffer(const wxString& path, SecureBytes& bytes)
+{
+    return ReadFileWithCause(path, bytes) == FileRead::Read;
+}
+
+std::string FileSystemPath(const wxString& path)
+{
+    const wxMBConvUTF8 conversion(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    const wxCharBuffer bytes = path.mb_str(conversion);
+    return bytes.data() == nullptr ? std::string() : std::string(bytes.data(), bytes.length());
+}
+
+bool RegularFileExists(const wxString& path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(FileSystemPath(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+wxString PathFromFileSystem(const char* bytes)
+{
+    const wxMBConvUTF8 conversion(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    return wxString(bytes, conversion);
 }

@@ -3,6 +3,7 @@
 #include "platform/SecureBytes.h"
 
 #include <cstddef>
+#include <string>
 
 #include <wx/string.h>
 
@@ -13,5 +14,30 @@
 // and a symbolic link at `path` is replaced rather than followed.
 bool WriteBufferToFile(const wxString& path, const unsigned char* bytes, std::size_t length);
 
-// Reads the whole file into `bytes` (wiped when freed). False for a missing, unreadable or empty file.
+// Local files larger than this are refused before anything is read: a vault file is far smaller, and
+// reading must never take the machine's memory.
+constexpr std::size_t MaxReadFileSize = 256u * 1024u * 1024u;
+
+enum class FileRead
+{
+    Read,
+    Missing,    // nothing at the path
+    Unreadable, // not a regular file, no permission, or fewer bytes arrived than it holds
+    Empty,
+    TooLarge // more than the limit
+};
+
+// Reads the whole file into `bytes` (wiped when freed), in memory no larger than the file. Anything
+// but Read is reported and leaves `bytes` empty.
+FileRead ReadFileWithCause(const wxString& path, SecureBytes& bytes, std::size_t limit = MaxReadFileSize);
+
+// The same, true only when the file was read.
 bool ReadFileToBuffer(const wxString& path, SecureBytes& bytes);
+
+// A path as the file system's bytes, and back: bytes that are not UTF-8 (a name made under another
+// coding) survive the round trip, so such a file can still be opened and written.
+std::string FileSystemPath(const wxString& path);
+
+// True when a regular file (or a link to one) stands at the path, taken as the file system's bytes.
+bool RegularFileExists(const wxString& path);
+wxString PathFromFileSystem(const char* bytes);

@@ -109,7 +109,66 @@ void SetDefaultBrowserLaunch(std::function<bool(const wxString&)> launch)
     DefaultLaunch() = std::move(launch);
 }
 
-std::string DesktopExecProgram(const std::string& desktopFileText)
+namespace
+{
+// The string-level escapes of a desktop file value.
+std::string UnescapeValue(const std::string& value)
+{
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i)
+    {
+        if (value[i] != '\\' || i + 1 == value.size())
+        {
+            text += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        text += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    }
+    return text;
+}
+
+// Splits an Exec value into its arguments: blanks separate, double quotes group, and inside quotes a
+// backslash takes the next character as it is.
+std::vector<std::string> SplitExec(const std::string& command, std::vector<bool>& quoted)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, inQuotes = false, wasQuoted = false;
+    for (std::size_t i = 0; i < command.size(); ++i)
+    {
+        const char ch = command[i];
+        if (inQuotes)
+        {
+            if (ch == '"')
+                inQuotes = false;
+            else if (ch == '\\' && i + 1 < command.size())
+                word += command[++i];
+            else
+                word += ch;
+        }
+        else if (ch == '"')
+            inQuotes = inWord = wasQuoted = true;
+        else if (ch == ' ' || ch == '\t' || ch == '\n')
+        {
+            if (inWord)
+                words.push_back(word), quoted.push_back(wasQuoted);
+            word.clear();
+            inWord = wasQuoted = false;
+        }
+        else
+        {
+            word += ch;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(word), quoted.push_back(wasQuoted);
+    return words;
+}
+} // namespace
+
+std::vector<std::string> DesktopExecCommand(const std::string& desktopFileText, const std::string& url)
 {
     std::istringstream lines(desktopFileText);
     std::string line;
@@ -119,22 +178,56 @@ std::string DesktopExecProgram(const std::string& desktopFileText)
         line = Trimmed(line);
         if (!line.empty() && line[0] == '[')
             inEntry = line == "[Desktop Entry]";
-        if (!inEntry || line.rfind("Exec=", 0) != 0)
+        if (!inEntry || line.rfind("Exec", 0) != 0)
             continue;
-        std::string command = Trimmed(line.substr(5));
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos || Trimmed(line.substr(4, equals - 4)) != "")
+            continue;
+        std::vector<bool> quoted;
+        const std::vector<std::string> words =
+            SplitExec(UnescapeValue(Trimmed(line.substr(equals + 1))), quoted);
+        std::vector<std::string> command;
+        bool urlPlaced = false;
+        for (std::size_t w = 0; w < words.size(); ++w)
+        {
+            const std::string& word = words[w];
+            std::string argument;
+            bool onlyCodes = !quoted[w];
+            for (std::size_t i = 0; i < word.size(); ++i)
+            {
+                if (word[i] != '%' || i + 1 == word.size())
+                {
+                    argument += word[i];
+                    onlyCodes = false;
+                    continue;
+                }
+                const char code = word[++i];
+                if (code == '%')
+                {
+                    argument += '%';
+                    onlyCodes = false;
+                }
+                else if ((code == 'u' || code == 'U') && !urlPlaced)
+                {
+                    argument += url;
+                    urlPlaced = true;
+                    onlyCodes = false;
+                }
+            }
+            // An argument that was nothing but dropped field codes goes away with them.
+            if (!onlyCodes || !argument.empty())
+                command.push_back(argument);
+        }
         if (command.empty())
             return {};
-        if (command[0] == '"')
-        {
-            std::size_t close = command.find('"', 1);
-            return close == std::string::npos ? std::string() : command.substr(1, close - 1);
-        }
-        return command.substr(0, command.find_first_of(" \t"));
+        if (!urlPlaced)
+            command.push_back(url);
+        return command;
     }
     return {};
 }
 
-std::optional<std::string> FindWebBrowser()
+std::optional<std::vector<std::string>> FindWebBrowser(const std::string& url)
 {
     for (const char* type : {"x-scheme-handler/https", "text/html"})
     {
@@ -152,25 +245,48 @@ std::optional<std::string> FindWebBrowser()
                 continue;
             std::stringstream text;
             text << file.rdbuf();
-            std::string program = DesktopExecProgram(text.str());
-            if (!program.empty())
-                return program;
+            std::vector<std::string> command = DesktopExecCommand(text.str(), url);
+            if (!command.empty())
+                return command;
         }
     }
     return std::nullopt;
 }
 
+namespace
+{
+// Starts the browser's command; true when it runs, or ended well, after a short watch. A program
+// that fails at once (not found, bad arguments) gives false, so that the next way is tried.
+bool StartBrowser(const std::vector<std::string>& command)
+{
+    std::string program = command.front();
+    // A bare program name is run from PATH, as the desktop would.
+    if (program.find('/') == std::string::npos)
+        program = FindOnPath(program);
+    if (program.empty())
+        return false;
+    const pid_t pid = Process::Start(program, command);
+    if (pid <= 0)
+        return false;
+    const std::optional<Process::Outcome> early = Process::WaitFor(pid, BrowserStartWatch);
+    if (!early)
+    {
+        Process::Release(pid);
+        return true;
+    }
+    if (early->exited && early->code == 0)
+        return true;
+    Warning(wxString::Format("LaunchBrowser() : browser ended at once program=%s code=%d signal=%d",
+                             wxString::FromUTF8(program), early->code, early->signal));
+    return false;
+}
+} // namespace
+
 bool LaunchBrowser(const wxString& url)
 {
-    if (std::optional<std::string> browser = FindWebBrowser())
+    if (std::optional<std::vector<std::string>> command = FindWebBrowser(url.utf8_string()))
     {
-        std::string program = *browser;
-        if (program.find('/') == std::string::npos)
-        {
-            // A bare program name is run from PATH, as the desktop would.
-            program = FindOnPath(program);
-        }
-        if (!program.empty() && Process::Start(program, {program, url.utf8_string()}) > 0)
+        if (StartBrowser(*command))
             return true;
     }
     if (DefaultLaunch() && DefaultLaunch()(url))

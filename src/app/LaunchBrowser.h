@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,8 +18,13 @@ bool LaunchBrowser(const wxString& url);
 // The toolkit's default-browser launch, installed by the window program (true when it worked).
 void SetDefaultBrowserLaunch(std::function<bool(const wxString&)> launch);
 
-// The program of a desktop file's "Exec=" line: its first word, without quotes; empty when none.
-std::string DesktopExecProgram(const std::string& desktopFileText);
+// The command line of a desktop file's "Exec=" key for opening `url`, read by the Desktop Entry rules:
+// escapes, double-quoted arguments, "%u" / "%U" become the URL (appended when neither stands there),
+// "%%" a percent sign, and every other field code is dropped. Empty when there is no "Exec=" key.
+std::vector<std::string> DesktopExecCommand(const std::string& desktopFileText, const std::string& url);
 
-// The browser's executable named by the desktop associations, or nothing.
-std::optional<std::string> FindWebBrowser();
+// The command that opens `url` in the browser named by the desktop associations, or nothing.
+std::optional<std::vector<std::string>> FindWebBrowser(const std::string& url);
+
+// How long a started browser is watched for an early failure before it counts as started.
+inline constexpr std::chrono::milliseconds BrowserStartWatch{700};

@@ -1,9 +1,11 @@
 #include "app/Login.h"
 
 #include "app/Diagnostics.h"
+#include "app/FileHelpers.h"
 #include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
+#include "app/TextLine.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "messaging/XmlReply.h"
@@ -97,7 +99,7 @@ OpenInputErrors CheckOpenInput(const wxString& typedEmail, const wxString& passw
         errors.email = _("The email entered is invalid");
     if (password.empty())
         errors.password = _("Please enter your Korvatin master password");
-    if (fromFile && (dataFile.empty() || !wxFileName::FileExists(dataFile)))
+    if (fromFile && (dataFile.empty() || !RegularFileExists(dataFile)))
         errors.dataFile = _("Please specify a valid data file");
     return errors;
 }
@@ -372,12 +374,24 @@ void ShowConnectivityFailure(LoginHost& host, long rc)
                      _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
 }
 
+bool IsUnreadableReply(wxEVENT& reply)
+{
+    return reply.Has("replyunreadable") && reply.GetLong("replyunreadable") != 0;
+}
+
+wxString UnreadableReplyText()
+{
+    return _("The service sent a reply that could not be read.\nPlease try again later.");
+}
+
 namespace
 {
 void ShowUnknown(LoginHost& host, const wxString& code)
 {
-    Error(false, wxString::Format("brimelgetdataack error invalid xmlrc=%s", code));
-    host.ShowMessage(wxString::Format(_("ErrorCode=%s"), code), _("Unknown Error"), wxOK | wxICON_ERROR);
+    // The code is the service's text: a line of it is enough to tell one from another.
+    const wxString shown = OutsideTextLine(code);
+    Error(false, wxString::Format("brimelgetdataack error invalid xmlrc=%s", shown));
+    host.ShowMessage(wxString::Format(_("ErrorCode=%s"), shown), _("Unknown Error"), wxOK | wxICON_ERROR);
 }
 
 void ShowFactorFailed(LoginHost& host)
@@ -458,7 +472,11 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply)
     switch (outcome.step)
     {
     case LoginStep::TransportFailure:
-        ShowConnectivityFailure(host, rc);
+        // A reply that arrived but could not be read is not a connection problem.
+        if (IsUnreadableReply(reply))
+            host.ShowMessage(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
+        else
+            ShowConnectivityFailure(host, rc);
         break;
     case LoginStep::Success:
         FinishLogin(host, outcome.data);

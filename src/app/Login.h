@@ -201,6 +201,11 @@ bool ReadVerifyReply(wxEVENT& event, VerifyReply& reply);
 // The "Internet Connectivity Failure" message with the transport code.
 void ShowConnectivityFailure(LoginHost& host, long rc);
 
+// True for a failed reply that did arrive but could not be read: no connection problem, and told as
+// UnreadableReplyText.
+bool IsUnreadableReply(wxEVENT& reply);
+wxString UnreadableReplyText();
+
 // --- the second-factor dialogs' rules ------------------------------------------------------------
 
 // The challenge's first four blank-separated tokens (runs of blanks are one separator).

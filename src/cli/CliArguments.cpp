@@ -143,6 +143,8 @@ CliOptions ParseArguments(const std::vector<wxString>& arguments)
             flag(options.passwordStdin);
         else if (name == "--json")
             flag(options.json);
+        else if (name == "--strict")
+            flag(options.strict);
         else if (name == "--reveal")
             flag(options.reveal);
         else if (name == "--force")
@@ -247,6 +249,9 @@ wxString UsageText(CliCommand command)
         "  --password-stdin   read the master password (and any second factor) from standard input,\n"
         "                     one line each; otherwise they are asked on the terminal without echo\n"
         "  --json             machine-readable output\n"
+        "  --strict           fail (exit 4) when part of the vault could not be opened, such as a\n"
+        "                     shared folder whose key cannot be recovered; without it the rest is\n"
+        "                     shown and a warning goes to standard error (\"warnings\" in --json)\n"
         "  --help             this text; COMMAND --help for a command\n"
         "  --version          the version\n"
         "\n"

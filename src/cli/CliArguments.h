@@ -33,6 +33,7 @@ struct CliOptions
     wxString email;       // --email ADDRESS, as typed
     bool passwordStdin = false;
     bool json = false;
+    bool strict = false; // --strict: an open that could not show everything fails
     CliCommand command = CliCommand::None;
     wxString argument; // the group of "list", the text of "search", the name or id of "show"
     bool reveal = false;

@@ -105,7 +105,7 @@ CliExit Export(const CliOptions& options, const Vault& vault, const wxString& ke
 bool PathTaken(const wxString& path)
 {
     struct stat info;
-    return lstat(path.utf8_string().c_str(), &info) == 0;
+    return lstat(FileSystemPath(path).c_str(), &info) == 0;
 }
 
 CliExit RunCommand(const CliOptions& options, const Vault& vault, const wxString& keyText, long iterations,

@@ -367,3 +367,16 @@ wxString FormatExport(const wxString& path, const wxString& format, std::size_t 
                "\n";
     return wxString::Format(_("Exported %zu entries to %s\n"), entries, PlainCell(path));
 }
+
+wxString WithJsonWarnings(const wxString& json, const std::vector<wxString>& warnings)
+{
+    const int close = json.Find('}', true);
+    if (close == wxNOT_FOUND)
+        return json;
+    std::vector<wxString> items;
+    for (const wxString& warning : warnings)
+        items.push_back(JsonString(warning));
+    const bool emptyObject = json.Left(close).Strip(wxString::both).EndsWith("{");
+    return json.Left(close) + (emptyObject ? "" : ",") + JsonString("warnings") + ":" + JsonArray(items) +
+           json.Mid(close);
+}

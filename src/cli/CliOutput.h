@@ -77,3 +77,8 @@ wxString FormatEntry(const Account& account, bool reveal, bool json);
 
 // The report of a written export ("csv" or "encrypted").
 wxString FormatExport(const wxString& path, const wxString& format, std::size_t entries, bool json);
+
+// ---- warnings
+
+// The JSON document `json` (one object and a line feed) with a "warnings" list of the texts added.
+wxString WithJsonWarnings(const wxString& json, const std::vector<wxString>& warnings);

@@ -1,18 +1,23 @@
 // brimel-cli: the vault in a terminal and in scripts, through the very code the window runs.
 #include "app/BaseUrl.h"
+#include "app/FileHelpers.h"
 #include "app/Login.h"
+#include "app/OpenWarnings.h"
 #include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
 #include "cli/CliArguments.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExit.h"
+#include "cli/CliOutput.h"
 #include "cli/Consoleinput.h"
 #include "cli/Consoleopen.h"
 #include "cli/Consoleprompts.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "crypto/Keyschedules.h"
 #include "messaging/ThreadSend.h"
 #include "platform/ConfigValue.h"
+#include "platform/CoreDumps.h"
 #include "platform/Debugger.h"
 #include "vault/SecretText.h"
 #include "vault/VaultParser.h"
@@ -63,6 +68,8 @@ int Run(const CliOptions& options)
         {
             SetPrompts(nullptr);
             SetCbcModeSource(nullptr);
+            // The vault is gone by now; so go the expanded schedules of its keys.
+            ForgetKeySchedules();
         }
     } restore;
 
@@ -106,6 +113,16 @@ int Run(const CliOptions& options)
         }
     }
     pool.reset();
+    // What the open could not show is said, and with --strict it is a failure.
+    const std::vector<wxString> warnings = OpenWarnings(vault);
+    if (!warnings.empty() && options.strict)
+    {
+        // A failure is one line: the first loss names it.
+        Print(stderr, ErrorLine(_("Decryption Failed"), warnings.front() + " (--strict)") + "\n");
+        return ExitDecryption;
+    }
+    for (const wxString& warning : warnings)
+        Print(stderr, ErrorLine(_("Warning"), warning) + "\n");
     TakePendingOpen(Properties());
     const bool cbc = vault.m_cbcMode;
     SetCbcModeSource([cbc] { return cbc; });
@@ -113,6 +130,8 @@ int Run(const CliOptions& options)
     wxString output, errorLine;
     const CliExit result =
         RunCommand(options, vault, Properties().GetString("keyhex"), IterationCount(), output, errorLine);
+    if (options.json && !warnings.empty() && result == ExitSuccess)
+        output = WithJsonWarnings(output, warnings);
     Print(stdout, output);
     WipeText(output);
     if (result != ExitSuccess)
@@ -123,7 +142,12 @@ int Run(const CliOptions& options)
 
 int main(int argc, char** argv)
 {
-    wxInitializer initializer(argc, argv);
+    // A core dump would hold the master password and the open vault.
+    CoreDumps::Disable();
+    // The arguments are read below, as bytes; the library is given the program's name alone, so that
+    // it does not complain about an argument that is not in the locale's coding.
+    int libraryArgc = argc > 0 ? 1 : 0;
+    wxInitializer initializer(libraryArgc, argv);
     if (!initializer.IsOk())
     {
         std::fputs("brimel-cli: the wxWidgets library could not be initialised\n", stderr);
@@ -132,11 +156,9 @@ int main(int argc, char** argv)
     std::vector<wxString> arguments;
     for (int i = 1; i < argc; ++i)
     {
-        // Arguments are UTF-8 whatever the locale says; anything else is read in the locale's coding.
-        wxString argument = wxString::FromUTF8(argv[i]);
-        if (argument.empty() && argv[i][0] != '\0')
-            argument = wxString(argv[i], wxConvLibc);
-        arguments.push_back(argument);
+        // Arguments are UTF-8 whatever the locale says; bytes that are not (a file name made under
+        // another coding) are kept as they are, so that the path still names its file.
+        arguments.push_back(PathFromFileSystem(argv[i]));
     }
     const CliOptions options = ParseArguments(arguments);
     if (options.help)

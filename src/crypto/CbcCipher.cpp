@@ -1,5 +1,6 @@
 #include "crypto/CbcCipher.h"
 
+#include "app/TextLine.h"
 #include "app/UserPrompts.h"
 #include "crypto/Codings.h"
 #include "crypto/Keyschedules.h"
@@ -121,7 +122,9 @@ CbcResult DecryptCbc(const SecureBytes& key, std::string_view data)
     if (!decryptFailureShown)
     {
         decryptFailureShown = true;
-        Prompts().MessageBox(Printable(data) + ":" + wxString::FromUTF8(result.error),
+        // The data may be a whole file: a line of it tells which value failed.
+        Prompts().MessageBox(OutsideTextLine(Printable(data.substr(0, 200))) + ":" +
+                                 wxString::FromUTF8(result.error),
                              _("Korvatin, FAILED TO DECRYPT"), wxOK | wxICON_ERROR);
     }
     return result;

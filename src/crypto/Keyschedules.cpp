@@ -102,3 +102,11 @@ void ForgetKeySchedules()
     for (Slot& slot : schedules.m_slots)
         slot.Clear();
 }
+
+std::size_t KeptKeySchedules()
+{
+    Schedules& schedules = TheSchedules();
+    const std::lock_guard<std::mutex> lock(schedules.m_lock);
+    return static_cast<std::size_t>(std::count_if(schedules.m_slots.begin(), schedules.m_slots.end(),
+                                                  [](const Slot& slot) { return slot.m_keyLength != 0; }));
+}

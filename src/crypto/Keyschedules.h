@@ -2,6 +2,8 @@
 
 #include "crypto/Rijndael.h"
 
+#include <cstddef>
+
 // Expanded AES key schedules of the few keys in use (the vault key, the shared folders' keys), so
 // that the thousands of fields of a vault do not expand the same key again and again. Process-wide
 // and guarded by a lock; the schedule used least recently is wiped when another key needs its place.
@@ -13,3 +15,6 @@ void LoadKeySchedule(CRijndael& engine, const unsigned char* key, const unsigned
 
 // Wipes every kept schedule (when no vault is open any more).
 void ForgetKeySchedules();
+
+// How many schedules are kept now.
+std::size_t KeptKeySchedules();

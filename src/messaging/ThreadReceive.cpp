@@ -42,6 +42,7 @@ bool ThreadReceive::ProcessMsg(wxEVENT& message)
     {
         answer.SetLong("rc", 2);
         answer.SetLong("errorcode", 3);
+        answer.SetLong("replyunreadable", 1); // it arrived: not a connection failure
         answer.SetString("errordesc", errorText);
     }
     // Without callback keys the reply, and the parsed document in it, is freed here.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -13,6 +14,18 @@ namespace
 std::string VariableName(const std::string& entry)
 {
     return entry.substr(0, entry.find('='));
+}
+Process::Outcome OutcomeOf(int status)
+{
+    Process::Outcome outcome;
+    if (WIFEXITED(status))
+    {
+        outcome.exited = true;
+        outcome.code = WEXITSTATUS(status);
+    }
+    else if (WIFSIGNALED(status))
+        outcome.signal = WTERMSIG(status);
+    return outcome;
 }
 } // namespace
 
@@ -59,21 +72,42 @@ pid_t Start(const std::string& executable, const std::vector<std::string>& argum
 
 Outcome Wait(pid_t pid)
 {
-    Outcome outcome;
     int status = 0;
     pid_t ended;
     do
         ended = ::waitpid(pid, &status, 0);
     while (ended < 0 && errno == EINTR);
-    if (ended != pid)
-        return outcome;
-    if (WIFEXITED(status))
+    return ended == pid ? OutcomeOf(status) : Outcome();
+}
+
+std::optional<Outcome> WaitFor(pid_t pid, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;)
     {
-        outcome.exited = true;
-        outcome.code = WEXITSTATUS(status);
+        int status = 0;
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return OutcomeOf(status);
+        if (ended < 0 && errno != EINTR)
+            return Outcome(); // not our child (any more): nothing to wait for
+        if (std::chrono::steady_clock::now() >= end)
+            return std::nullopt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    else if (WIFSIGNALED(status))
-        outcome.signal = WTERMSIG(status);
-    return outcome;
+}
+
+void Release(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    try
+    {
+        std::thread([pid] { Wait(pid); }).detach();
+    }
+    catch (...)
+    {
+        // Without a thread the child is reaped by nobody; better a zombie than no program.
+    }
 }
 } // namespace Process

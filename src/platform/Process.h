@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -30,4 +32,10 @@ struct Outcome
 
 // Waits for a started process to end.
 Outcome Wait(pid_t pid);
+
+// Waits at most `deadline` for a started process to end: its outcome, or nothing while it still runs.
+std::optional<Outcome> WaitFor(pid_t pid, std::chrono::milliseconds deadline);
+
+// Lets a started process run on its own: it is reaped when it ends, so that it never stays a zombie.
+void Release(pid_t pid);
 } // namespace Process

@@ -5,7 +5,9 @@
 #include <wx/utils.h>
 
 #include <cerrno>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -40,13 +42,46 @@ wxString TempDir()
     for (const char* name : {"TMPDIR", "TMP", "TEMP"})
     {
         wxString value = EnvironmentValue(name);
-        if (!value.empty())
+        if (value.empty())
+            continue;
+        if (!IsSharedFolder(value))
             return value;
+        // Other users can create and replace names in a shared folder: our files go into a private
+        // folder of ours inside it, or when that is taken, into the cache folder.
+        const wxString mine = value + wxString::Format("/brimel-%lu", static_cast<unsigned long>(::getuid()));
+        if (MakeOwnFolder(mine))
+            return mine;
+        break;
     }
     wxString own = CacheHome() + "/brimel";
     if (MakePrivateDir(own))
         return own;
     return ".";
+}
+
+bool IsSharedFolder(const wxString& path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(path.utf8_str(), &status) != 0)
+        return false; // nothing there yet: the files will fail to be written, not be exposed
+    return (status.st_mode & S_ISVTX) != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
+           status.st_uid != ::getuid();
+}
+
+bool MakeOwnFolder(const wxString& path)
+{
+    const std::string name = path.utf8_string();
+    if (::mkdir(name.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    // Made now or found: it is ours only when it is a real folder of this user that nobody else
+    // may enter, never a link someone left in its place.
+    struct stat status
+    {
+    };
+    return ::lstat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid() &&
+           (status.st_mode & 077) == 0;
 }
 
 wxString DataHome()

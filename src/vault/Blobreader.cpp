@@ -339,6 +339,7 @@ void Blobreader::ReadShare(Cursor cursor)
     if (m_vault.m_privateKey.empty())
     {
         m_skip = true;
+        ++m_vault.m_unopenedFolders;
     }
     else
     {
@@ -365,6 +366,7 @@ void Blobreader::ReadShare(Cursor cursor)
         if (key.empty())
         {
             m_skip = true;
+            ++m_vault.m_unopenedFolders;
         }
         else
         {

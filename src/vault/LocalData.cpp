@@ -93,12 +93,17 @@ long PrefixCount(std::string_view data, std::size_t semicolon)
 SecureString BlobCopyOr(std::string_view keyText, const wxString& email, const SecureString& data,
                         SecureString plain)
 {
-    SecureString blob = data;
+    // Only a base64 copy is decoded; the data itself is looked at in place (it may be a large file).
+    SecureString decoded;
+    std::string_view blob(data);
     if (StartsWith(blob, BlobBase64Start))
-        blob = ToSecureString(Base64Decode(blob));
+    {
+        decoded = ToSecureString(Base64Decode(blob));
+        blob = decoded;
+    }
     if (!StartsWith(blob, BlobStart))
         return plain;
-    const std::size_t tag = std::string_view(blob).find(AddressTag);
+    const std::size_t tag = blob.find(AddressTag);
     if (tag == std::string_view::npos)
         return plain;
     const std::size_t lengthAt = tag + AddressTag.size();
@@ -110,7 +115,7 @@ SecureString BlobCopyOr(std::string_view keyText, const wxString& email, const S
     const std::size_t valueAt = lengthAt + 4;
     if (length > blob.size() - valueAt)
         return plain;
-    const SecureBytes address = Decrypt(keyText, std::string_view(blob).substr(valueAt, length), true, false);
+    const SecureBytes address = Decrypt(keyText, blob.substr(valueAt, length), true, false);
     const std::string expected = email.utf8_string();
     if (expected.empty() || ByteView(address) != expected)
         return plain;
@@ -124,7 +129,7 @@ bool ReadCacheDatabase(const wxString& path, const wxString& email, SecureString
 {
     sqlite3* database = nullptr;
     // Never created here: a path that is not a database file stays what it is.
-    if (sqlite3_open_v2(path.utf8_str(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(FileSystemPath(path).c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
     {
         sqlite3_close(database);
         return false;
@@ -201,6 +206,25 @@ void HandOver(LocalDataHost& host, SecureString data)
     host.HandOverData(std::move(data));
 }
 
+wxString FileReadMessage(FileRead read)
+{
+    switch (read)
+    {
+    case FileRead::Empty:
+        return _("We could not open the specified file.\nThe file is empty.");
+    case FileRead::TooLarge:
+        return wxString::Format(_("We could not open the specified file.\nThe file is larger than %u MB, "
+                                  "too large to be a vault file."),
+                                static_cast<unsigned>(MaxReadFileSize / (1024u * 1024u)));
+    case FileRead::Unreadable:
+        return _("We could not open the specified file.\nPlease check that it is a file you may read.");
+    case FileRead::Missing:
+    case FileRead::Read:
+        break;
+    }
+    return _("We could not open the specified file.\nPlease check that the file exists.");
+}
+
 void ShowDecryptionFailed(LocalDataHost& host)
 {
     host.CloseProgressWindow();
@@ -213,14 +237,14 @@ void OpenLocalData(const wxString& keyText, const wxString& email, LocalDataHost
 {
     ReadingScope scope;
     SecureBytes file;
-    if (!ReadFileToBuffer(path, file))
+    const FileRead read = ReadFileWithCause(path, file);
+    if (read != FileRead::Read)
     {
-        host.ShowMessage(_("We could not open the specified file.\nPlease check that the file exists."),
-                         _("Failed to open file"), wxOK | wxICON_ERROR);
+        host.ShowMessage(FileReadMessage(read), _("Failed to open file"), wxOK | wxICON_ERROR);
         return;
     }
     SecureString data = ToSecureString(file);
-    file.clear();
+    SecureBytes().swap(file); // wiped and given back now: the open holds one copy of the file at a time
 
     if (StartsWith(data, "SQLite"))
         ReadCacheDatabase(path, email, data);
@@ -230,7 +254,11 @@ void OpenLocalData(const wxString& keyText, const wxString& email, LocalDataHost
         return;
 
     const SecureString key = Utf8Secret(keyText);
-    SecureString plain = ToSecureString(Decrypt(key, data, true, false));
+    SecureString plain;
+    {
+        const SecureBytes decrypted = Decrypt(key, data, true, false);
+        plain.assign(decrypted.begin(), decrypted.end());
+    }
     if (!plain.empty() && (IsVaultData(plain) || StartsWith(plain, "type=")))
         data = std::move(plain);
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/FileHelpers.h"
 #include "platform/SecureBytes.h"
 #include "vault/LocalDataHost.h"
 
@@ -43,6 +44,9 @@ void HandOver(LocalDataHost& host, SecureString data);
 
 // Closes the progress window and shows the "Decryption Failed" message.
 void ShowDecryptionFailed(LocalDataHost& host);
+
+// The "Failed to open file" text for a file that could not be read, naming the cause.
+wxString FileReadMessage(FileRead read);
 
 // The protected form: `data` is base64 text of a blob protected for the current user on this
 // computer (DataProtection). The result is the unprotected bytes up to their first zero byte when

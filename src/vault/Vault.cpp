@@ -67,6 +67,7 @@ Vault& Vault::operator=(Vault&& other) noexcept
         m_privateKey = std::move(other.m_privateKey);
         m_securityPrompts = other.m_securityPrompts;
         m_cbcMode = other.m_cbcMode;
+        m_unopenedFolders = other.m_unopenedFolders;
     }
     return *this;
 }
@@ -89,6 +90,7 @@ void Vault::Clear()
     WipeText(m_privateKey);
     m_securityPrompts.fill(false);
     m_cbcMode = false;
+    m_unopenedFolders = 0;
 }
 
 bool Vault::SecurityPrompt(std::size_t position) const

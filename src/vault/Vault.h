@@ -72,6 +72,9 @@ class Vault
     wxString m_privateKey;          // hexadecimal DER of the RSA private key, or empty
     std::array<bool, SecurityPromptCount> m_securityPrompts{};
     bool m_cbcMode = false; // new encryptions write the CBC text form
+    // Shared folders in the data whose key could not be recovered: they and their entries are left
+    // out, and the open says so.
+    std::size_t m_unopenedFolders = 0;
 };
 
 enum class EntryKind

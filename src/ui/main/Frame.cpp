@@ -2,6 +2,7 @@
 
 #include "app/Diagnostics.h"
 #include "app/PropertyStore.h"
+#include "crypto/Keyschedules.h"
 #include "ui/main/Art.h"
 #include "ui/main/Listsites.h"
 
@@ -263,6 +264,8 @@ void Frame::ShowVault(Vault vault)
     m_listgroups->Thaw();
 
     DeleteAllItems();
+    // The keys of the vault being replaced are no longer in use: their expanded schedules go too.
+    ForgetKeySchedules();
     m_vault = std::move(vault);
     VaultChanged();
     ShowingVault();

@@ -8,6 +8,7 @@
 #include "app/FileHelpers.h"
 #include "app/LaunchBrowser.h"
 #include "app/Login.h"
+#include "app/OpenWarnings.h"
 #include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
@@ -561,6 +562,7 @@ void Frame::EventOpenDone(wxEVENT& event)
     }
     std::unique_ptr<SecureString> data = TakeOpenData(event);
     bool parsed = false;
+    std::vector<wxString> warnings;
     if (data != nullptr)
     {
         Vault vault;
@@ -568,7 +570,10 @@ void Frame::EventOpenDone(wxEVENT& event)
         // The decrypted text is not needed once parsed; the window keeps the vault itself.
         data.reset();
         if (parsed)
+        {
+            warnings = OpenWarnings(vault);
             ShowVault(std::move(vault));
+        }
     }
     else
         Error(false, "opendone without data");
@@ -580,6 +585,15 @@ void Frame::EventOpenDone(wxEVENT& event)
         if (parsed)
             app->FinishOpen();
         app->CloseProgressWindow();
+    }
+    // What was left out is said once, and stays in the status bar.
+    if (!warnings.empty())
+    {
+        wxString text;
+        for (const wxString& warning : warnings)
+            text << (text.empty() ? "" : "\n") << warning;
+        SetStatusText(text.BeforeFirst('\n'), 0);
+        Prompts().MessageBox(text, _("Some Data Could Not Be Opened"), wxOK | wxICON_WARNING);
     }
 }
 
@@ -621,6 +635,11 @@ void Frame::EventDeleteAck(wxEVENT& event)
     if (app != nullptr)
         app->CloseProgressWindow();
     long rc = event.GetLong("rc");
+    if (rc != 0 && IsUnreadableReply(event))
+    {
+        Prompts().MessageBox(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
+        return;
+    }
     if (rc != 0)
     {
         Prompts().MessageBox(

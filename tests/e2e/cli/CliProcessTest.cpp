@@ -242,6 +242,70 @@ TEST_F(CliProcess, ExportWrittenByTheWindowsCodeOpensWithTheRightPasswordOnly)
     EXPECT_EQ(wrong.errors, DecryptionFailedLine);
 }
 
+// Shared folders whose key nobody can recover: the rest is shown, the loss is said, and --strict
+// makes it a failure.
+TEST_F(CliProcess, FoldersThatCannotBeOpenedAreSaidAndFailTheOpenWithStrict)
+{
+    Vault vault;
+    ASSERT_TRUE(LoginAndParse(s_base, "demo@example.com", 500, vault));
+    ASSERT_EQ(vault.m_shares.size(), 2u);
+    for (Share& share : vault.m_shares)
+    {
+        share.m_encryptedKey = "00ff";
+        share.m_keyUnderVaultKey.clear();
+    }
+    const wxString key = Derive("demo@example.com", Password, 500).m_key;
+    const std::string text = EncryptedExportText(vault, key, 500);
+    const std::string path = HomePath("lost_folders_kvs.xml");
+    ASSERT_TRUE(WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+    const std::string warning = "brimel-cli: Warning: 2 shared folders could not be opened\n";
+
+    CliResult plain = FromFile(path, "demo@example.com", {"groups"});
+    EXPECT_EQ(plain.exit, 0) << plain.errors;
+    EXPECT_NE(plain.output, "");
+    EXPECT_EQ(plain.errors, warning);
+
+    CliResult json = FromFile(path, "demo@example.com", {"--json", "list"});
+    EXPECT_EQ(json.exit, 0) << json.errors;
+    EXPECT_NE(json.output.find(",\"warnings\":[\"2 shared folders could not be opened\"]}"),
+              std::string::npos)
+        << json.output;
+    EXPECT_EQ(json.errors, warning);
+
+    CliResult strict = FromFile(path, "demo@example.com", {"--strict", "groups"});
+    EXPECT_EQ(strict.exit, 4);
+    EXPECT_EQ(strict.output, "");
+    EXPECT_EQ(strict.errors,
+              "brimel-cli: Decryption Failed: 2 shared folders could not be opened (--strict)\n");
+}
+
+// The name as the file system holds it, whatever its coding.
+TEST_F(CliProcess, AFileWhoseNameIsNotUtf8Opens)
+{
+    Vault vault;
+    ASSERT_TRUE(LoginAndParse(s_base, "demo@example.com", 500, vault));
+    const wxString key = Derive("demo@example.com", Password, 500).m_key;
+    const std::string text = EncryptedExportText(vault, key, 500);
+    const std::string folder = TestHome::NewFolder("latin").utf8_string();
+    const std::string path = folder + "/caf\xe9_kvs.xml";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    CliResult opened = FromFile(path, "demo@example.com", {"groups"});
+    EXPECT_EQ(opened.exit, 0) << opened.errors;
+    EXPECT_EQ(opened.errors, "");
+
+    // An empty file is said to be empty, not missing.
+    const std::string empty = folder + "/empty_kvs.xml";
+    std::ofstream(empty).close();
+    CliResult nothing = FromFile(empty, "demo@example.com", {"groups"});
+    EXPECT_EQ(nothing.exit, 1);
+    EXPECT_EQ(nothing.errors,
+              "brimel-cli: Failed to open file: We could not open the specified file. The file is "
+              "empty.\n");
+}
+
 TEST_F(CliProcess, EveryLocalFileFormOpensWithTheRightPasswordAndFailsWithTheWrongOne)
 {
     using namespace LocalFiles;

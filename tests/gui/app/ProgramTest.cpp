@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -129,7 +131,7 @@ TEST(ProgramTest, HelpPrintsTheUsageAndOpensNoWindow)
     int status = Finish(child, output);
     // Ending by itself means start-up stopped before a window and the main loop.
     EXPECT_NE(status, -1) << "brimel -h kept running";
-    EXPECT_NE(status, 0) << "start-up stops after the usage";
+    EXPECT_EQ(status, 0) << "help that was asked for is a success";
     EXPECT_NE(output.find("Usage: brimel [-h] [-r] [-d]"), std::string::npos) << output;
     EXPECT_NE(output.find("-h, --help"), std::string::npos) << output;
     EXPECT_NE(output.find("displays help on the command line parameters"), std::string::npos) << output;
@@ -144,8 +146,7 @@ TEST(ProgramTest, AnUnknownSwitchStopsTheStart)
     ASSERT_GT(child.pid, 0);
     std::string output;
     int status = Finish(child, output);
-    EXPECT_NE(status, -1);
-    EXPECT_NE(status, 0);
+    EXPECT_EQ(status, 2) << "a usage error";
     EXPECT_NE(output.find("Unknown option 'x'"), std::string::npos) << output;
 }
 
@@ -167,6 +168,16 @@ TEST(ProgramTest, StartsAndShowsItsMainWindow)
             break;
     }
     EXPECT_TRUE(shown);
+    // The running program can leave no core dump: its core file size limit is 0.
+    std::ifstream limits("/proc/" + std::to_string(child.pid) + "/limits");
+    std::string line, core;
+    while (std::getline(limits, line))
+        if (line.rfind("Max core file size", 0) == 0)
+            core = line;
+    std::istringstream fields(core.substr(std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    EXPECT_EQ(soft + " " + hard, "0 0") << core;
     ::kill(child.pid, SIGTERM);
     std::string output;
     Finish(child, output);

@@ -5,12 +5,15 @@
 #include "app/Login.h"
 #include "app/PropertyStore.h"
 #include "app/SettingsStore.h"
+#include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "crypto/Keyschedules.h"
 #include "messaging/XmlReply.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestHome.h"
 #include "ui/main/Clipboardguard.h"
 #include "vault/ListModel.h"
+#include "vault/VaultExport.h"
 
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
@@ -410,6 +413,17 @@ TEST_F(CommandsTest, DeleteSendsIdsAndTheAcknowledgementRemovesBoth)
     EXPECT_EQ(Messages().back().caption, "Internet Connectivity Failure");
     EXPECT_TRUE(Messages().back().text.EndsWith("Error: 7"));
     EXPECT_EQ(Names().size(), 6u);
+
+    // A reply that came but could not be read is no connection failure.
+    wxEVENT unreadable(ReceiverFrame);
+    unreadable.SetString("cmd", "deleteack");
+    unreadable.SetLong("rc", 2);
+    unreadable.SetLong("replyunreadable", 1);
+    m_frame->Events(unreadable);
+    EXPECT_EQ(Messages().back().caption, "Unknown Error");
+    EXPECT_EQ(Messages().back().text,
+              "The service sent a reply that could not be read.\nPlease try again later.");
+    EXPECT_EQ(Names().size(), 6u);
 }
 
 // A delete whose request cannot be queued closes the progress window and says so.
@@ -559,5 +573,46 @@ TEST_F(CommandsTest, EditorChangesRefillTheGroupListWithCounts)
         GuiTest::Pump();
         EXPECT_EQ(count("Hobbies"), expected);
     }
+}
+
+// Folders whose key cannot be recovered: what could be read is shown, and the loss is said once in a
+// message and stays in the status bar.
+TEST_F(CommandsTest, OpenDoneSaysHowManySharedFoldersCouldNotBeOpened)
+{
+    Vault vault = SmallVault();
+    for (const char* id : {"7", "8"})
+    {
+        Share lost;
+        lost.m_id = id;
+        lost.m_encryptedKey = "00ff";
+        lost.m_encryptedName = "lost";
+        vault.m_shares.push_back(lost);
+    }
+    const std::string keyText = Properties().GetString("keyhex").utf8_string();
+    const SecureBytes plain = Decrypt(keyText, SerialiseVault(vault, keyText), true, false);
+    const std::string body(plain.begin(), plain.end());
+    ASSERT_EQ(body.rfind("KVB64", 0), 0u);
+    m_prompts.Clear();
+    wxEVENT opened(ReceiverFrame);
+    opened.SetString("cmd", "opendone");
+    opened.SetString("action", "parsexml");
+    opened.SetLong("xmldata", GiveOpenData(SecureString(body)));
+    m_frame->Events(opened);
+
+    EXPECT_FALSE(Names().empty());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].caption, "Some Data Could Not Be Opened");
+    EXPECT_EQ(Messages()[0].text, "2 shared folders could not be opened");
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0), "2 shared folders could not be opened");
+}
+
+// The schedules of the keys of a vault that is replaced do not outlive it.
+TEST_F(CommandsTest, ReplacingTheVaultForgetsTheKeySchedules)
+{
+    const std::string keyText = Properties().GetString("keyhex").utf8_string();
+    EXPECT_FALSE(Decrypt(keyText, SerialiseVault(SmallVault(), keyText), true, false).empty());
+    ASSERT_GT(KeptKeySchedules(), 0u);
+    m_frame->ShowVault(Vault());
+    EXPECT_EQ(KeptKeySchedules(), 0u);
 }
 } // namespace

@@ -95,8 +95,9 @@ TEST(CommandLineTest, AnswersBeforeTheToolkitOnlyForVersionAndHelp)
     const Case cases[] = {
         {{"--version"}, true, false, 0, "Korvatin Brimel " BRIMEL_VERSION "\n"},
         {{"-r", "--version"}, true, false, 0, "Korvatin Brimel "},
-        {{"-h"}, true, true, 255, "Usage: brimel [-h] [-r] [-d] [--version]"},
-        {{"--help"}, true, true, 255, "Usage: brimel "},
+        // Help that was asked for is a success, on standard output.
+        {{"-h"}, true, false, 0, "Usage: brimel [-h] [-r] [-d] [--version]"},
+        {{"--help"}, true, false, 0, "Usage: brimel "},
         {{}, false, false, 0, ""},
         {{"-r", "-d"}, false, false, 0, ""},
         // Left to the toolkit, which takes its own switches out first and reports what remains.

@@ -4,6 +4,7 @@
 #include "app/CrashHandler.h"
 #include "app/Diagnostics.h"
 #include "app/UserPrompts.h"
+#include "platform/CoreDumps.h"
 
 #include <httplib.h>
 #include <wx/init.h>
@@ -119,6 +120,8 @@ void Crash(const std::string& kind)
 
 int main(int argc, char** argv)
 {
+    // As the programs do: no core dump, and the crash handler's own dump and restart regardless.
+    CoreDumps::Disable();
     std::string errors = Variable("BRIMEL_PROBE_STDERR");
     if (!errors.empty())
     {

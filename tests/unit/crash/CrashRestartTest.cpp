@@ -166,6 +166,26 @@ TEST(CrashDump, WhenNoFreshProcessCanStartTheCrashEndsWithTheMessageOnStandardEr
     EXPECT_NE(run.errors.find("We are sorry, Korvatin could not be restarted."), std::string::npos)
         << run.errors;
     EXPECT_NE(ReadFile(run.DumpPath()).find(ErrorEntry), std::string::npos);
+    EXPECT_TRUE(server.Reports().empty());
+
+    // The next ordinary start tells the user and sends the report in its place, once.
+    std::filesystem::remove(run.folder + "/probe.log");
+    ProbeRun next = RunProbe("", server.Address(), {}, {}, run.folder);
+    EXPECT_EQ(next.outcome.code, 0);
+    EXPECT_TRUE(next.finished);
+    ASSERT_EQ(next.messages.size(), 1u);
+    EXPECT_EQ(next.messages[0].rfind("An Internal Error Occurred|We are sorry, Korvatin closed after an "
+                                     "internal error and could not be restarted.",
+                                     0),
+              0u)
+        << next.messages[0];
+    EXPECT_NE(next.messages[0].find(run.DumpPath()), std::string::npos);
+    ASSERT_EQ(server.Reports().size(), 1u);
+    EXPECT_NE(server.Reports()[0].data.find("probe error before the crash"), std::string::npos);
+    std::filesystem::remove(run.folder + "/probe.log");
+    ProbeRun third = RunProbe("", server.Address(), {}, {}, run.folder);
+    EXPECT_TRUE(third.messages.empty());
+    EXPECT_EQ(server.Reports().size(), 1u);
 }
 
 TEST(CrashProbe, WithoutTheCrashSwitchTheProbeRunsNormally)

@@ -1,11 +1,15 @@
 #include "ProbeRun.h"
 
+#include "platform/CoreDumps.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace
 {
@@ -40,5 +44,22 @@ TEST(ProcessStart, ReportsExitCodesSignalsAndProgramsThatCannotStart)
 
     EXPECT_EQ(Process::Start("/nonexistent/program", {"program"}), -1);
     EXPECT_FALSE(Process::ExecutablePath().empty());
+}
+// In a child of its own, so that the test program keeps its limits.
+TEST(CoreDumps, AreTurnedOffForTheWholeProcess)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const bool done = CoreDumps::Disable();
+        rlimit limit{};
+        ::getrlimit(RLIMIT_CORE, &limit);
+        const bool off = limit.rlim_cur == 0 && limit.rlim_max == 0 && ::prctl(PR_GET_DUMPABLE) == 0;
+        ::_exit(done && off ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 } // namespace

@@ -76,7 +76,9 @@ TEST(KeyschedulesTest, KeptSchedulesCipherAsAKeySetDirectly)
         for (int n = 0; n < 20; ++n)
             for (int length : {16, 24, 32})
                 EXPECT_EQ(Kept(Key(n, length)), Expected(Key(n, length))) << n << " " << length;
+    EXPECT_GT(KeptKeySchedules(), 0u);
     ForgetKeySchedules();
+    EXPECT_EQ(KeptKeySchedules(), 0u);
     EXPECT_EQ(Kept(Key(3)), Expected(Key(3)));
 }
 

@@ -1,6 +1,7 @@
 #include "LocalDataFiles.h"
 #include "ScriptedHost.h"
 
+#include "app/FileHelpers.h"
 #include "app/PropertyStore.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
@@ -15,6 +16,9 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+#include <unistd.h>
+#include <wx/filename.h>
 
 using namespace LocalFiles;
 
@@ -161,14 +165,52 @@ TEST_F(LocalDataTest, FilesOpenWithTheRightPasswordAndFailWithTheWrongOne)
         Check(test);
 }
 
-TEST_F(LocalDataTest, UnreadableFileMessage)
+// Each file that cannot be read is named by its own cause; none takes more memory than the limit.
+TEST_F(LocalDataTest, UnreadableFileMessagesNameTheCause)
 {
-    ScriptedHost host(Email, Password, "/nonexistent/brimel/file.xml");
+    const wxString empty = WriteFile("empty.xml", "");
+    const wxString huge = WriteFile("huge.xml", "");
+    // Sparse: 64 GiB on paper, nothing on disk.
+    ASSERT_EQ(::truncate(huge.utf8_str(), 64ll << 30), 0);
+    const wxString folder = wxPathOnly(empty);
+    const struct
+    {
+        wxString path;
+        wxString text;
+    } cases[] = {
+        {"/nonexistent/brimel/file.xml",
+         "We could not open the specified file.\nPlease check that the file exists."},
+        {empty, "We could not open the specified file.\nThe file is empty."},
+        {huge, "We could not open the specified file.\nThe file is larger than 256 MB, too large to be a "
+               "vault file."},
+        {folder, "We could not open the specified file.\nPlease check that it is a file you may read."},
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(test.path);
+        ScriptedHost host(Email, Password, test.path);
+        host.Open();
+        ASSERT_EQ(host.m_messages.size(), 1u);
+        EXPECT_EQ(host.m_messages[0].caption, "Failed to open file");
+        EXPECT_EQ(host.m_messages[0].text, test.text);
+        EXPECT_EQ(host.m_messages[0].style, wxOK | wxICON_ERROR);
+    }
+}
+
+// A name made under another coding is the file system's bytes, and opens like any other.
+TEST_F(LocalDataTest, FileWhoseNameIsNotUtf8Opens)
+{
+    const std::string key = KeyAt(500);
+    const wxString plainName =
+        WriteFile("latin.xml", "iterations=500;" + Cipher(key, BlobText(Blob(key, Email))));
+    const std::string bytes = FileSystemPath(wxPathOnly(plainName)) + "/caf\xe9.xml";
+    ASSERT_EQ(::rename(plainName.utf8_str(), bytes.c_str()), 0);
+    const wxString path = PathFromFileSystem(bytes.c_str());
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(FileSystemPath(path), bytes);
+    ScriptedHost host(Email, Password, path);
     host.Open();
-    ASSERT_EQ(host.m_messages.size(), 1u);
-    EXPECT_EQ(host.m_messages[0].text,
-              "We could not open the specified file.\nPlease check that the file exists.");
-    EXPECT_EQ(host.m_messages[0].style, wxOK | wxICON_ERROR);
+    EXPECT_EQ(host.Outcome(), "handover");
 }
 
 TEST_F(LocalDataTest, HandedOverExportParsesIntoAVault)

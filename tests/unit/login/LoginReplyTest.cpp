@@ -193,6 +193,29 @@ TEST_F(LoginReply, ErrorCodesMarkFieldsOrShowTheirMessages)
     EXPECT_EQ(host.remembered, 0);
 }
 
+// Each failure names its own cause, and the service's text is shown as one short line.
+TEST_F(LoginReply, UnreadableRepliesAndHugeCodesAreToldAsWhatTheyAre)
+{
+    wxEVENT unreadable(ReceiverOpen);
+    unreadable.SetString("cmd", "brimelgetdataack");
+    unreadable.SetLong("rc", 2);
+    unreadable.SetLong("errorcode", 3);
+    unreadable.SetLong("replyunreadable", 1);
+    host.messages.clear();
+    HandleLoginReply(host, unreadable);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Unknown Error: The service sent a reply that could not be read.\nPlease try "
+                                "again later.");
+
+    wxString huge = "SERVER_\nline";
+    huge += wxString('x', 10 * 1000 * 1000);
+    wxEVENT reply = Reply(huge);
+    host.messages.clear();
+    HandleLoginReply(host, reply);
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], "Unknown Error: ErrorCode=SERVER_?line" + wxString('x', 68) + "...");
+}
+
 TEST_F(LoginReply, SecondFactorPromptsResendTheLogInWithTheEnteredValue)
 {
     host.answers = {{FactorAnswer::Entered, "123456"},

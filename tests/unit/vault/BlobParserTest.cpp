@@ -253,6 +253,7 @@ TEST_F(BlobParserTest, FoldersWithoutAKeyAreSkippedWithTheirEntries)
     EXPECT_EQ(m_vault.m_shares[1].m_key, Text(FolderKeyA));
     EXPECT_FALSE(m_vault.m_shares[1].m_fullAccess);
     EXPECT_EQ(m_vault.m_shares[2].m_name, "Home");
+    EXPECT_EQ(m_vault.m_unopenedFolders, 1u); // counted, so that the open can say so
 
     std::vector<wxString> ids;
     for (const Account& account : m_vault.m_accounts)
@@ -292,6 +293,7 @@ TEST_F(BlobParserTest, WithoutPrivateKeyFoldersLeaveOnePlaceholder)
     EXPECT_TRUE(m_vault.m_accounts.empty());
     EXPECT_TRUE(m_vault.m_privateKey.empty());
     EXPECT_FALSE(m_vault.m_encryptedPrivateKey.empty());
+    EXPECT_EQ(m_vault.m_unopenedFolders, 3u);
 }
 
 TEST_F(BlobParserTest, SingleValueChunksFlagsAndUnknownTags)
