@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/CrashHandler.h"
 #include "app/LaunchBrowser.h"
+#include "app/Login.h"
 #include "app/DialogPrompts.h"
 #include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
@@ -117,6 +118,7 @@ int App::OnExit()
     if (m_prompts)
         m_prompts->Shutdown();
     StopRequestPool();
+    EndKeyDerivations();
     m_clipboard.reset();
     m_clipboardTimer.reset();
     DeleteSystemDescription();
