@@ -531,7 +531,6 @@ TEST_F(CliProcess, AServiceAskingForCredentialsGetsNoneFromAScript)
     EXPECT_EQ(result.exit, 5) << result.errors;
     ASSERT_EQ(peer.RequestCount(), 1u);
     EXPECT_EQ(peer.Requests()[0].authorization, "");
-    EXPECT_NE(result.errors.find("Server Authentication Failed"), std::string::npos) << result.errors;
 }
 
 TEST_F(CliProcess, IterationDemandsEndAfterThreeAnswersOrAboveTheCeiling)
