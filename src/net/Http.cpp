@@ -562,10 +562,12 @@ bool Http::Request(const wxString& method, const wxString& newPath)
             }
         }
 
-        if ((status == 401 && !MaySendCredentials(m_url)) || (status == 407 && !MaySendCredentials(ProxyFor(m_url))))
+        if ((status == 401 && !MaySendCredentials(m_url)) ||
+            (status == 407 && !MaySendCredentials(ProxyFor(m_url))))
         {
             m_permanent = true;
-            return Fail(status == 407 ? "Proxy Authentication Failed" : "Server Authentication Failed", 0, true);
+            return Fail(status == 407 ? "Proxy Authentication Failed" : "Server Authentication Failed", 0,
+                        true);
         }
         if (status == 401 || status == 407)
         {
@@ -615,7 +617,8 @@ bool Http::ReadBody(SecureBytes& buffer, std::size_t maximum, std::size_t& bytes
     if (failed && transfer.tooLarge)
     {
         m_permanent = true;
-        return Fail(wxString::Format("The reply is larger than the limit of %zu MB", MaxReplyBytes >> 20), 0, true);
+        return Fail(wxString::Format("The reply is larger than the limit of %zu MB", MaxReplyBytes >> 20), 0,
+                    true);
     }
     if (failed && (maximum == 0 || transfer.received.empty()))
         return Fail("InternetReadFile", transfer.result, true);

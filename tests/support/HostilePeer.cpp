@@ -43,7 +43,8 @@ std::string HeaderValue(const std::string& head, const std::string& name)
 }
 
 // Reads until `wanted` bytes are in `buffer` or `done` says so; false when the client went away.
-template <typename Done> bool ReadUntil(int socket, std::string& buffer, const std::atomic<bool>& stopping, Done done)
+template <typename Done>
+bool ReadUntil(int socket, std::string& buffer, const std::atomic<bool>& stopping, Done done)
 {
     auto limit = std::chrono::steady_clock::now() + SafetyLimit;
     char chunk[8192];
@@ -168,7 +169,8 @@ void HostilePeer::Accept()
 void HostilePeer::Serve(int socket)
 {
     std::string buffer;
-    bool complete = ReadUntil(socket, buffer, m_stopping, [&] { return buffer.find("\r\n\r\n") != std::string::npos; });
+    bool complete =
+        ReadUntil(socket, buffer, m_stopping, [&] { return buffer.find("\r\n\r\n") != std::string::npos; });
     if (complete)
     {
         std::size_t headEnd = buffer.find("\r\n\r\n") + 4;
@@ -230,11 +232,12 @@ HostilePeer::Behaviour HostilePeer::Huge(std::size_t bytes)
         const std::string open = "<korvatin rc=\"OK\">";
         const std::string close = "</korvatin>";
         const std::string row = "<r a=\"1\"/>";
-        std::size_t rows = bytes > open.size() + close.size() ? (bytes - open.size() - close.size()) / row.size() : 0;
+        std::size_t rows =
+            bytes > open.size() + close.size() ? (bytes - open.size() - close.size()) / row.size() : 0;
         std::size_t padding = bytes - open.size() - close.size() - rows * row.size();
-        if (!connection.Send("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
-                             std::to_string(bytes) + "\r\nConnection: close\r\n\r\n" + open +
-                             std::string(padding, ' ')))
+        if (!connection.Send(
+                "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(bytes) +
+                "\r\nConnection: close\r\n\r\n" + open + std::string(padding, ' ')))
             return;
         std::string chunk;
         for (int i = 0; i < 6000; ++i)
@@ -274,7 +277,7 @@ HostilePeer::Behaviour HostilePeer::AlternateIterations(long first, long second)
     return [first, second](const Request&, std::size_t index, Connection& connection)
     {
         long count = index % 2 == 0 ? first : second;
-        connection.Send(Reply("<korvatin rc=\"SERVER_iterations\"><error iterations=\"" + std::to_string(count) +
-                              "\"/></korvatin>"));
+        connection.Send(Reply("<korvatin rc=\"SERVER_iterations\"><error iterations=\"" +
+                              std::to_string(count) + "\"/></korvatin>"));
     };
 }

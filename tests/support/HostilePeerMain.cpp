@@ -21,8 +21,9 @@ int main(int argc, char** argv)
     const char* argument = argc > 2 ? argv[2] : "0";
     HostilePeer::Behaviour behaviour;
     if (mode == "drip")
-        behaviour = HostilePeer::Drip("<korvatin rc=\"OK\"><data xml=\"" + std::string(400, 'a') + "\"/></korvatin>",
-                                      std::chrono::milliseconds(std::atol(argument)));
+        behaviour =
+            HostilePeer::Drip("<korvatin rc=\"OK\"><data xml=\"" + std::string(400, 'a') + "\"/></korvatin>",
+                              std::chrono::milliseconds(std::atol(argument)));
     else if (mode == "huge")
         behaviour = HostilePeer::Huge(std::strtoull(argument, nullptr, 10));
     else if (mode == "redirect")
@@ -33,7 +34,8 @@ int main(int argc, char** argv)
         behaviour = HostilePeer::AlternateIterations(std::atol(argv[2]), std::atol(argv[3]));
     else
     {
-        std::fputs("usage: hostile-peer drip MS | huge BYTES | redirect URL | credentials | iterations A B\n", stderr);
+        std::fputs("usage: hostile-peer drip MS | huge BYTES | redirect URL | credentials | iterations A B\n",
+                   stderr);
         return 2;
     }
     HostilePeer peer(behaviour);
