@@ -6,6 +6,7 @@
 #include "crypto/Keyschedules.h"
 #include "app/CrashHandler.h"
 #include "app/LaunchBrowser.h"
+#include "app/Login.h"
 #include "app/DialogPrompts.h"
 #include "app/PendingOpen.h"
 #include "app/PropertyStore.h"
@@ -118,6 +119,7 @@ int App::OnExit()
     if (m_prompts)
         m_prompts->Shutdown();
     StopRequestPool();
+    EndKeyDerivations();
     m_clipboard.reset();
     m_clipboardTimer.reset();
     DeleteSystemDescription();

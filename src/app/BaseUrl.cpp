@@ -36,6 +36,36 @@ bool BeginsWithLoopback(const wxString& value)
         ++digits;
     return digits > 0 && digits < rest.length() && rest[digits] == '/';
 }
+
+// A value without a scheme gets https, as the chosen base URL does.
+wxString WithScheme(const wxString& value)
+{
+    if (value.StartsWith("http"))
+        return value;
+    return (value.StartsWith("//") ? "https:" : "https://") + value;
+}
+
+// An https URL whose host is the domain or one of its subdomains, with a path.
+bool IsServiceUrl(const wxString& url, const wxString& domain)
+{
+    wxString rest;
+    if (!url.Lower().StartsWith("https://", &rest))
+        return false;
+    size_t slash = rest.find('/');
+    if (slash == wxString::npos || slash == 0)
+        return false;
+    wxString host = rest.Left(slash);
+    if (host.Contains(":"))
+    {
+        wxString port = host.AfterFirst(':');
+        host = host.BeforeFirst(':');
+        if (port.empty() || port.length() > 5 || !port.IsNumber())
+            return false;
+    }
+    // IsHostName also refuses a user name ("@"), a query or fragment put before the first "/".
+    wxString name = domain.Lower();
+    return IsHostName(host) && (host == name || host.EndsWith("." + name));
+}
 } // namespace
 
 wxString ServiceDomain()
@@ -55,7 +85,8 @@ wxString DefaultBaseUrl(const wxString& domain)
 
 bool IsAcceptedBaseUrl(const wxString& value, const wxString& domain)
 {
-    return value.Contains(domain + "/") || BeginsWithLoopback(value);
+    wxString url = WithScheme(value);
+    return IsServiceUrl(url, domain) || BeginsWithLoopback(url);
 }
 
 wxString ChooseBaseUrl(const std::vector<wxString>& configured, const wxString& domain, bool debuggerAttached)
@@ -72,8 +103,7 @@ wxString ChooseBaseUrl(const std::vector<wxString>& configured, const wxString& 
         }
     }
     // "//host/" takes the scheme alone; a bare "host/" takes the whole "https://".
-    if (!url.StartsWith("http"))
-        url = (url.StartsWith("//") ? "https:" : "https://") + url;
+    url = WithScheme(url);
     if (!IsAcceptedBaseUrl(url, domain))
         url = DefaultBaseUrl(domain);
     return url;

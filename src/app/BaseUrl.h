@@ -13,8 +13,9 @@ wxString ServiceDomain();
 // "https://", the domain and "/".
 wxString DefaultBaseUrl(const wxString& domain);
 
-// A configured base URL is accepted when it contains the domain followed by "/", or when it begins
-// with the plain-http loopback URL "http://localhost/" or "http://localhost:PORT/".
+// A configured base URL is accepted when it is an https URL whose host is the domain or one of its
+// subdomains (a value without a scheme counts as https), or when it begins with the plain-http
+// loopback URL "http://localhost/" or "http://localhost:PORT/".
 bool IsAcceptedBaseUrl(const wxString& value, const wxString& domain);
 
 // The base URL from the configured values, in the order their sources are tried: the first accepted

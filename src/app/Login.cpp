@@ -8,16 +8,23 @@
 #include "app/TextLine.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "messaging/Receivers.h"
 #include "messaging/XmlReply.h"
 #include "net/Http.h"
 #include "vault/ExtensionData.h"
+#include "vault/LocalData.h"
+#include "vault/SecretText.h"
 
 #include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
+#include <wx/app.h>
+
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -31,6 +38,20 @@ wxString RowValue(const XmlReply::Attributes& row, const char* key)
     auto found = row.find(key);
     return found == row.end() ? wxString() : found->second;
 }
+
+// "SERVER_iterations" answers followed in the log-in under way. A log-in the person starts begins at
+// none; the open that an answer runs again keeps counting, so two counts in turn cannot loop.
+constexpr int MaxIterationAnswers = 3;
+int iterationAnswers = 0;
+bool reopening = false;
+
+// Derivations finished after the application has begun to end deliver nothing.
+std::mutex& DeliveryLock()
+{
+    static auto* lock = new std::mutex; // never destroyed: a derivation may outlive the statics
+    return *lock;
+}
+bool deliveriesEnded = false;
 
 // A decimal count as the C library reads it, or 0 when the text holds no number at all.
 std::int32_t ParseCount(const wxString& text)
@@ -204,19 +225,77 @@ void FillFactorRequest(wxEVENT& request, const wxString& email, const wxString& 
     request.SetString("hasplugin", "2.0.2");
 }
 
+DerivedKeys::~DerivedKeys()
+{
+    WipeText(password);
+    WipeText(keyText);
+    WipeText(hash);
+}
+
+void DeriveKeys(wxEvtHandler* receiver, const wxString& email, const wxString& password, bool withHash,
+                std::function<void(DerivedKeys&)> then)
+{
+    auto keys = std::make_shared<DerivedKeys>();
+    keys->email = email;
+    keys->password = password;
+    keys->iterations = IterationCount();
+    auto derive = [keys, withHash]
+    {
+        keys->keyText = DeriveKeyHex(keys->email, keys->password);
+        if (withHash)
+            keys->hash = DeriveLoginHash(keys->email, keys->keyText, keys->password);
+    };
+    if (receiver == nullptr)
+    {
+        derive();
+        then(*keys);
+        return;
+    }
+    long token = ReceiverToken(receiver);
+    std::thread(
+        [keys, derive, receiver, token, then]
+        {
+            derive();
+            std::lock_guard<std::mutex> guard(DeliveryLock());
+            wxAppConsole* app = wxAppConsole::GetInstance();
+            if (deliveriesEnded || app == nullptr)
+                return;
+            // The window may be gone by the time this runs: only a live receiver gets the keys.
+            app->CallAfter(
+                [keys, receiver, token, then]
+                {
+                    if (IsLiveReceiver(receiver, token))
+                        then(*keys);
+                });
+        })
+        .detach();
+}
+
+void EndKeyDerivations()
+{
+    std::lock_guard<std::mutex> guard(DeliveryLock());
+    deliveriesEnded = true;
+}
+
 void StartOnlineLogin(LoginHost& host, const wxString& typedEmail, const wxString& password)
 {
+    if (!reopening)
+        iterationAnswers = 0;
+    reopening = false;
     wxString email = NormaliseEmail(typedEmail);
-    wxString keyText = DeriveKeyHex(email, password);
-    wxString hash = DeriveLoginHash(email, keyText, password);
     Properties().SetString("loc", "korvatin");
-    Properties().SetString("passwordhashtemp", hash);
-    Properties().SetString("keyhextempkorvatin", keyText);
-    Properties().SetString("emailtempkorvatin", email);
     host.OpenProgressWindow();
-    wxEVENT request;
-    FillLoginRequest(request, email, hash, GetInstallationId(), IterationCount());
-    host.PostRequest(request, "brimelgetdata");
+    LoginHost* target = &host;
+    DeriveKeys(host.DerivationReceiver(), email, password, true,
+               [target](DerivedKeys& keys)
+               {
+                   Properties().SetString("passwordhashtemp", keys.hash);
+                   Properties().SetString("keyhextempkorvatin", keys.keyText);
+                   Properties().SetString("emailtempkorvatin", keys.email);
+                   wxEVENT request;
+                   FillLoginRequest(request, keys.email, keys.hash, GetInstallationId(), keys.iterations);
+                   target->PostRequest(request, "brimelgetdata");
+               });
 }
 
 LoginOutcome ReadLoginReply(long transportRc, XmlReply* reply, std::int32_t sentIterations)
@@ -291,9 +370,11 @@ LoginOutcome ReadLoginReply(long transportRc, XmlReply* reply, std::int32_t sent
             return outcome;
         }
         outcome.iterations = ParseCount(RowValue(*row, "iterations"));
-        // A count that is no count, or the very count just sent, would only repeat the log-in.
-        outcome.step = outcome.iterations < 1 || outcome.iterations == sentIterations ? LoginStep::Unknown
-                                                                                      : LoginStep::Iterations;
+        // A count that is no count, or the very count just sent, would only repeat the log-in; one
+        // above the ceiling of local files would hold the computer for minutes.
+        bool usable = outcome.iterations >= 1 && outcome.iterations != sentIterations &&
+                      outcome.iterations <= MaxFileIterations;
+        outcome.step = usable ? LoginStep::Iterations : LoginStep::Unknown;
     }
     else if (code == "SERVER_passwordwrong")
         outcome.step = LoginStep::PasswordWrong;
@@ -485,8 +566,15 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply)
         ShowUnknown(host, outcome.code);
         break;
     case LoginStep::Iterations:
+        if (++iterationAnswers > MaxIterationAnswers)
+        {
+            ShowUnknown(host, outcome.code);
+            break;
+        }
         SetIterationCount(outcome.iterations);
+        reopening = true;
         host.OpenAgain();
+        reopening = false;
         break;
     case LoginStep::AskFactor:
         PromptAndResend(host, outcome);

@@ -6,6 +6,7 @@
 #include "vault/TypedCopy.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <wx/string.h>
 
 class SettingsStore;
+class wxEvtHandler;
 
 // The log-in to the service, without a window. Frameopen drives it with its controls and dialogs;
 // a terminal program drives the very same steps by implementing LoginHost:
@@ -65,6 +67,10 @@ class LoginHost
     virtual void RememberLogin() = 0;
     // The plain vault document for the main window.
     virtual void HandOverData(SecureString data) = 0;
+    // A window that must stay responsive names itself (a live receiver): the key is then derived
+    // on a worker thread and the log-in goes on when it is done, if the window still exists. Null:
+    // derived at once, on the calling thread.
+    virtual wxEvtHandler* DerivationReceiver() { return nullptr; }
 };
 
 // --- input -------------------------------------------------------------------------------------
@@ -138,8 +144,29 @@ void FillLoginRequest(wxEVENT& request, const wxString& email, const wxString& p
 void FillFactorRequest(wxEVENT& request, const wxString& email, const wxString& passwordHash,
                        const wxString& yubikeyOtp, const wxString& mireloOtp, const wxString& gridResponse);
 
-// Derives key and login hash from the typed address and password with the current iteration count,
-// sets the waiting properties, opens the progress window and posts the log-in.
+// The vault key (and login hash) of one open, derived with the iteration count in force when asked.
+struct DerivedKeys
+{
+    ~DerivedKeys();
+    wxString email; // normalised
+    wxString password;
+    std::int32_t iterations = 0;
+    wxString keyText;
+    wxString hash;
+};
+
+// Derives the key (and with `withHash` the login hash) for `email` and `password`. With a `receiver`
+// (a live receiver) on a worker thread, and `then` runs on the main thread afterwards only while
+// that receiver is still live; without one at once. The secrets are wiped afterwards.
+void DeriveKeys(wxEvtHandler* receiver, const wxString& email, const wxString& password, bool withHash,
+                std::function<void(DerivedKeys&)> then);
+
+// The application is ending: derivations still running deliver nothing.
+void EndKeyDerivations();
+
+// Opens the progress window, derives key and login hash from the typed address and password with the
+// current iteration count (see LoginHost::DerivationReceiver), sets the waiting properties and posts
+// the log-in. At most three "SERVER_iterations" answers are followed in one log-in.
 void StartOnlineLogin(LoginHost& host, const wxString& typedEmail, const wxString& password);
 
 // The "data" row of a successful log-in.

@@ -21,6 +21,8 @@ class Consoleinput
 
     // False when the terminal could not be opened.
     bool IsOpen() const { return m_in >= 0; }
+    // Reading standard input (a script), not a person at a terminal.
+    bool FromStdin() const { return m_in >= 0 && !m_ownsTerminal; }
 
     // Shows `prompt` (on the terminal, or on standard error when reading standard input; nothing
     // when it is empty), then reads one line without its line end. With `secret` a terminal does not

@@ -48,13 +48,17 @@ wxString FactorQuestion(SecondFactor factor, const wxString& username, const wxS
                             cells);
 }
 
-Consoleopen::Consoleopen(Consoleinput& input, ThreadSend& pool) : m_input(input), m_pool(pool)
+Consoleopen::Consoleopen(Consoleinput& input, ThreadSend& pool, std::chrono::seconds deadline)
+    : m_input(input), m_pool(pool), m_deadline(deadline)
 {
     Bind(wxEVT_BRIMEL, &Consoleopen::OnReply, this, ReceiverOpen);
+    Bind(wxEVT_TIMER, &Consoleopen::OnDeadline, this);
 }
 
 Consoleopen::~Consoleopen()
 {
+    m_deadlineTimer.Stop();
+    Unbind(wxEVT_TIMER, &Consoleopen::OnDeadline, this);
     Unbind(wxEVT_BRIMEL, &Consoleopen::OnReply, this, ReceiverOpen);
     WipeText(m_password);
 }
@@ -74,7 +78,11 @@ bool Consoleopen::Open(const wxString& typedEmail, const wxString& password, con
         if (wxAppConsole* app = wxAppConsole::GetInstance())
             app->ProcessPendingEvents();
         if (!m_ended && m_outstanding > 0)
+        {
+            m_deadlineTimer.StartOnce(static_cast<int>(m_deadline.count() * 1000));
             loop.Run();
+        }
+        m_deadlineTimer.Stop();
         m_loop = nullptr;
     }
     WipeText(m_password);
@@ -100,6 +108,8 @@ void Consoleopen::Start()
 
 void Consoleopen::OnReply(wxEVENT& event)
 {
+    if (m_ended)
+        return; // given up on already
     if (m_outstanding > 0)
         --m_outstanding;
     if (event.GetString("cmd") == "brimelgetdataack")
@@ -111,6 +121,20 @@ void Consoleopen::OnReply(wxEVENT& event)
             HandleVerifyReply(*this, reply);
     }
     Finish();
+    // Each reply restarts the wait for the next one.
+    if (!m_ended && m_loop != nullptr)
+        m_deadlineTimer.StartOnce(static_cast<int>(m_deadline.count() * 1000));
+}
+
+// Nothing came back in time: the open ends as a network failure rather than waiting for ever.
+void Consoleopen::OnDeadline(wxTimerEvent&)
+{
+    if (m_ended)
+        return;
+    Fail(ExitNetwork, _("Internet Connectivity Failure"), _("The service did not answer in time."));
+    m_ended = true;
+    if (m_loop != nullptr)
+        m_loop->ScheduleExit();
 }
 
 // The open has ended when nothing more is on its way: a hand-over, a message, or a dialog the

@@ -6,10 +6,12 @@
 #include "platform/SecureBytes.h"
 #include "vault/LocalDataHost.h"
 
+#include <chrono>
 #include <vector>
 
 #include <wx/event.h>
 #include <wx/string.h>
+#include <wx/timer.h>
 
 class Consoleinput;
 class ThreadSend;
@@ -29,8 +31,11 @@ wxString FactorQuestion(SecondFactor factor, const wxString& username, const wxS
 class Consoleopen : public wxEvtHandler, public LoginHost, public LocalDataHost
 {
   public:
-    // `pool` sends the requests of the log-in and of online second-factor copies.
-    Consoleopen(Consoleinput& input, ThreadSend& pool);
+    // `pool` sends the requests of the log-in and of online second-factor copies. `deadline` bounds
+    // the wait for each reply: far longer than the pool's own attempts, time-outs and redirects take.
+    Consoleopen(Consoleinput& input, ThreadSend& pool, std::chrono::seconds deadline = DefaultDeadline);
+
+    static constexpr std::chrono::seconds DefaultDeadline{600};
     ~Consoleopen() override;
 
     // Opens online (empty `path`) or the file at `path`, and waits until the open has ended. True
@@ -70,6 +75,7 @@ class Consoleopen : public wxEvtHandler, public LoginHost, public LocalDataHost
     void Fail(CliExit exit, const wxString& caption, const wxString& message);
     bool AskCode(const wxString& question, wxString& code);
     void Finish();
+    void OnDeadline(wxTimerEvent& event);
 
     Consoleinput& m_input;
     ThreadSend& m_pool;
@@ -85,4 +91,6 @@ class Consoleopen : public wxEvtHandler, public LoginHost, public LocalDataHost
     wxString m_failureCaption;
     wxString m_failureText;
     wxEventLoopBase* m_loop = nullptr;
+    std::chrono::seconds m_deadline;
+    wxTimer m_deadlineTimer{this};
 };

@@ -28,6 +28,10 @@ bool Consoleprompts::AskPassword(const wxString& message, const wxString& captio
 
 bool Consoleprompts::AskCredentials(const wxString& message, wxString& user, wxString& password)
 {
+    // A script's standard input holds the master password and codes, nothing meant for a server
+    // that asks: the request fails instead.
+    if (m_input.FromStdin())
+        return false;
     SecureString name, secret;
     m_input.Show(message + "\n");
     if (!m_input.ReadLine(_("User name: "), false, name) || !m_input.ReadLine(_("Password: "), true, secret))

@@ -9,7 +9,8 @@ class Consoleinput;
 
 // The prompts of brimel-cli. Messages are kept, not shown: the program ends with one line on standard
 // error for the failure that stopped it. Questions are answered "cancel" (a script has nobody to ask);
-// passwords and proxy credentials are read from the console input.
+// passwords and proxy credentials are read from the terminal; reading standard input, a server's or
+// proxy's request for credentials is refused.
 class Consoleprompts : public UserPrompts
 {
   public:

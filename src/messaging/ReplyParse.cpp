@@ -37,9 +37,12 @@ bool ParseXmlReply(const char* text, XmlReply& reply, wxString& errorText)
         return false;
     }
 
-    const SecureString padded = TinyXmlText(text);
     TiXmlDocument document;
-    document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    {
+        // The document keeps its own copies: the padded text goes before the rows are built.
+        const SecureString padded = TinyXmlText(text);
+        document.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    }
     if (document.Error())
     {
         errorText = ParseError(document.ErrorRow() + 1, document.ErrorCol() + 1,
@@ -47,16 +50,19 @@ bool ParseXmlReply(const char* text, XmlReply& reply, wxString& errorText)
         return false;
     }
 
-    const TiXmlElement* root = document.FirstChildElement();
+    TiXmlElement* root = document.FirstChildElement();
     if (!root)
     {
         errorText = ParseError(1, 1, wxString());
         return false;
     }
     reply.m_root = ReadAttributes(*root);
+    bool named = std::strcmp(root->Value(), "korvatin") == 0 && root->Attribute("rc") != nullptr;
 
+    // Each row leaves the document as soon as it is read, so that a reply of many small rows is
+    // never held twice over.
     bool onlyElements = true;
-    for (const TiXmlNode* node = root->FirstChild(); node; node = node->NextSibling())
+    for (TiXmlNode* node = root->FirstChild(); node; node = root->FirstChild())
     {
         const TiXmlElement* row = node->ToElement();
         if (!row)
@@ -67,10 +73,10 @@ bool ParseXmlReply(const char* text, XmlReply& reply, wxString& errorText)
         if (std::strcmp(row->Value(), "_name") == 0)
             Error(false, "Conflict, we use _name internally");
         reply.m_rows.push_back(ReadAttributes(*row));
+        root->RemoveChild(node);
     }
 
-    bool valid =
-        onlyElements && std::strcmp(root->Value(), "korvatin") == 0 && root->Attribute("rc") != nullptr;
+    bool valid = onlyElements && named;
     if (!valid)
         errorText = ParseError(1, 1, wxString());
     return valid;

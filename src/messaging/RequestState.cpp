@@ -5,7 +5,7 @@
 long RequestState::Begin(long handle)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    long cancelId = static_cast<long>(m_table.size());
+    long cancelId = m_nextId++;
     Entry& entry = m_table[cancelId];
     entry.handle = handle;
     if (m_stopping)
@@ -20,10 +20,11 @@ long RequestState::Begin(long handle)
 bool RequestState::Finish(long cancelId)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    Entry& entry = m_table[cancelId];
-    bool timedOut = entry.finished;
-    entry.finished = true;
-    entry.handle = 0;
+    auto found = m_table.find(cancelId);
+    bool timedOut = found == m_table.end() || found->second.finished;
+    // The attempt has ended: its entry goes, and a watchdog still waiting for it wakes and finds it gone.
+    if (found != m_table.end())
+        m_table.erase(found);
     m_changed.notify_all();
     return timedOut;
 }
@@ -31,16 +32,18 @@ bool RequestState::Finish(long cancelId)
 void RequestState::Watch(long cancelId, long handle, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    auto found = m_table.find(cancelId);
-    if (found == m_table.end())
-        return;
-    // Entries are never removed, so the reference stays valid while the lock is released.
-    Entry& entry = found->second;
-    m_changed.wait_for(guard, timeout, [&] { return entry.finished || m_stopping; });
-    if (entry.finished)
+    // The entry is looked up afresh after every wake-up: the attempt removes it when it ends.
+    auto unfinished = [&]
+    {
+        auto found = m_table.find(cancelId);
+        return found != m_table.end() && !found->second.finished ? &found->second : nullptr;
+    };
+    m_changed.wait_for(guard, timeout, [&] { return unfinished() == nullptr || m_stopping; });
+    Entry* entry = unfinished();
+    if (entry == nullptr)
         return;
     // The handle is closed under the lock: the attempt cannot finish and free it meanwhile.
-    entry.finished = true;
+    entry->finished = true;
     if (handle)
         Http::CloseRootHandle(handle);
 }

@@ -86,6 +86,8 @@ bool ThreadSend::ProcessMsg(wxEVENT& request)
         bool sent = http->Request("FORMPOST", "");
         if (m_state.Finish(cancelId))
             continue; // the watchdog closed the root handle: the attempt timed out
+        if (!sent && http->Permanent())
+            break; // another attempt would meet the same refusal
         if (!sent)
         {
             if (!http->Location().empty())
@@ -104,7 +106,11 @@ bool ThreadSend::ProcessMsg(wxEVENT& request)
 
         auto body = std::make_unique<SecureBytes>();
         if (!ReadBody(request, *http, readSize, *body))
+        {
+            if (http->Permanent())
+                break;
             continue;
+        }
         wxEVENT handover(request);
         handover.SetLong("__datavector", reinterpret_cast<long>(body.get()));
         if (m_receive->Post(handover, command))

@@ -1,6 +1,9 @@
 #include "messaging/Threads.h"
 
 #include "app/Diagnostics.h"
+#include "messaging/Replies.h"
+
+#include <exception>
 
 #include <atomic>
 
@@ -10,6 +13,25 @@ std::atomic<int> runningWorkers{0};
 
 // How long a worker waits for a message before looking whether it is to end.
 constexpr long ReceiveWaitMs = 1000;
+
+// A message whose handling threw: reported, and its sender gets a failure reply instead of none.
+void ReportFailedMessage(const wxString& worker, const wxEVENT& message, const wxString& what)
+{
+    try
+    {
+        wxString text = wxString::Format("The request failed in %s: %s", worker, what);
+        Error(false, text);
+        wxEVENT failure = NewReply(message);
+        failure.SetLong("rc", 2);
+        failure.SetLong("errorcode", 0);
+        failure.SetString("errordesc", text);
+        SendReply(message, failure, "_callbackdone");
+    }
+    catch (...)
+    {
+        // Out of memory even for the report: the worker still goes on.
+    }
+}
 } // namespace
 
 Thread::Thread(Threads* pool, const wxString& name)
@@ -42,7 +64,22 @@ wxThread::ExitCode Thread::Entry()
             Error(false, "Message queue error received in thread");
         if (TestDestroy())
             break;
-        if (result == wxMSGQUEUE_NO_ERROR && !ProcessMsg(buffer))
+        if (result != wxMSGQUEUE_NO_ERROR)
+            continue;
+        bool keepRunning = true;
+        try
+        {
+            keepRunning = ProcessMsg(buffer);
+        }
+        catch (const std::exception& failure)
+        {
+            ReportFailedMessage(m_name, buffer, wxString::FromUTF8(failure.what()));
+        }
+        catch (...)
+        {
+            ReportFailedMessage(m_name, buffer, "unknown exception");
+        }
+        if (!keepRunning)
             break;
     }
     --runningWorkers;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -37,6 +38,8 @@ struct HttpTransfer
     std::string body;                                // the form, which may hold a log-in hash
     SecureString received;                           // body bytes not yet handed out
     std::map<std::string, std::string> replyHeaders; // lower-case names, of the last response
+    std::size_t bodyBytes = 0;                       // body bytes received in all
+    bool tooLarge = false;                           // the body passed MaxReplyBytes
     bool bodyStarted = false;
     bool finished = false;
     bool added = false;
@@ -63,9 +66,24 @@ int OnProgress(void* root, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 size_t OnBody(char* data, size_t size, size_t count, void* transfer)
 {
     auto* t = static_cast<HttpTransfer*>(transfer);
-    t->received.append(data, size * count);
+    std::size_t bytes = size * count;
     t->bodyStarted = true;
-    return size * count;
+    if (bytes > Http::MaxReplyBytes - t->bodyBytes)
+    {
+        // Returning short makes libcurl end the transfer with a write error.
+        t->tooLarge = true;
+        return 0;
+    }
+    t->bodyBytes += bytes;
+    std::size_t needed = t->received.size() + bytes;
+    if (needed > t->received.capacity())
+    {
+        // Grow as usual but never past the limit: a reply near it must not cost twice its size.
+        std::size_t grown = std::max(needed, std::min(2 * t->received.capacity(), Http::MaxReplyBytes));
+        t->received.reserve(grown);
+    }
+    t->received.append(data, bytes);
+    return bytes;
 }
 
 std::string Trim(const std::string& text)
@@ -117,11 +135,67 @@ bool StartsWithNoCase(const wxString& text, const wxString& prefix)
     return text.Lower().StartsWith(prefix);
 }
 
+// "scheme://host:port" of an http or https URL in lower case, the default port filled in; empty
+// for anything else (a user name in the URL included, which could hide the real host).
+wxString Origin(const wxString& url)
+{
+    wxString lower = url.Lower();
+    wxString rest;
+    wxString scheme;
+    if (lower.StartsWith("https://", &rest))
+        scheme = "https";
+    else if (lower.StartsWith("http://", &rest))
+        scheme = "http";
+    else
+        return wxString();
+    wxString authority = rest.BeforeFirst('/').BeforeFirst('?').BeforeFirst('#');
+    if (authority.empty() || authority.Contains("@") || authority.Contains("\\"))
+        return wxString();
+    wxString host = authority;
+    wxString port = scheme == "https" ? "443" : "80";
+    if (authority.StartsWith("["))
+    {
+        host = authority.BeforeFirst(']') + "]";
+        wxString after = authority.AfterFirst(']');
+        if (after.StartsWith(":"))
+            port = after.Mid(1);
+        else if (!after.empty())
+            return wxString();
+    }
+    else if (authority.Contains(":"))
+    {
+        host = authority.BeforeFirst(':');
+        port = authority.AfterFirst(':');
+    }
+    if (host.empty() || port.empty() || !port.IsNumber())
+        return wxString();
+    return scheme + "://" + host + ":" + port;
+}
+
 // Overwrites a secret held in a wxString before it is dropped.
 void WipeWxString(wxString& text)
 {
     text.assign(text.length(), wxUniChar(' '));
     text.clear();
+}
+// The proxy libcurl takes from the environment for `url`, as a URL with a path; empty when none.
+wxString ProxyFor(const wxString& url)
+{
+    const bool https = StartsWithNoCase(url, "https://");
+    // libcurl reads only the lower-case name for plain http.
+    const char* const names[] = {https ? "https_proxy" : "http_proxy", https ? "HTTPS_PROXY" : "",
+                                 "all_proxy", "ALL_PROXY"};
+    for (const char* name : names)
+    {
+        const char* value = *name ? std::getenv(name) : nullptr;
+        if (value == nullptr || *value == 0)
+            continue;
+        wxString proxy = wxString::FromUTF8(value);
+        if (!proxy.Contains("://"))
+            proxy = "http://" + proxy;
+        return proxy.EndsWith("/") ? proxy : proxy + "/";
+    }
+    return wxString();
 }
 } // namespace
 
@@ -375,6 +449,7 @@ bool Http::Request(const wxString& method, const wxString& newPath)
     }
 
     CloseRequest();
+    m_permanent = false;
     m_request = std::make_unique<HttpTransfer>();
     HttpTransfer& transfer = *m_request;
     curl_easy_reset(m_connect);
@@ -408,9 +483,11 @@ bool Http::Request(const wxString& method, const wxString& newPath)
     option(curl_easy_setopt(m_connect, CURLOPT_CONNECTTIMEOUT_MS, processSendTimeoutMs.load()));
     if (receiveSeconds > 0)
     {
-        // The receive time-out: a reply that stalls that long ends the transfer.
+        // The receive time-out bounds the whole exchange, body included: a reply that stalls, or
+        // one that trickles in, ends the transfer alike.
         option(curl_easy_setopt(m_connect, CURLOPT_LOW_SPEED_LIMIT, 1L));
         option(curl_easy_setopt(m_connect, CURLOPT_LOW_SPEED_TIME, receiveSeconds));
+        option(curl_easy_setopt(m_connect, CURLOPT_TIMEOUT_MS, processReceiveTimeoutMs.load()));
     }
     if (set != CURLE_OK)
         return Fail("HttpOpenRequest", set, true);
@@ -479,10 +556,19 @@ bool Http::Request(const wxString& method, const wxString& newPath)
                     m_location = location;
                     return false;
                 }
-                Error(false, "Error Handling ERROR_HTTP_REDIRECT_NEEDS_CONFIRMATION");
+                // The form may hold a log-in hash: it goes nowhere but where it was meant to go.
+                m_permanent = true;
+                return Fail(wxString::Format("Redirect to another site refused location=%s", value), 0, true);
             }
         }
 
+        if ((status == 401 && !MaySendCredentials(m_url)) ||
+            (status == 407 && !MaySendCredentials(ProxyFor(m_url))))
+        {
+            m_permanent = true;
+            return Fail(status == 407 ? "Proxy Authentication Failed" : "Server Authentication Failed", 0,
+                        true);
+        }
         if (status == 401 || status == 407)
         {
             bool proxy = status == 407;
@@ -506,6 +592,7 @@ bool Http::Request(const wxString& method, const wxString& newPath)
                 WipeWxString(password);
                 continue;
             }
+            m_permanent = true;
             return Fail(proxy ? "Proxy Authentication Failed" : "Server Authentication Failed", 0, true);
         }
 
@@ -527,6 +614,12 @@ bool Http::ReadBody(SecureBytes& buffer, std::size_t maximum, std::size_t& bytes
     else
         Pump(Never, 0);
     bool failed = transfer.finished && transfer.result != CURLE_OK;
+    if (failed && transfer.tooLarge)
+    {
+        m_permanent = true;
+        return Fail(wxString::Format("The reply is larger than the limit of %zu MB", MaxReplyBytes >> 20), 0,
+                    true);
+    }
     if (failed && (maximum == 0 || transfer.received.empty()))
         return Fail("InternetReadFile", transfer.result, true);
 
@@ -632,9 +725,26 @@ wxString Http::ResolveLocation(const wxString& url, const wxString& prefix, wxSt
             value.RemoveLast();
         location = prefix + (value.StartsWith("/") ? "" : "/") + value;
     }
-    if (StartsWithNoCase(url, "https://") && !StartsWithNoCase(location, "https://"))
+    wxString origin = Origin(url);
+    if (origin.empty() || Origin(location) != origin)
         return wxString();
     return location;
+}
+
+bool Http::MaySendCredentials(const wxString& url)
+{
+    wxString origin = Origin(url);
+    if (origin.StartsWith("https://"))
+        return true;
+    if (!origin.StartsWith("http://"))
+        return false;
+    wxString host = origin.Mid(7).BeforeLast(':');
+    if (host == "localhost" || host == "[::1]")
+        return true;
+    bool dotted = host.StartsWith("127.") && host.Freq('.') == 3;
+    for (wxUniChar c : host)
+        dotted = dotted && ((c >= '0' && c <= '9') || c == '.');
+    return dotted;
 }
 
 wxString Http::UrlEncode(const wxString& text)

@@ -75,6 +75,9 @@ class Http
     bool SetOption(int kind, int option, long value);
 
     wxString Location() const { return m_location; }
+    // The last failure would only repeat on another attempt: a refused redirect, an authentication
+    // that was refused or not asked, a reply over the size limit.
+    bool Permanent() const { return m_permanent; }
     long ErrorCode() const { return m_lastError; }
     wxString ErrorText() const { return m_errorText; }
 
@@ -87,12 +90,19 @@ class Http
     static long ProcessSendTimeoutMs();
 
     // Where a redirect from `url` (whose scheme and host part is `prefix`) to the Location `value`
-    // leads: a relative value is put after the prefix. Empty when it must not be followed (from
-    // https to plain http).
+    // leads: a relative value is put after the prefix. Empty when it must not be followed: anywhere
+    // but the same scheme, host and port.
     static wxString ResolveLocation(const wxString& url, const wxString& prefix, wxString value);
 
     // Form encoding: the 22 reserved characters as "%XX", a blank as "+", everything else as is.
     static wxString UrlEncode(const wxString& text);
+
+    // Credentials go only over https, or over plain http to this machine: a server's (401) when
+    // `url` is the request's, a proxy's (407) when it is the proxy's.
+    static bool MaySendCredentials(const wxString& url);
+
+    // The largest reply body accepted; a larger one fails. Far above the largest real vault.
+    static constexpr std::size_t MaxReplyBytes = 64u << 20;
 
     static const char* const UserAgent;
 
@@ -113,6 +123,7 @@ class Http
     CURL* m_connect = nullptr;
     std::unique_ptr<HttpTransfer> m_request;
     long m_lastError = 0;
+    bool m_permanent = false;
     wxString m_errorText;
     std::map<wxString, wxString> m_headers;
     std::map<wxString, wxString> m_query;

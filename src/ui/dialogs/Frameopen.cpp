@@ -209,15 +209,20 @@ void Frameopen::Open()
         StartOnlineLogin(*this, typed, password);
         return;
     }
-    wxString keyText = DeriveKeyHex(email, password);
     Properties().SetString("loc", "file");
     AddEmail(typed, password);
     if (FindItem(Items(m_dataFile), path, true) < 0)
         m_dataFile->Append(path);
     RewriteDB();
-    Properties().SetString("keyhextemp", keyText);
-    Properties().SetString("emailtemp", email);
-    OpenLocalData(keyText, email, *this, path);
+    OpenProgressWindow();
+    DeriveKeys(this, email, password, false,
+               [this, path](DerivedKeys& keys)
+               {
+                   CloseProgressWindow();
+                   Properties().SetString("keyhextemp", keys.keyText);
+                   Properties().SetString("emailtemp", keys.email);
+                   OpenLocalData(keys.keyText, keys.email, *this, path);
+               });
 }
 
 void Frameopen::OnLoginReply(wxEVENT& event)

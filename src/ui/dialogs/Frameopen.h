@@ -44,6 +44,8 @@ class Frameopen : public FBframeopen, public LocalDataHost, public LoginHost
                                  wxString& value) override;
     void PostRequest(wxEVENT& request, const wxString& command) override;
     void RememberLogin() override;
+    // Keys are derived off the main thread while the progress window is up.
+    wxEvtHandler* DerivationReceiver() override { return this; }
 
     // For tests and screenshots: the controls as the user sees them.
     wxComboBox* EmailField() const { return m_email; }

@@ -12,6 +12,7 @@
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/Sha2.h"
+#include "support/HostilePeer.h"
 #include "support/TestHome.h"
 #include "vault/ListModel.h"
 
@@ -570,4 +571,51 @@ TEST_F(CliProcess, ShowRevealRefusesEntriesSharedInButShowsTheUsersOwn)
     EXPECT_NE(revealed.output.find("\"password\":" + JsonString(GetAccountPassword(*own)).utf8_string()),
               std::string::npos)
         << revealed.output;
+}
+
+namespace
+{
+// Points brimel-cli at `peer` for the life of the object.
+struct UsePeer
+{
+    explicit UsePeer(const HostilePeer& peer, const std::string& restore) : m_restore(restore)
+    {
+        setenv("KORVATIN_URLPREFIX2", peer.LoopbackBaseUrl().c_str(), 1);
+    }
+    ~UsePeer() { setenv("KORVATIN_URLPREFIX2", m_restore.c_str(), 1); }
+    std::string m_restore;
+};
+} // namespace
+
+TEST_F(CliProcess, AServiceAskingForCredentialsGetsNoneFromAScript)
+{
+    HostilePeer peer(HostilePeer::DemandCredentials());
+    UsePeer use(peer, s_cliBase);
+    // The lines after the password are what a script feeds its next prompts; none may go to the peer.
+    CliResult result = Online("demo@example.com", {"groups"}, Password + "\nuser\nsecret\n");
+    EXPECT_EQ(result.exit, 5) << result.errors;
+    ASSERT_EQ(peer.RequestCount(), 1u);
+    EXPECT_EQ(peer.Requests()[0].authorization, "");
+}
+
+TEST_F(CliProcess, IterationDemandsEndAfterThreeAnswersOrAboveTheCeiling)
+{
+    struct IterationCase
+    {
+        long first, second;
+        std::size_t requests;
+    };
+    const IterationCase cases[] = {
+        {600, 700, 4},               // alternating: three answers followed, the fourth refused
+        {2147483647, 2147483647, 1}, // far above the ceiling: refused at once
+    };
+    for (const IterationCase& c : cases)
+    {
+        HostilePeer peer(HostilePeer::AlternateIterations(c.first, c.second));
+        UsePeer use(peer, s_cliBase);
+        CliResult result = Online("demo@example.com", {"groups"});
+        EXPECT_NE(result.exit, 0);
+        EXPECT_NE(result.errors.find("Unknown Error"), std::string::npos) << result.errors;
+        EXPECT_EQ(peer.RequestCount(), c.requests) << c.first;
+    }
 }

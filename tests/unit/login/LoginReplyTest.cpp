@@ -134,7 +134,9 @@ TEST_F(LoginReply, RepliesWithoutTheirRowOrWithABadCountShowUnknownError)
                               {"SERVER_gridreqd", ""},
                               {"SERVER_iterations", "0"},
                               {"SERVER_iterations", "-3"},
-                              {"SERVER_iterations", "many"}};
+                              {"SERVER_iterations", "many"},
+                              {"SERVER_iterations", "10000001"},
+                              {"SERVER_iterations", "2147483647"}};
     for (auto& c : cases)
     {
         std::vector<Row> rows;

@@ -136,7 +136,7 @@ TEST_F(ThreadSendTest, AServerThatNeverAnswersIsAbortedByTheWatchdogOnEachAttemp
     EXPECT_TRUE(reply.event.GetString("errordesc").StartsWith("HttpOpenRequest\n"))
         << reply.event.GetString("errordesc");
     EXPECT_EQ(server.RequestCount(), 2u);
-    EXPECT_EQ(m_pool->State().Size(), 2u);
+    EXPECT_EQ(m_pool->State().Size(), 0u); // both attempts have ended
 }
 
 TEST_F(ThreadSendTest, KeepingTheProcessSendTimeoutAlsoGivesTheWatchdogThatTime)

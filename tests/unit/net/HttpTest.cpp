@@ -36,14 +36,19 @@ struct LocationCase
     const char* location; // empty: not followed
 };
 
-TEST(ResolveLocation, RelativeValuesStayOnTheHostAndHttpsNeverFallsToHttp)
+TEST(ResolveLocation, OnlyTheSameSchemeHostAndPortAreFollowed)
 {
     const LocationCase cases[] = {
         {"https://k.example/korvatin/api.php", "/moved/api.php", "https://k.example/moved/api.php"},
         {"https://k.example:8443/a", "moved/api.php;", "https://k.example:8443/moved/api.php"},
-        {"http://127.0.0.1:80/a", "http://127.0.0.1:81/b", "http://127.0.0.1:81/b"},
-        {"http://127.0.0.1/a", "https://k.example/b", "https://k.example/b"},
-        {"https://k.example/a", "https://other.example/b", "https://other.example/b"},
+        {"https://k.example/a", "https://K.EXAMPLE:443/b", "https://K.EXAMPLE:443/b"},
+        {"http://127.0.0.1:80/a", "http://127.0.0.1/b", "http://127.0.0.1/b"},
+        {"http://127.0.0.1:80/a", "http://127.0.0.1:81/b", ""},
+        {"http://127.0.0.1/a", "https://k.example/b", ""},
+        {"http://127.0.0.1/a", "https://127.0.0.1/b", ""},
+        {"https://k.example/a", "https://other.example/b", ""},
+        {"https://k.example/a", "https://k.example@other.example/b", ""},
+        {"https://k.example/a", "https://k.example.other.example/b", ""},
         {"https://k.example/a", "http://k.example/b", ""},
         {"https://k.example/a", "HTTP://k.example/b", ""},
     };
@@ -53,6 +58,22 @@ TEST(ResolveLocation, RelativeValuesStayOnTheHostAndHttpsNeverFallsToHttp)
         wxString prefix = url.Left(url.find('/', url.find("://") + 3));
         EXPECT_EQ(Http::ResolveLocation(url, prefix, c.value), c.location) << c.url << " -> " << c.value;
     }
+}
+
+TEST(MaySendCredentials, OnlyOverHttpsOrToThisMachine)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"https://k.example/korvatin/api.php", true},
+        {"http://localhost:8080/korvatin/api.php", true},
+        {"http://127.0.0.1:8080/korvatin/api.php", true},
+        {"http://[::1]:8080/korvatin/api.php", true},
+        {"http://k.example/korvatin/api.php", false},
+        {"http://127.0.0.1.k.example/korvatin/api.php", false},
+        {"http://localhost.k.example/korvatin/api.php", false},
+        {"http://localhost@k.example/korvatin/api.php", false},
+    };
+    for (const auto& [url, allowed] : cases)
+        EXPECT_EQ(Http::MaySendCredentials(url), allowed) << url;
 }
 
 class HttpTest : public testing::Test
