@@ -31,9 +31,17 @@ wxString ParseError(int row, int column, const wxString& description)
 
 bool ParseXmlReply(const char* text, XmlReply& reply, wxString& errorText)
 {
-    if (XmlNestsTooDeep(text))
+    const XmlShape shape = ScanXmlShape(text);
+    if (shape.tooDeep)
     {
         errorText = ParseError(1, 1, "Document nested too deeply");
+        return false;
+    }
+    // The parsed tree costs some hundreds of bytes an element, many times the text of a small one;
+    // a real reply has a root and a row or two, so a reply of countless elements is refused unread.
+    if (shape.elements > MaxReplyElements)
+    {
+        errorText = ParseError(1, 1, "Document has too many elements");
         return false;
     }
 

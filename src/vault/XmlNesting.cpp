@@ -1,7 +1,8 @@
 #include "vault/XmlNesting.h"
 
-bool XmlNestsTooDeep(std::string_view text)
+XmlShape ScanXmlShape(std::string_view text)
 {
+    XmlShape shape;
     int depth = 0;
     std::size_t position = 0;
     while ((position = text.find('<', position)) != std::string_view::npos)
@@ -18,7 +19,7 @@ bool XmlNestsTooDeep(std::string_view text)
                 --depth;
             position = text.find(end, position + 2);
             if (position == std::string_view::npos)
-                return false;
+                return shape;
             position += end.size();
             continue;
         }
@@ -47,12 +48,21 @@ bool XmlNestsTooDeep(std::string_view text)
                 last = c;
         }
         if (at >= text.size())
-            return false;
+            return shape;
+        ++shape.elements;
         if (text[at - 1] != '/' && ++depth > MaxXmlNesting)
-            return true;
+        {
+            shape.tooDeep = true;
+            return shape;
+        }
         position = at + 1;
     }
-    return false;
+    return shape;
+}
+
+bool XmlNestsTooDeep(std::string_view text)
+{
+    return ScanXmlShape(text).tooDeep;
 }
 
 SecureString TinyXmlText(std::string_view text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "platform/SecureBytes.h"
@@ -8,6 +9,16 @@
 // deep would exhaust the stack of the thread that parses it. Vault documents nest five levels and
 // service replies two.
 inline constexpr int MaxXmlNesting = 256;
+
+struct XmlShape
+{
+    bool tooDeep = false;       // nests deeper than MaxXmlNesting; the scan stops there
+    std::size_t elements = 0;   // start tags seen up to where the scan stopped
+};
+
+// One pass over `text` without building anything, tokenised as TinyXML does (comments, CDATA,
+// quoted attribute values); where the two could differ this counts deeper, never shallower.
+XmlShape ScanXmlShape(std::string_view text);
 
 // Whether elements in `text` nest deeper than MaxXmlNesting, tokenised as TinyXML does (comments,
 // CDATA, quoted attribute values); where the two could differ this counts deeper, never shallower.

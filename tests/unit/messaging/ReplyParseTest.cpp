@@ -81,6 +81,28 @@ TEST(ReplyParse, DeepNestingIsRefusedBeforeTheParserRecurses)
     EXPECT_EQ(wide.m_rows.size(), 5000u);
 }
 
+// A reply of countless small rows would cost hundreds of times its bytes once parsed; it is refused
+// before the parser builds anything, while the largest reply of that shape still reads.
+TEST(ReplyParse, CountlessElementsAreRefusedUnread)
+{
+    auto rows = [](std::size_t count)
+    {
+        std::string body = "<!-- <r/> --><korvatin rc=\"OK\">";
+        for (std::size_t row = 1; row < count; ++row)
+            body += "<r/>";
+        return body + "<r n='<r/>'/></korvatin>";
+    };
+    XmlReply refused;
+    wxString error;
+    EXPECT_FALSE(ParseXmlReply(rows(MaxReplyElements).c_str(), refused, error));
+    EXPECT_EQ(error, "XML parse error row=1 col=1 desc=Document has too many elements");
+    EXPECT_TRUE(refused.m_rows.empty());
+
+    XmlReply largest;
+    EXPECT_TRUE(ParseXmlReply(rows(MaxReplyElements - 1).c_str(), largest, error)) << error;
+    EXPECT_EQ(largest.m_rows.size(), MaxReplyElements - 1);
+}
+
 TEST(ReplyParse, AnAttributeNamedLikeTheNameKeyIsReported)
 {
     Diagnostics::ResetForTests();

@@ -120,16 +120,16 @@ TEST(PackagingTest, VersionAndUsageNeedNoDisplay)
     EXPECT_EQ(version.out, "Korvatin Brimel " BRIMEL_VERSION "\n");
     EXPECT_EQ(version.err, "");
 
-    // The usage text, stream and status are those of the toolkit's parser with a display.
+    // Help asked for is an answer: the usage text on standard output, and success.
     for (const char* help : {"-h", "--help"})
     {
         Outcome usage = RunProgram({BuiltProgram, help});
-        EXPECT_EQ(usage.status, 255) << help;
-        EXPECT_EQ(usage.out, "") << help;
-        EXPECT_EQ(usage.err.rfind("Usage: brimel [-h] [-r] [-d] [--version]\n", 0), 0u) << usage.err;
-        EXPECT_NE(usage.err.find("  --version        \tprints the program's name and version\n"),
+        EXPECT_EQ(usage.status, 0) << help;
+        EXPECT_EQ(usage.err, "") << help;
+        EXPECT_EQ(usage.out.rfind("Usage: brimel [-h] [-r] [-d] [--version]\n", 0), 0u) << usage.out;
+        EXPECT_NE(usage.out.find("  --version        \tprints the program's name and version\n"),
                   std::string::npos)
-            << usage.err;
+            << usage.out;
     }
 }
 
