@@ -17,8 +17,8 @@ void FBdialogyubikey::OnLostDevice(wxHyperlinkEvent& event)
     event.Skip();
 }
 
-FBdialogyubikey::FBdialogyubikey()
-    : wxDialog(nullptr, wxID_ANY, _("YubiKey Multifactor Authentication"), wxDefaultPosition,
+FBdialogyubikey::FBdialogyubikey(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("YubiKey Multifactor Authentication"), wxDefaultPosition,
                wxSize(730, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -32,7 +32,7 @@ wxString DefaultExportPath(const char* name)
 } // namespace
 
 Frameexport::Frameexport(const wxEVENT& request, const Vault* vault)
-    : FBframeexport(nullptr), m_request(request), m_vault(vault), m_receiver(this)
+    : FBframeexport(TaskWindowParent()), m_request(request), m_vault(vault), m_receiver(this)
 {
     SetId(ReceiverExport);
     Bind(wxEVT_BRIMEL, &Frameexport::OnReply, this, ReceiverExport);
