@@ -117,7 +117,8 @@ struct Credentials
 int DialogPrompts::MessageBox(const wxString& message, const wxString& caption, long style)
 {
     return AskOnMainThread<int>(
-        m_shutdown, [message, caption, style] { return wxMessageBox(message, caption, style, DialogParent()); },
+        m_shutdown,
+        [message, caption, style] { return wxMessageBox(message, caption, style, DialogParent()); },
         (style & wxYES_NO) ? wxNO : wxCANCEL);
 }
 

@@ -32,8 +32,8 @@ std::vector<unsigned long> ListProperty(Window window, const char* name, Atom ty
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
+                           &after, &data) == Success &&
         data != nullptr && format == 32)
     {
         const auto* items = reinterpret_cast<const unsigned long*>(data);
@@ -55,8 +55,8 @@ std::string Title(Window window)
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, utf8, &actualType, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, utf8, &actualType, &format, &count,
+                           &after, &data) == Success &&
         data != nullptr && format == 8)
         title.assign(reinterpret_cast<const char*>(data), count);
     if (data != nullptr)
@@ -95,7 +95,8 @@ unsigned long ActiveWindow()
     Display* display = Connection();
     if (display == nullptr)
         return 0;
-    std::vector<unsigned long> active = ListProperty(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    std::vector<unsigned long> active =
+        ListProperty(DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     return active.empty() ? 0 : active[0];
 }
 
@@ -121,8 +122,8 @@ testing::AssertionResult StandsInFront(unsigned long pid, const std::string& tit
     if (found < 0)
         return testing::AssertionFailure() << "no window \"" << title << "\"; bottom to top:" << order;
     if (highestOther > found)
-        return testing::AssertionFailure() << "\"" << title << "\" stands below another window; bottom to top:"
-                                           << order;
+        return testing::AssertionFailure()
+               << "\"" << title << "\" stands below another window; bottom to top:" << order;
     if (ActiveWindow() != windows[static_cast<std::size_t>(found)].m_id)
         return testing::AssertionFailure() << "\"" << title << "\" is not the active window";
     return testing::AssertionSuccess();

@@ -235,8 +235,8 @@ void Frame::FitSiteColumns()
     if (current.size() != SiteColumnBase.size())
         return;
     const std::vector<bool> growing = {false, true, false, false, true, false};
-    const std::vector<int> widths = FitColumnWidths(SiteColumnBase, current, growing, m_siteColumnsSized,
-                                                    m_listsites->GetClientSize().x);
+    const std::vector<int> widths =
+        FitColumnWidths(SiteColumnBase, current, growing, m_siteColumnsSized, m_listsites->GetClientSize().x);
     for (std::size_t column = 0; column < widths.size(); ++column)
         if (widths[column] != current[column])
             m_listsites->SetColumnWidth(static_cast<int>(column), widths[column]);

@@ -58,8 +58,8 @@ TEST(DialogPromptsTest, QuestionsStandOverTheWindowOnTop)
     wxString user;
     Answerer answerer(wxID_OK);
     prompts.MessageBox("Done.", "Message", wxOK);
-    prompts.AskPassword("Please Enter Your Korvatin Master Password", "This Action Requires a Password Reprompt",
-                        password);
+    prompts.AskPassword("Please Enter Your Korvatin Master Password",
+                        "This Action Requires a Password Reprompt", password);
     wxGetApp().OpenProgressWindow();
     GuiTest::Pump();
     wxWindow* progress = wxGetApp().GetTaskWindow(TaskKind::Progress);

@@ -72,8 +72,8 @@ TEST(ListLayout, ColumnUnderThePointerFollowsTheSidewaysScroll)
         int x;
         int scrolled;
         int column;
-    } cases[] = {{0, 0, 0},      {129, 0, 0},   {130, 0, 1},  {10, 300, 2}, {10, 400, 3},
-                 {719, 0, 5},    {720, 0, -1},  {-1, 0, -1},  {200, 600, -1}, {0, 719, 5}};
+    } cases[] = {{0, 0, 0},   {129, 0, 0},  {130, 0, 1}, {10, 300, 2},   {10, 400, 3},
+                 {719, 0, 5}, {720, 0, -1}, {-1, 0, -1}, {200, 600, -1}, {0, 719, 5}};
     for (const Case& c : cases)
         EXPECT_EQ(ColumnAtX(widths, c.x, c.scrolled), c.column) << c.x << "+" << c.scrolled;
 }
@@ -87,7 +87,8 @@ TEST(ListLayout, SpareWidthGoesToTheGrowingColumnsTheUserDidNotSize)
     EXPECT_EQ(FitColumnWidths(base, base, growing, none, 1200),
               (std::vector<int>{130, 370, 100, 100, 390, 110}));
     // An odd spare pixel goes to the first grower; a narrow list keeps the base widths.
-    EXPECT_EQ(FitColumnWidths(base, base, growing, none, 721), (std::vector<int>{130, 131, 100, 100, 150, 110}));
+    EXPECT_EQ(FitColumnWidths(base, base, growing, none, 721),
+              (std::vector<int>{130, 131, 100, 100, 150, 110}));
     EXPECT_EQ(FitColumnWidths(base, base, growing, none, 500), base);
     // Grown widths shrink back to the base when the list narrows.
     EXPECT_EQ(FitColumnWidths(base, {130, 370, 100, 100, 390, 110}, growing, none, 720), base);
