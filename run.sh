@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the development service with the demo accounts on
 # loopback and starts Brimel pointed at it, in a private demo home (your own settings stay untouched).
-# Without a display Brimel runs under Xvfb, logs in with the demo account through its windows, saves a
-# screenshot of the main window, prints its path and stops everything it started.
+# Without a display Brimel runs under Xvfb with the openbox window manager, logs in with the demo account
+# by keyboard through its windows, saves screenshots of the open window and of the main window,
+# prints their paths and stops everything it started.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh
@@ -47,42 +48,39 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 shot="$PWD/build/brimel-screenshot.png"
-rm -f "$shot"
-# Under Xvfb the demo logs in through the open window as a person would: it clicks into the e-mail
-# and password fields (at their places in the window's fixed layout), types, and presses Open.
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
-  shot=$1; shift
+first="$PWD/build/brimel-open-window.png"
+rm -f "$shot" "$first"
+# Under Xvfb the demo runs as on a desktop, with the openbox window manager: Brimel comes up with the
+# open window in front of the maximised main window (saved as a first screenshot, with the window
+# manager's stacking order printed), then logs in by keyboard as a person would: the e-mail address,
+# Tab, the password, Enter.
+xvfb-run -a -s "-screen 0 1600x1000x24" scripts/with-openbox.sh bash -c '
+  first=$1 shot=$2; shift 2
   ./build/src/brimel "$@" &
   pid=$!
   trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true" EXIT
   window=$(timeout 30 xdotool search --sync --name "^Open Encrypted Data$" | head -n 1)
   if [[ -n "$window" ]]; then
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    fill() { # x y text: replaces the text of the field at x,y
-      xdotool mousemove $((X + $1)) $((Y + $2)) click 1 && sleep 0.3
-      xdotool key ctrl+a BackSpace && sleep 0.2
-      xdotool type --delay 40 "$3" && sleep 0.3
-    }
-    sleep 1
-    for _ in 1 2 3; do
-      fill 190 122 "demo@example.com"
-      fill 200 164 "Brimel-demo-2026"
-      xdotool mousemove $((X + 400)) $((Y + 426)) click 1
-      for _ in $(seq 1 40); do
-        xdotool search --name "^Open Encrypted Data$" >/dev/null 2>&1 || break 2
-        sleep 0.5
-      done
-      # A marker moves the fields down; the window is read again for the next try.
-      eval "$(xdotool getwindowgeometry --shell "$window")"
+    sleep 2
+    echo "Window manager stacking (bottom to top) and active window before log-in:"
+    for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed "s/.*# //; s/,//g"); do
+      echo "  $id $(xprop -id "$id" _NET_WM_NAME | cut -d= -f2-)"
+    done
+    echo "  active: $(xprop -root _NET_ACTIVE_WINDOW | sed "s/.*# //")"
+    import -window root "$first"
+    xdotool key ctrl+a && xdotool type --delay 40 "demo@example.com"
+    xdotool key Tab && xdotool type --delay 40 "Brimel-demo-2026"
+    xdotool key Return
+    for _ in $(seq 1 60); do
+      xdotool search --name "^Open Encrypted Data$" >/dev/null 2>&1 || break
+      sleep 0.5
     done
     if xdotool search --name "^Open Encrypted Data$" >/dev/null 2>&1; then
       echo "The demo log-in did not finish; the screenshot shows the open window." >&2
     fi
   fi
-  # Xvfb has no window manager to maximise the main window; the demo does it by hand.
-  main=$(xdotool search --name "^Korvatin Brimel - " | head -n 1)
-  [[ -n "$main" ]] && xdotool windowmove "$main" 0 0 windowsize "$main" 1600 1000
   sleep 2
   import -window root "$shot"
-' bash "$shot" "$@"
-echo "No display: Brimel ran under Xvfb, logged in as demo@example.com; screenshot saved to $shot"
+' bash "$first" "$shot" "$@"
+echo "No display: Brimel ran under Xvfb with openbox, logged in as demo@example.com by keyboard."
+echo "Screenshots: $first (the open window at start), $shot (the main window after log-in)"

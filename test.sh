@@ -16,10 +16,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 # Headless tests run in parallel; window tests one at a time, so that no window of one test takes
-# the focus or the clipboard from another on the shared X server.
+# the focus or the clipboard from another on the shared X server. Window tests run as on a desktop,
+# with a window manager (openbox) stacking and activating the windows.
 xvfb-run -a -s "-screen 0 1600x1000x24" \
   ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600 -LE 'gui|e2e' || status=1
-xvfb-run -a -s "-screen 0 1600x1000x24" \
+xvfb-run -a -s "-screen 0 1600x1000x24" scripts/with-openbox.sh \
   ctest --test-dir build --output-on-failure -j 1 --timeout 600 -L 'gui|e2e' || status=1
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -L unit || status=1
 exit $status

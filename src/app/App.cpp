@@ -107,6 +107,7 @@ bool App::OnInit()
     m_frame->Maximize(true);
     m_frame->Show(true);
     SetTopWindow(m_frame);
+    m_frame->Bind(wxEVT_ACTIVATE, &App::OnMainWindowActivated, this);
 
     wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
     m_frame->OnMenuOpen(open);
@@ -177,6 +178,8 @@ void App::ShowTaskWindow(wxTopLevelWindow* window)
     window->CentreOnScreen(wxBOTH);
     m_modalStack.Push(window);
     window->Show(true);
+    // Asks the window manager to activate it, now that it is shown.
+    window->Raise();
 }
 
 void App::CloseTaskWindow(TaskKind kind)
@@ -211,6 +214,22 @@ void App::OnTaskWindowDestroyed(wxWindowDestroyEvent& event)
             CallAfter(&App::ReapplyModality);
         }
     }
+}
+
+// The window manager may activate the main window after a task window came up (the main window is
+// mapped late once maximised, or the user clicks it); the task window on top comes forward again.
+void App::OnMainWindowActivated(wxActivateEvent& event)
+{
+    event.Skip();
+    if (event.GetActive() && !m_modalStack.Windows().empty())
+        CallAfter([this] { RaiseTopTaskWindow(); });
+}
+
+void App::RaiseTopTaskWindow()
+{
+    const std::vector<wxTopLevelWindow*>& windows = m_modalStack.Windows();
+    if (!windows.empty() && windows.back()->IsShown())
+        windows.back()->Raise();
 }
 
 void App::ReapplyModality()
@@ -267,6 +286,12 @@ void App::FinishOpen()
         m_frame->EnableCommands(true, result.editing);
     CloseTaskWindow(TaskKind::Open);
     RaiseMainWindow();
+}
+
+wxWindow* TaskWindowParent()
+{
+    App* app = dynamic_cast<App*>(wxTheApp);
+    return app != nullptr ? app->MainFrame() : nullptr;
 }
 
 void App::RaiseMainWindow()

@@ -18,8 +18,10 @@ class ThreadSend;
 class Vault;
 class wxEVENT;
 class wxTimer;
+class wxActivateEvent;
 class wxTimerEvent;
 class wxTopLevelWindow;
+class wxWindow;
 class wxWindowDestroyEvent;
 class wxEVENT;
 
@@ -99,6 +101,8 @@ class App : public wxApp
     void ShowTaskWindow(wxTopLevelWindow* window);
     void OnTaskWindowDestroyed(wxWindowDestroyEvent& event);
     void ReapplyModality();
+    void OnMainWindowActivated(wxActivateEvent& event);
+    void RaiseTopTaskWindow();
     void OnClipboardTimer(wxTimerEvent& event);
     wxString DetermineBaseUrl() const;
 
@@ -120,3 +124,7 @@ class App : public wxApp
 };
 
 wxDECLARE_APP(App);
+
+// The window that task windows and the program's dialogs stand over: the main window, or null when
+// there is none (no application object, or before the main window exists).
+wxWindow* TaskWindowParent();

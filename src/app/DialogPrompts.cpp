@@ -1,5 +1,7 @@
 #include "app/DialogPrompts.h"
 
+#include "app/App.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -18,12 +20,22 @@
 
 namespace
 {
+// The window a question stands over: the task window on top, else the main window, so that the
+// question comes up in front of what the user is looking at.
+wxWindow* DialogParent()
+{
+    App* app = dynamic_cast<App*>(wxTheApp);
+    if (app != nullptr && !app->ModalWindows().empty() && app->ModalWindows().back()->IsShown())
+        return app->ModalWindows().back();
+    return TaskWindowParent();
+}
+
 // A user name and a password for a server or proxy that asks for them.
 class Dialogcredentials : public wxDialog
 {
   public:
     explicit Dialogcredentials(const wxString& message)
-        : wxDialog(nullptr, wxID_ANY, _("Authentication Required"), wxDefaultPosition, wxDefaultSize,
+        : wxDialog(DialogParent(), wxID_ANY, _("Authentication Required"), wxDefaultPosition, wxDefaultSize,
                    wxDEFAULT_DIALOG_STYLE)
     {
         auto* column = new wxBoxSizer(wxVERTICAL);
@@ -105,7 +117,8 @@ struct Credentials
 int DialogPrompts::MessageBox(const wxString& message, const wxString& caption, long style)
 {
     return AskOnMainThread<int>(
-        m_shutdown, [message, caption, style] { return wxMessageBox(message, caption, style); },
+        m_shutdown,
+        [message, caption, style] { return wxMessageBox(message, caption, style, DialogParent()); },
         (style & wxYES_NO) ? wxNO : wxCANCEL);
 }
 
@@ -116,7 +129,7 @@ bool DialogPrompts::AskPassword(const wxString& message, const wxString& caption
         [message, caption]
         {
             Credentials result;
-            wxPasswordEntryDialog dialog(nullptr, message, caption);
+            wxPasswordEntryDialog dialog(DialogParent(), message, caption);
             if (dialog.ShowModal() == wxID_OK)
             {
                 result.given = true;

@@ -50,8 +50,8 @@ void Open(const wxString& url)
 }
 } // namespace
 
-Dialogyubikey::Dialogyubikey(const wxString& username, const wxString& type)
-    : m_username(username), m_type(type)
+Dialogyubikey::Dialogyubikey(const wxString& username, const wxString& type, wxWindow* parent)
+    : FBdialogyubikey(parent), m_username(username), m_type(type)
 {
     if (m_type == "googleauth")
     {
@@ -105,7 +105,8 @@ void Dialogyubikey::OnLostDevice(wxHyperlinkEvent&)
     Open(LostDeviceTarget());
 }
 
-Dialogmirelo::Dialogmirelo(const wxString& username, bool offline) : m_username(username)
+Dialogmirelo::Dialogmirelo(const wxString& username, bool offline, wxWindow* parent)
+    : FBdialogmirelo(parent), m_username(username)
 {
     if (offline)
     {
@@ -148,7 +149,8 @@ void Dialogmirelo::OnLostDevice(wxHyperlinkEvent&)
     Open(LostDeviceTarget());
 }
 
-Dialoggrid::Dialoggrid(const wxString& username, const wxString& challenge) : m_username(username)
+Dialoggrid::Dialoggrid(const wxString& username, const wxString& challenge, wxWindow* parent)
+    : FBdialoggrid(parent), m_username(username)
 {
     std::vector<wxString> tokens = GridChallengeTokens(challenge);
     for (std::size_t i = 0; i < tokens.size(); ++i)

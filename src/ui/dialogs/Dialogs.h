@@ -12,7 +12,8 @@
 class Dialogyubikey : public FBdialogyubikey
 {
   public:
-    Dialogyubikey(const wxString& username, const wxString& type);
+    // `parent`: the window the dialog stands over.
+    Dialogyubikey(const wxString& username, const wxString& type, wxWindow* parent = nullptr);
 
     wxString GetCode() const;
     bool IsCodeValid() const;
@@ -34,7 +35,7 @@ class Dialogyubikey : public FBdialogyubikey
 class Dialogmirelo : public FBdialogmirelo
 {
   public:
-    Dialogmirelo(const wxString& username, bool offline);
+    Dialogmirelo(const wxString& username, bool offline, wxWindow* parent = nullptr);
 
     wxString GetCode() const;
     bool HasCode() const;
@@ -54,7 +55,7 @@ class Dialogmirelo : public FBdialogmirelo
 class Dialoggrid : public FBdialoggrid
 {
   public:
-    Dialoggrid(const wxString& username, const wxString& challenge);
+    Dialoggrid(const wxString& username, const wxString& challenge, wxWindow* parent = nullptr);
 
     bool IsComplete() const;
     wxString GetResponse() const;

@@ -17,8 +17,8 @@ void FBdialoggrid::OnLostDevice(wxHyperlinkEvent& event)
     event.Skip();
 }
 
-FBdialoggrid::FBdialoggrid()
-    : wxDialog(nullptr, wxID_ANY, _("Grid Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
+FBdialoggrid::FBdialoggrid(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Grid Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -14,7 +14,7 @@ class wxTextCtrl;
 class FBdialoggrid : public wxDialog
 {
   public:
-    FBdialoggrid();
+    explicit FBdialoggrid(wxWindow* parent = nullptr);
 
   protected:
     virtual void OnCellChanged1(wxCommandEvent& event) { event.Skip(); }

@@ -17,8 +17,8 @@ void FBdialogmirelo::OnLostDevice(wxHyperlinkEvent& event)
     event.Skip();
 }
 
-FBdialogmirelo::FBdialogmirelo()
-    : wxDialog(nullptr, wxID_ANY, _("Mirelo Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
+FBdialogmirelo::FBdialogmirelo(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Mirelo Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
                wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);

@@ -13,7 +13,7 @@ class wxTextCtrl;
 class FBdialogmirelo : public wxDialog
 {
   public:
-    FBdialogmirelo();
+    explicit FBdialogmirelo(wxWindow* parent = nullptr);
 
   protected:
     virtual void OnCodeEnter(wxCommandEvent& event) { event.Skip(); }

@@ -17,9 +17,9 @@ void FBdialogyubikey::OnLostDevice(wxHyperlinkEvent& event)
     event.Skip();
 }
 
-FBdialogyubikey::FBdialogyubikey()
-    : wxDialog(nullptr, wxID_ANY, _("YubiKey Multifactor Authentication"), wxDefaultPosition,
-               wxSize(730, 300), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER)
+FBdialogyubikey::FBdialogyubikey(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("YubiKey Multifactor Authentication"), wxDefaultPosition, wxSize(730, 300),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER)
 {
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_picture = new wxStaticBitmap(this, wxID_ANY, wxBitmap(PICTURE_YUBIKEY_xpm));

@@ -14,7 +14,7 @@ class wxTextCtrl;
 class FBdialogyubikey : public wxDialog
 {
   public:
-    FBdialogyubikey();
+    explicit FBdialogyubikey(wxWindow* parent = nullptr);
 
   protected:
     virtual void OnCodeEnter(wxCommandEvent& event) { event.Skip(); }

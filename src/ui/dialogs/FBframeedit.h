@@ -16,7 +16,7 @@ class FBframeedit : public wxFrame
   public:
     explicit FBframeedit(wxWindow* parent, wxWindowID id = wxID_ANY, const wxString& title = wxEmptyString,
                          const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(548, 453),
-                         long style = wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL);
+                         long style = wxDEFAULT_FRAME_STYLE | wxFRAME_FLOAT_ON_PARENT | wxTAB_TRAVERSAL);
     ~FBframeedit() override;
 
   protected:

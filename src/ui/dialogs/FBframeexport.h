@@ -21,8 +21,8 @@ class FBframeexport : public wxFrame
     explicit FBframeexport(wxWindow* parent, wxWindowID id = wxID_ANY,
                            const wxString& title = _("Export Your Data"),
                            const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxSize(543, 396),
-                           long style = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER |
-                                        wxTAB_TRAVERSAL | wxCLIP_CHILDREN);
+                           long style = wxFRAME_FLOAT_ON_PARENT | wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX |
+                                        wxRESIZE_BORDER | wxTAB_TRAVERSAL | wxCLIP_CHILDREN);
     ~FBframeexport() override;
 
   protected:

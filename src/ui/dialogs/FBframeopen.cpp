@@ -56,9 +56,10 @@ void FBframeopen::OnFilePicked(wxFileDirPickerEvent& event)
     event.Skip();
 }
 
-FBframeopen::FBframeopen()
-    : wxFrame(nullptr, wxID_ANY, _("Open Encrypted Data"), wxDefaultPosition, wxSize(548, 453),
-              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL)
+FBframeopen::FBframeopen(wxWindow* parent)
+    : wxFrame(parent, wxID_ANY, _("Open Encrypted Data"), wxDefaultPosition, wxSize(548, 453),
+              wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER | wxTAB_TRAVERSAL |
+                  (parent != nullptr ? wxFRAME_FLOAT_ON_PARENT : 0))
 {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     m_panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
@@ -179,6 +180,11 @@ FBframeopen::FBframeopen()
     whole->Add(m_panel, 1, wxEXPAND);
     SetSizer(whole);
     Layout();
+    // Keyboard use: the e-mail field is the first to take the focus (the link to a new account comes
+    // last), Tab goes on to the password, Enter presses Open.
+    m_createAccount->MoveAfterInTabOrder(m_cancel);
+    m_password->MoveAfterInTabOrder(m_email);
+    m_open->SetDefault();
 
     NameControls({{m_email, "email"},
                   {m_password, "password"},
@@ -196,6 +202,7 @@ FBframeopen::FBframeopen()
                   {m_cancel, "cancel"}});
 
     Bind(wxEVT_CLOSE_WINDOW, &FBframeopen::OnCloseWindow, this);
+    Bind(wxEVT_CHAR_HOOK, &FBframeopen::OnCharHook, this);
     m_email->Bind(wxEVT_COMBOBOX, &FBframeopen::OnEmailSelected, this);
     m_email->Bind(wxEVT_SET_FOCUS, &FBframeopen::OnEmailFocus, this);
     m_removeEmail->Bind(wxEVT_BUTTON, &FBframeopen::OnRemoveEmail, this);

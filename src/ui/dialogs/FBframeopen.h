@@ -20,12 +20,14 @@ class wxTextCtrl;
 class FBframeopen : public wxFrame
 {
   public:
-    FBframeopen();
+    // `parent`: the window it stands over (it floats on it); none in tests of the window alone.
+    explicit FBframeopen(wxWindow* parent = nullptr);
 
   protected:
     virtual void OnCloseWindow(wxCloseEvent& event) { event.Skip(); }
     virtual void OnEmailSelected(wxCommandEvent& event) { event.Skip(); }
     virtual void OnEmailFocus(wxFocusEvent& event) { event.Skip(); }
+    virtual void OnCharHook(wxKeyEvent& event) { event.Skip(); }
     virtual void OnRemoveEmail(wxCommandEvent& event) { event.Skip(); }
     virtual void OnPasswordChar(wxKeyEvent& event) { event.Skip(); }
     virtual void OnPasswordFocus(wxFocusEvent& event) { event.Skip(); }

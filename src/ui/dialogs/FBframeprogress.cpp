@@ -9,9 +9,10 @@
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 
-FBframeprogress::FBframeprogress()
-    : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-              wxFRAME_NO_TASKBAR | wxBORDER_NONE | wxTAB_TRAVERSAL | wxCLIP_CHILDREN)
+FBframeprogress::FBframeprogress(wxWindow* parent)
+    : wxFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+              wxFRAME_NO_TASKBAR | wxBORDER_NONE | wxTAB_TRAVERSAL | wxCLIP_CHILDREN |
+                  (parent != nullptr ? wxFRAME_FLOAT_ON_PARENT : 0))
 {
     m_panel = new wxPanel(this, wxID_ANY);
     m_panel->SetBackgroundColour(wxColour(255, 255, 255));

@@ -9,7 +9,8 @@ class wxPanel;
 class FBframeprogress : public wxFrame
 {
   public:
-    FBframeprogress();
+    // `parent`: the window it stands over (it floats on it); none in tests of the window alone.
+    explicit FBframeprogress(wxWindow* parent = nullptr);
 
   protected:
     wxPanel* m_panel = nullptr;

@@ -29,7 +29,7 @@ void ShowConnectivityFailure(const wxString& detail)
 
 Frameedit::Frameedit(const wxEVENT& request, const Account& record, Vault* records,
                      std::function<void()> changed)
-    : FBframeedit(nullptr), m_request(request), m_record(record), m_records(records),
+    : FBframeedit(TaskWindowParent()), m_request(request), m_record(record), m_records(records),
       m_changed(std::move(changed)), m_receiver(this)
 {
     SetId(ReceiverEdit);

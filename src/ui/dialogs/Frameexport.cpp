@@ -32,7 +32,7 @@ wxString DefaultExportPath(const char* name)
 } // namespace
 
 Frameexport::Frameexport(const wxEVENT& request, const Vault* vault)
-    : FBframeexport(nullptr), m_request(request), m_vault(vault), m_receiver(this)
+    : FBframeexport(TaskWindowParent()), m_request(request), m_vault(vault), m_receiver(this)
 {
     SetId(ReceiverExport);
     Bind(wxEVT_BRIMEL, &Frameexport::OnReply, this, ReceiverExport);
@@ -254,9 +254,9 @@ void Frameexport::OnRemoveLocation(wxCommandEvent&)
     if (found != wxNOT_FOUND)
     {
         m_comboLocation->Delete(static_cast<unsigned>(found));
+        // The item selected now is the choice remembered; the field is emptied only afterwards.
         if (m_comboLocation->GetCount() > 0)
             m_comboLocation->SetSelection(0);
-        m_comboLocation->SetValue(wxEmptyString);
         RewriteExportDB();
     }
     m_comboLocation->SetValue(wxEmptyString);

@@ -33,9 +33,18 @@
 
 #include <algorithm>
 
-Frameopen::Frameopen(const wxEVENT& request) : m_request(request)
+Frameopen::Frameopen(const wxEVENT& request) : FBframeopen(TaskWindowParent()), m_request(request)
 {
     Bind(wxEVT_BRIMEL, &Frameopen::OnLoginReply, this, ReceiverOpen);
+    // The e-mail field takes the focus when the window comes up (stacking it modally disables and
+    // enables the window, which drops a focus placed earlier).
+    Bind(wxEVT_SHOW,
+         [this](wxShowEvent& event)
+         {
+             event.Skip();
+             if (event.IsShown())
+                 m_email->SetFocus();
+         });
     LoadRememberedSettings();
     GrowToFit();
 }
@@ -272,7 +281,7 @@ void Frameopen::CloseProgressWindow()
 
 bool Frameopen::AskYubikeyCode(wxString& code)
 {
-    Dialogyubikey dialog(wxEmptyString, "yubikey");
+    Dialogyubikey dialog(wxEmptyString, "yubikey", this);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     code = dialog.GetCode();
@@ -281,7 +290,7 @@ bool Frameopen::AskYubikeyCode(wxString& code)
 
 bool Frameopen::AskMireloCode(bool offline, wxString& code)
 {
-    Dialogmirelo dialog(wxEmptyString, offline);
+    Dialogmirelo dialog(wxEmptyString, offline, this);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     code = dialog.GetCode();
@@ -296,7 +305,7 @@ FactorAnswer Frameopen::AskSecondFactor(SecondFactor factor, const wxString& use
     case SecondFactor::Yubikey:
     case SecondFactor::GoogleAuth:
     {
-        Dialogyubikey dialog(username, factor == SecondFactor::Yubikey ? "yubikey" : "googleauth");
+        Dialogyubikey dialog(username, factor == SecondFactor::Yubikey ? "yubikey" : "googleauth", this);
         if (dialog.ShowModal() != wxID_OK)
             return FactorAnswer::Cancelled;
         if (!dialog.IsCodeValid())
@@ -306,7 +315,7 @@ FactorAnswer Frameopen::AskSecondFactor(SecondFactor factor, const wxString& use
     }
     case SecondFactor::Mirelo:
     {
-        Dialogmirelo dialog(username, false);
+        Dialogmirelo dialog(username, false, this);
         if (dialog.ShowModal() != wxID_OK)
             return FactorAnswer::Cancelled;
         if (!dialog.HasCode())
@@ -316,7 +325,7 @@ FactorAnswer Frameopen::AskSecondFactor(SecondFactor factor, const wxString& use
     }
     case SecondFactor::Grid:
     {
-        Dialoggrid dialog(username, challenge);
+        Dialoggrid dialog(username, challenge, this);
         if (dialog.ShowModal() != wxID_OK)
             return FactorAnswer::Cancelled;
         if (!dialog.IsComplete())
@@ -456,6 +465,28 @@ void Frameopen::OnEmailFocus(wxFocusEvent& event)
 {
     ClearMarker(m_email, m_emailErrorIcon, m_emailErrorText);
     m_panel->Layout();
+    event.Skip();
+}
+
+// Keyboard log-in: Tab in the e-mail field goes on to the password (not into the parts of the combo
+// box); Enter in either field opens.
+void Frameopen::OnCharHook(wxKeyEvent& event)
+{
+    const wxWindow* focus = wxWindow::FindFocus();
+    const bool inEmail = focus != nullptr && (focus == m_email || focus->GetParent() == m_email);
+    const bool inPassword = focus == m_password;
+    const int key = event.GetKeyCode();
+    if (key == WXK_TAB && event.GetModifiers() == wxMOD_NONE && inEmail)
+    {
+        m_password->SetFocus();
+        return;
+    }
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE &&
+        (inEmail || inPassword) && m_open->IsEnabled())
+    {
+        ClickOpen();
+        return;
+    }
     event.Skip();
 }
 

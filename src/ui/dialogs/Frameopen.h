@@ -72,6 +72,7 @@ class Frameopen : public FBframeopen, public LocalDataHost, public LoginHost
     void OnCloseWindow(wxCloseEvent& event) override;
     void OnEmailSelected(wxCommandEvent& event) override;
     void OnEmailFocus(wxFocusEvent& event) override;
+    void OnCharHook(wxKeyEvent& event) override;
     void OnRemoveEmail(wxCommandEvent& event) override;
     void OnPasswordChar(wxKeyEvent& event) override;
     void OnPasswordFocus(wxFocusEvent& event) override;

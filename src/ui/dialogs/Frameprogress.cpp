@@ -1,12 +1,13 @@
 #include "ui/dialogs/Frameprogress.h"
 
+#include "app/App.h"
 #include "app/Diagnostics.h"
 #include "messaging/Event.h"
 
 #include <wx/gauge.h>
 #include <wx/timer.h>
 
-Frameprogress::Frameprogress()
+Frameprogress::Frameprogress() : FBframeprogress(TaskWindowParent())
 {
     m_timer = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, &Frameprogress::OnProgressTimer, this, m_timer->GetId());

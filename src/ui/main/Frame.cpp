@@ -4,6 +4,7 @@
 #include "app/PropertyStore.h"
 #include "crypto/Keyschedules.h"
 #include "ui/main/Art.h"
+#include "ui/main/EntryRules.h"
 #include "ui/main/Listsites.h"
 
 #include <wx/imaglist.h>
@@ -195,12 +196,51 @@ void Frame::SetupSiteList()
     m_listsites->SetDefaultImage(ImageIndex(m_imagesSites, wxString(), "AddSite"));
     m_headingsSites = {Heading::Group(),    Heading::Name(), Heading::Username(),
                        Heading::Password(), Heading::Url(),  Heading::Modified()};
-    const int widths[] = {130, 130, 100, 100, 150, 110};
     for (int column = 0; column < 6; ++column)
         m_listsites->InsertColumn(column, m_headingsSites[static_cast<std::size_t>(column)],
-                                  wxLIST_FORMAT_LEFT, widths[column]);
+                                  wxLIST_FORMAT_LEFT, SiteColumnBase[static_cast<std::size_t>(column)]);
     m_sortSites.Reset(6, 1);
     SetColumnImage(m_listsites, 1, m_imagesSites["sortdown"]);
+
+    // Name and URL take the width the window has to spare, as long as the user has not sized them;
+    // a column the user sized keeps its width.
+    m_siteColumnsSized.assign(6, false);
+    m_listsites->Bind(wxEVT_SIZE,
+                      [this](wxSizeEvent& event)
+                      {
+                          event.Skip();
+                          CallAfter(&Frame::FitSiteColumns);
+                      });
+    m_listsites->Bind(wxEVT_LIST_COL_END_DRAG,
+                      [this](wxListEvent& event)
+                      {
+                          event.Skip();
+                          const int column = event.GetColumn();
+                          if (column >= 0 && static_cast<std::size_t>(column) < m_siteColumnsSized.size())
+                              m_siteColumnsSized[static_cast<std::size_t>(column)] = true;
+                          CallAfter(&Frame::FitSiteColumns);
+                      });
+}
+
+std::vector<int> Frame::SiteColumnWidths() const
+{
+    std::vector<int> widths;
+    for (int column = 0; column < m_listsites->GetColumnCount(); ++column)
+        widths.push_back(m_listsites->GetColumnWidth(column));
+    return widths;
+}
+
+void Frame::FitSiteColumns()
+{
+    const std::vector<int> current = SiteColumnWidths();
+    if (current.size() != SiteColumnBase.size())
+        return;
+    const std::vector<bool> growing = {false, true, false, false, true, false};
+    const std::vector<int> widths =
+        FitColumnWidths(SiteColumnBase, current, growing, m_siteColumnsSized, m_listsites->GetClientSize().x);
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        if (widths[column] != current[column])
+            m_listsites->SetColumnWidth(static_cast<int>(column), widths[column]);
 }
 
 void Frame::SetupDetailList()

@@ -172,10 +172,19 @@ class Frame : public FBframe
     void EventDeleteAck(wxEVENT& event);
     void HandOutRequest(wxEVENT& request, const wxString& callback);
 
-    // The column under x in the site list (-1: none).
+    // The column under x (pixels from the left of the visible list) in the site list (-1: none).
     int SiteColumnAt(int x) const;
+    // The site list's column widths now, and fitting them to the list's width.
+    std::vector<int> SiteColumnWidths() const;
+    void FitSiteColumns();
+    // The site columns' widths at the start; Name and URL grow from theirs.
+    inline static const std::vector<int> SiteColumnBase = {130, 130, 100, 100, 150, 110};
+    // Per site column: whether the user sized it (then its width is left alone).
+    std::vector<bool> m_siteColumnsSized;
 
     LiveReceiver m_receiver{this};
+    // The search history as typed, top first, in the order of the history menu's entries.
+    std::vector<wxString> m_searchTexts;
     bool m_copyingNotes = false;
 
     static int wxCALLBACK SortGroupItems(wxIntPtr a, wxIntPtr b, wxIntPtr context);

@@ -73,16 +73,16 @@ void Frame::LoadSearchHistory()
     {
         if (m_searchhistory->GetMenuItemCount() >= HistoryLimit)
             break;
-        m_searchhistory->Append(wxID_ANY, text, wxString::Format(_("Case insensitive search for %s"), text));
+        m_searchTexts.push_back(text);
+        m_searchhistory->Append(wxID_ANY, MenuLabelFor(text),
+                                wxString::Format(_("Case insensitive search for %s"), text));
     }
 }
 
+// The searches as typed, top first; the menu labels only show them ("&" and tabs mean something there).
 std::vector<wxString> Frame::SearchHistory() const
 {
-    std::vector<wxString> history;
-    for (const wxMenuItem* item : m_searchhistory->GetMenuItems())
-        history.push_back(item->GetItemLabelText());
-    return history;
+    return m_searchTexts;
 }
 
 void Frame::OnSearchUpdated(wxCommandEvent& event)
@@ -147,8 +147,9 @@ void Frame::OnSearchEnter(wxCommandEvent& event)
     while (m_searchhistory->GetMenuItemCount() > 0)
         m_searchhistory->Destroy(m_searchhistory->FindItemByPosition(0));
     for (const wxString& entry : history)
-        m_searchhistory->Append(wxID_ANY, entry,
+        m_searchhistory->Append(wxID_ANY, MenuLabelFor(entry),
                                 wxString::Format(_("Case insensitive search for %s"), entry));
+    m_searchTexts = history;
     DBRewriteSearchHistory();
     wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
     OnSearchUpdated(search);
@@ -159,9 +160,14 @@ void Frame::OnSearchButtonCancel(wxCommandEvent&)
     wxString text = m_searchctrl->GetValue();
     if (text.empty())
         return;
-    int id = m_searchhistory->FindItem(text);
-    if (id != wxNOT_FOUND)
-        m_searchhistory->Destroy(id);
+    for (std::size_t position = 0; position < m_searchTexts.size(); ++position)
+        if (m_searchTexts[position] == text)
+        {
+            if (position < m_searchhistory->GetMenuItemCount())
+                m_searchhistory->Destroy(m_searchhistory->FindItemByPosition(position));
+            m_searchTexts.erase(m_searchTexts.begin() + static_cast<std::ptrdiff_t>(position));
+            break;
+        }
     DBRewriteSearchHistory();
     // The text-changed event of the emptied control runs the search.
     m_searchctrl->SetValue(wxEmptyString);
@@ -169,10 +175,16 @@ void Frame::OnSearchButtonCancel(wxCommandEvent&)
 
 void Frame::OnSearchHistorySelected(wxCommandEvent& event)
 {
-    wxMenuItem* item = m_searchhistory->FindItem(event.GetId());
-    if (item == nullptr)
+    std::size_t position = 0;
+    for (const wxMenuItem* item : m_searchhistory->GetMenuItems())
+    {
+        if (item->GetId() == event.GetId())
+            break;
+        ++position;
+    }
+    if (position >= m_searchTexts.size())
         return;
-    m_searchctrl->SetValue(item->GetItemLabelText());
+    m_searchctrl->SetValue(m_searchTexts[position]);
     wxCommandEvent search(wxEVT_TEXT, m_searchctrl->GetId());
     OnSearchUpdated(search);
 }
@@ -327,15 +339,9 @@ void Frame::OnStaticTextLeftDownReprompt(wxMouseEvent&)
 
 int Frame::SiteColumnAt(int x) const
 {
-    int left = 0;
-    for (int column = 0; column < m_listsites->GetColumnCount(); ++column)
-    {
-        int width = m_listsites->GetColumnWidth(column);
-        if (x >= left && x < left + width)
-            return column;
-        left += width;
-    }
-    return -1;
+    // A list scrolled sideways shows its columns shifted left by the scroll position.
+    const int scrolled = m_listsites->CalcUnscrolledPosition(wxPoint(0, 0)).x;
+    return ColumnAtX(SiteColumnWidths(), x, scrolled);
 }
 
 void Frame::OnListLeftDClickSite(wxMouseEvent& event)

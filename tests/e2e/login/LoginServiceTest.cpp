@@ -221,6 +221,8 @@ TEST_F(LoginService, GoogleAuthenticatorWithARealCode)
     EXPECT_GT(LogIn("googleauth@example.com"), 0);
     ASSERT_EQ(answer.titles.size(), 1u);
     EXPECT_EQ(answer.titles[0], "Google Authenticator Multifactor Authentication");
+    // The code is asked for in front of the open window.
+    EXPECT_EQ(answer.overOpenWindow, std::vector<bool>{true});
 }
 
 TEST_F(LoginService, YubikeyOfflineCopyOpensWithTheKeyAgain)

@@ -1,6 +1,8 @@
 #include "support/GuiTestMain.h"
 
+#include "app/App.h"
 #include "app/DialogPrompts.h"
+#include "ui/main/Frame.h"
 
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
@@ -26,12 +28,14 @@ class Answerer : public wxModalDialogHook
     wxString password = "pr0xy secret";
     std::vector<wxString> titles;
     bool onMainThread = true;
+    std::vector<wxWindow*> parents;
 
   protected:
     int Enter(wxDialog* dialog) override
     {
         onMainThread = onMainThread && wxIsMainThread();
         titles.push_back(dialog->GetTitle());
+        parents.push_back(dialog->GetParent());
         if (auto* entry = dynamic_cast<wxTextEntryDialog*>(dialog))
             entry->SetValue(password);
         if (auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindowByName("user")))
@@ -45,6 +49,28 @@ class Answerer : public wxModalDialogHook
   private:
     int m_button;
 };
+
+// A question stands over what the user looks at: the task window on top, else the main window.
+TEST(DialogPromptsTest, QuestionsStandOverTheWindowOnTop)
+{
+    DialogPrompts prompts;
+    wxString password;
+    wxString user;
+    Answerer answerer(wxID_OK);
+    prompts.MessageBox("Done.", "Message", wxOK);
+    prompts.AskPassword("Please Enter Your Korvatin Master Password",
+                        "This Action Requires a Password Reprompt", password);
+    wxGetApp().OpenProgressWindow();
+    GuiTest::Pump();
+    wxWindow* progress = wxGetApp().GetTaskWindow(TaskKind::Progress);
+    ASSERT_NE(progress, nullptr);
+    prompts.AskCredentials("The proxy asks for a user name.", user, password);
+    prompts.MessageBox("Done.", "Message", wxOK);
+    wxGetApp().CloseProgressWindow();
+    GuiTest::Pump();
+    std::vector<wxWindow*> expected = {wxGetApp().MainFrame(), wxGetApp().MainFrame(), progress, progress};
+    EXPECT_EQ(answerer.parents, expected);
+}
 
 TEST(DialogPromptsTest, MessageBoxAnswersWithTheButtonChosen)
 {

@@ -1,3 +1,5 @@
+#include "support/DesktopProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -182,5 +184,33 @@ TEST(ProgramTest, StartsAndShowsItsMainWindow)
     std::string output;
     Finish(child, output);
     XCloseDisplay(display);
+}
+// On a desktop the program starts with its main window maximised and the open window over it, active,
+// so that the user can type at once; it stays there once the window manager has settled.
+TEST(ProgramTest, StartsWithTheOpenWindowInFrontAndActive)
+{
+    ASSERT_TRUE(Desktop::ManagerRunning()) << "window tests run under scripts/with-openbox.sh";
+    Child child = Start({});
+    ASSERT_GT(child.pid, 0);
+    const auto pid = static_cast<unsigned long>(child.pid);
+    auto both = [&]
+    {
+        int windows = 0;
+        for (const Desktop::TopWindow& window : Desktop::Stacking())
+            if (window.m_pid == pid && (window.m_title == "Open Encrypted Data" ||
+                                        window.m_title.rfind("Korvatin Brimel - ", 0) == 0))
+                ++windows;
+        return windows == 2;
+    };
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!both() && std::chrono::steady_clock::now() < limit && ::waitpid(child.pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(both()) << "the main window and the open window did not both appear";
+    // The main window is maximised after it is mapped; what counts is the order once that is done.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_TRUE(Desktop::StandsInFront(pid, "Open Encrypted Data"));
+    ::kill(child.pid, SIGTERM);
+    std::string output;
+    Finish(child, output);
 }
 } // namespace

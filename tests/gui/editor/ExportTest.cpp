@@ -197,6 +197,26 @@ TEST_F(ExportFixture, CsvKindHandsThePathOver)
     EXPECT_FALSE(wxFileName::FileExists(m_folder + "/plain.xml.csv"));
 }
 
+TEST_F(ExportFixture, RemovingTheShownLocationRemembersTheNextChoice)
+{
+    const wxString first = m_folder + "/first.xml";
+    const wxString second = m_folder + "/second.xml";
+    Settings().Add("dbrememberexport", "1");
+    Settings().Add("dbexporttype", "enc");
+    Settings().Add("dbexportfiles", first);
+    Settings().Add("dbexportfiles", second);
+    Settings().Add("dbexportfilessel", first);
+    ExportProbe* w = Make();
+    ASSERT_EQ(w->m_comboLocation->GetValue(), first);
+    wxCommandEvent click(wxEVT_BUTTON, w->m_buttonRemoveLocation->GetId());
+    click.SetEventObject(w->m_buttonRemoveLocation);
+    w->m_buttonRemoveLocation->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(w->m_comboLocation->GetValue(), "");
+    EXPECT_EQ(Settings().GetAll("dbexportfiles"), std::vector<wxString>{second});
+    // The list's new first item is the remembered choice the next export window shows.
+    EXPECT_EQ(Settings().GetFirst("dbexportfilessel"), second);
+}
+
 TEST_F(ExportFixture, RememberPasswordCancelledStaysUnchecked)
 {
     ExportProbe* w = Make();

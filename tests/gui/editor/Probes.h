@@ -74,6 +74,7 @@ class EditProbe : public Frameedit
 class ExportProbe : public Frameexport
 {
   public:
+    using FBframeexport::m_buttonRemoveLocation;
     using FBframeexport::m_checkRememberPassword;
     using FBframeexport::m_comboLocation;
     using FBframeexport::m_iconLocationError;

@@ -35,6 +35,7 @@ class CommandsProbe : public FrameProbe
   public:
     using Frame::DBRewriteSearchHistory;
     using Frame::OnSearchEnter;
+    using Frame::OnSearchHistorySelected;
     using Frame::SearchHistory;
 
     static CommandsProbe* Create()
@@ -241,6 +242,112 @@ TEST_F(CommandsTest, HistoryKeepsTenNewestAndSurvivesANewWindow)
     second->Close();
     Settings().Remove("dbsearchhistory", SettingsStore::All);
     Settings().Save();
+}
+
+// "&" and tabs mean something in a menu label; the history keeps and re-applies the text as typed.
+TEST_F(CommandsTest, HistoryKeepsAmpersandsAndTabsAsTyped)
+{
+    Settings().Remove("dbsearchhistory", SettingsStore::All);
+    const std::vector<wxString> typed = {"R&D", "a\tb"};
+    for (const wxString& text : typed)
+        Enter(text);
+    EXPECT_EQ(Settings().GetAll("dbsearchhistory"), (std::vector<wxString>{"a\tb", "R&D"}));
+    // The menu shows each search as typed (the tab as a space); choosing it searches for the text.
+    wxMenu* menu = m_frame->m_searchctrl->GetMenu();
+    ASSERT_EQ(menu->GetMenuItemCount(), 2u);
+    EXPECT_EQ(menu->FindItemByPosition(0)->GetItemLabelText(), "a b");
+    EXPECT_EQ(menu->FindItemByPosition(1)->GetItemLabelText(), "R&D");
+    m_frame->m_searchctrl->ChangeValue("");
+    wxCommandEvent chosen(wxEVT_MENU, menu->FindItemByPosition(1)->GetId());
+    m_frame->OnSearchHistorySelected(chosen);
+    EXPECT_EQ(m_frame->m_searchctrl->GetValue(), "R&D");
+    // Cancel removes exactly that search.
+    wxCommandEvent cancel(wxEVT_SEARCHCTRL_CANCEL_BTN, m_frame->m_searchctrl->GetId());
+    m_frame->m_searchctrl->GetEventHandler()->ProcessEvent(cancel);
+    GuiTest::Pump();
+    EXPECT_EQ(Settings().GetAll("dbsearchhistory"), std::vector<wxString>{"a\tb"});
+    // A new window reads the history back as typed.
+    CommandsProbe* second = CommandsProbe::Create();
+    wxMenu* reread = second->m_searchctrl->GetMenu();
+    ASSERT_EQ(reread->GetMenuItemCount(), 1u);
+    wxCommandEvent again(wxEVT_MENU, reread->FindItemByPosition(0)->GetId());
+    second->OnSearchHistorySelected(again);
+    EXPECT_EQ(second->m_searchctrl->GetValue(), "a\tb");
+    second->Close();
+    Settings().Remove("dbsearchhistory", SettingsStore::All);
+    Settings().Save();
+}
+
+TEST_F(CommandsTest, DoubleClickAfterASidewaysScrollCopiesTheCellUnderThePointer)
+{
+    // A narrow window: the columns do not fit and the list is scrolled sideways.
+    m_frame->SetSize(600, 700);
+    GuiTest::Pump();
+    wxListCtrl* list = m_frame->m_listsites;
+    const long row = FrameProbe::FindRow(list, "alpha", 1);
+    ASSERT_NE(row, -1);
+    // Setting a width makes the list lay out its scroll range for the new size.
+    list->SetColumnWidth(0, list->GetColumnWidth(0));
+    GuiTest::Pump();
+    list->Scroll(20, -1); // in scroll units of the list
+
+    GuiTest::Pump();
+    const int scrolled = list->CalcUnscrolledPosition(wxPoint(0, 0)).x;
+    ASSERT_GT(scrolled, 0);
+    // The middle of the URL column, in the pixels of the visible list.
+    int left = 0;
+    for (int column = 0; column < 4; ++column)
+        left += list->GetColumnWidth(column);
+    const int x = left + list->GetColumnWidth(4) / 2 - scrolled;
+    ASSERT_GT(x, 0);
+    ASSERT_LT(x, list->GetClientSize().x);
+    int y = 0;
+    int flags = 0;
+    while (y < 400 && list->HitTest(wxPoint(x, y), flags) != row)
+        ++y;
+    ASSERT_LT(y, 400) << "row not found under the pointer";
+    wxMouseEvent click(wxEVT_LEFT_DCLICK);
+    click.SetPosition(wxPoint(x, y));
+    click.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(click);
+    GuiTest::Pump();
+    wxString copied;
+    ASSERT_TRUE(ClipboardText(copied));
+    EXPECT_EQ(copied, "https://alpha.example");
+}
+
+TEST_F(CommandsTest, NameAndUrlColumnsTakeTheSpareWidthUnlessTheUserSizedThem)
+{
+    wxListCtrl* list = m_frame->m_listsites;
+    auto total = [&]
+    {
+        int sum = 0;
+        for (int column = 0; column < list->GetColumnCount(); ++column)
+            sum += list->GetColumnWidth(column);
+        return sum;
+    };
+    m_frame->SetSize(1600, 1000);
+    // The columns fill the list; only Name and URL grew.
+    EXPECT_TRUE(GuiTest::PumpUntil([&] { return total() == list->GetClientSize().x; }))
+        << total() << " of " << list->GetClientSize().x;
+    EXPECT_GT(list->GetClientSize().x, 1000);
+    EXPECT_GT(list->GetColumnWidth(1), 130);
+    EXPECT_GT(list->GetColumnWidth(4), 150);
+    EXPECT_EQ(list->GetColumnWidth(0), 130);
+    EXPECT_EQ(list->GetColumnWidth(2), 100);
+    EXPECT_EQ(list->GetColumnWidth(5), 110);
+
+    // The user makes Name narrow: it keeps that width, URL takes the rest, also after a resize.
+    list->SetColumnWidth(1, 90);
+    wxListEvent dragged(wxEVT_LIST_COL_END_DRAG, list->GetId());
+    dragged.m_col = 1;
+    dragged.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(dragged);
+    m_frame->SetSize(1400, 900);
+    EXPECT_TRUE(GuiTest::PumpUntil([&] { return total() == list->GetClientSize().x; }))
+        << total() << " of " << list->GetClientSize().x;
+    EXPECT_EQ(list->GetColumnWidth(1), 90);
+    EXPECT_EQ(total() - list->GetColumnWidth(4), 130 + 90 + 100 + 100 + 110);
 }
 
 TEST_F(CommandsTest, CopyReachesTheXClipboardAndTheTimerClearsOnlyOurText)

@@ -107,6 +107,8 @@ DialogAnswerer::~DialogAnswerer()
 int DialogAnswerer::Enter(wxDialog* dialog)
 {
     titles.push_back(dialog->GetTitle());
+    wxWindow* open = wxGetApp().GetTaskWindow(TaskKind::Open);
+    overOpenWindow.push_back(open != nullptr && dialog->GetParent() == open);
     return m_answer(dialog);
 }
 

@@ -61,6 +61,8 @@ class DialogAnswerer : public wxModalDialogHook
     int Enter(wxDialog* dialog) override;
     void Exit(wxDialog*) override {}
     std::vector<wxString> titles;
+    // Per dialog: whether it stood over the open window (its parent).
+    std::vector<bool> overOpenWindow;
 
   private:
     std::function<int(wxDialog*)> m_answer;
