@@ -217,7 +217,7 @@ bool FindGroupRow(const Vault& vault, const wxString& text, wxString& row)
 
 wxString EntryId(const Account& account)
 {
-    return GetAttribute(account.m_attributes, account.m_application ? "appaid" : "aid");
+    return GetAttribute(account.m_attributes, EntryIdName(account));
 }
 
 wxString EntryType(const Account& account)
