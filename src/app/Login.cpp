@@ -241,9 +241,21 @@ void DeriveKeys(wxEvtHandler* receiver, const wxString& email, const wxString& p
     keys->iterations = IterationCount();
     auto derive = [keys, withHash]
     {
-        keys->keyText = DeriveKeyHex(keys->email, keys->password);
-        if (withHash)
-            keys->hash = DeriveLoginHash(keys->email, keys->keyText, keys->password);
+        // Off the window's thread nothing may escape: a failure gives empty keys, which the
+        // caller's log-in or open then reports as it does any key that opens nothing.
+        try
+        {
+            keys->keyText = DeriveKeyHex(keys->email, keys->password);
+            if (withHash)
+                keys->hash = DeriveLoginHash(keys->email, keys->keyText, keys->password);
+        }
+        catch (...)
+        {
+            Error(false, "Key derivation failed");
+            WipeText(keys->keyText);
+            keys->keyText.clear();
+            keys->hash.clear();
+        }
     };
     if (receiver == nullptr)
     {

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/Diagnostics.h"
+#include "app/Login.h"
 #include "app/PropertyStore.h"
 #include "app/UserPrompts.h"
 #include "messaging/Replies.h"
@@ -168,7 +169,10 @@ void Frameedit::HandleAck(wxEVENT& event, const wxString& rowName, bool upload)
     wxGetApp().CloseProgressWindow();
     if (event.GetLong("rc") != 0)
     {
-        ShowConnectivityFailure(event.GetString("errordesc"));
+        if (IsUnreadableReply(event))
+            Prompts().MessageBox(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
+        else
+            ShowConnectivityFailure(event.GetString("errordesc"));
         return;
     }
     // Only a reply that arrived carries a parsed document.

@@ -1,6 +1,7 @@
 #include "Probes.h"
 #include "app/App.h"
 #include "app/Diagnostics.h"
+#include "app/Login.h"
 #include "app/PropertyStore.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPrompts.h"
@@ -50,7 +51,9 @@ TEST(Editor, NoteLayoutHidesSiteFieldsAndGrowsNotes)
     EXPECT_FALSE(editor->m_textUrl->IsShown());
     EXPECT_FALSE(editor->m_textPassword->IsShown());
     EXPECT_FALSE(editor->m_checkFavorite->IsShown());
-    EXPECT_GE(editor->m_textNotes->GetSize().y, 140);
+    // Under a window manager the window gets its size a little after it is shown.
+    EXPECT_TRUE(GuiTest::PumpUntil([&] { return editor->m_textNotes->GetSize().y >= 140; }))
+        << editor->m_textNotes->GetSize().y;
     editor->Close();
     GuiTest::PumpUntil([&] { return !caller.m_actions.empty(); });
     EXPECT_EQ(caller.m_commands, std::vector<wxString>{"editdone"});
@@ -174,6 +177,17 @@ TEST(Editor, FailedRequestsCloseTheProgressWindowAndSaySo)
     EXPECT_TRUE(prompts.Messages()[1].text.EndsWith("Error: Could not connect"));
     for (const wxString& entry : Diagnostics::BufferedEntries())
         EXPECT_FALSE(entry.Contains("xmldata")) << entry;
+
+    // A reply that arrived but could not be read is no connection failure.
+    wxGetApp().OpenProgressWindow();
+    failed.SetLong("replyunreadable", 1);
+    failed.SetString("errordesc", "XML parse error row=1 col=1 desc=");
+    editor->OnUploadReply(failed);
+    GuiTest::Pump();
+    EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
+    ASSERT_EQ(prompts.Messages().size(), 3u);
+    EXPECT_EQ(prompts.Messages()[2].caption, "Unknown Error");
+    EXPECT_EQ(prompts.Messages()[2].text, UnreadableReplyText());
     Diagnostics::ResetForTests();
     editor->Destroy();
     GuiTest::Pump();
