@@ -272,11 +272,14 @@ void DeriveKeys(wxEvtHandler* receiver, const wxString& email, const wxString& p
             wxAppConsole* app = wxAppConsole::GetInstance();
             if (deliveriesEnded || app == nullptr)
                 return;
-            // The window may be gone by the time this runs: only a live receiver gets the keys.
+            // The window may be gone by the time this runs: only a live receiver gets the keys, and
+            // not one already closed whose deletion waits for the next idle time.
             app->CallAfter(
                 [keys, receiver, token, then]
                 {
-                    if (IsLiveReceiver(receiver, token))
+                    wxAppConsole* current = wxAppConsole::GetInstance();
+                    if (IsLiveReceiver(receiver, token) && current != nullptr &&
+                        !current->IsScheduledForDestruction(receiver))
                         then(*keys);
                 });
         })

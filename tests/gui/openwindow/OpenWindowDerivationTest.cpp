@@ -66,18 +66,28 @@ TEST_F(OpenWindowDerivation, OpenReturnsAtOnceWithTheProgressWindowUpAndTheLogIn
 
 TEST_F(OpenWindowDerivation, AWindowClosedWhileTheKeyIsDerivedIsLeftAlone)
 {
-    SetIterationCount(100'000);
-    Frameopen* window = OpenAndType();
-    ASSERT_NE(window, nullptr);
-    window->ClickOpen();
-    CloseTaskWindows();
-    // Long after the derivation has ended: its result was dropped, nothing was sent.
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < until)
+    // Closed while the key is derived, and closed with the derived key already queued for it.
+    const struct
     {
-        GuiTest::Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        long iterations;
+        int waitBeforeClose;
+    } cases[] = {{100'000, 0}, {1, 300}};
+    for (const auto& c : cases)
+    {
+        SetIterationCount(c.iterations);
+        Frameopen* window = OpenAndType();
+        ASSERT_NE(window, nullptr);
+        window->ClickOpen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.waitBeforeClose));
+        CloseTaskWindows();
+        // Long after the derivation has ended: its result was dropped, nothing was sent.
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            GuiTest::Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_EQ(service.Requests(), 0) << c.iterations;
+        EXPECT_EQ(Properties().GetString("passwordhashtemp"), "") << c.iterations;
     }
-    EXPECT_EQ(service.Requests(), 0);
-    EXPECT_EQ(Properties().GetString("passwordhashtemp"), "");
 }
