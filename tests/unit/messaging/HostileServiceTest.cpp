@@ -2,6 +2,7 @@
 // size limit, a redirect to another site, a handler that throws.
 #include "messaging/ThreadSend.h"
 
+#include "PoolFixture.h"
 #include "ReplyCatcher.h"
 #include "app/Diagnostics.h"
 #include "app/PropertyStore.h"
@@ -17,41 +18,13 @@ namespace
 {
 const char* const ValidReply = "<korvatin rc=\"OK\"><row a=\"1\"/></korvatin>";
 
-class HostileServiceTest : public testing::Test
+class HostileServiceTest : public PoolFixture
 {
   protected:
-    void SetUp() override
-    {
-        Diagnostics::ResetForTests();
-        RecordingPrompts::Installed().Clear();
-        Properties().Clear();
-        Properties().SetString("KorvatinAppName", "brimel");
-        Properties().SetString("KorvatinVersion", "2.0.2");
-    }
-
-    void TearDown() override
-    {
-        m_pool.reset();
-        ProcessMainThreadEvents();
-        Properties().Clear();
-    }
-
     void Start(const HostilePeer& peer)
     {
-        Properties().SetString("URLPrefix2", peer.BaseUrl());
-        m_pool = std::make_unique<ThreadSend>(ThreadSend::Timing{});
+        StartPool(peer.BaseUrl(), ThreadSend::Timing{});
     }
-
-    ReplyCatcher::Caught Send(wxEVENT request)
-    {
-        m_pool->Post(request, "brimelgetdata");
-        EXPECT_TRUE(m_caller.WaitFor(m_caller.m_caught.size() + 1));
-        return m_caller.m_caught.empty() ? ReplyCatcher::Caught{wxEVENT(), nullptr, false}
-                                         : m_caller.m_caught.back();
-    }
-
-    ReplyCatcher m_caller;
-    std::unique_ptr<ThreadSend> m_pool;
 };
 
 TEST_F(HostileServiceTest, ADrippingBodyEndsWithinTheReceiveTimeout)

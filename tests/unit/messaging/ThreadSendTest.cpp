@@ -1,5 +1,6 @@
 #include "messaging/ThreadSend.h"
 
+#include "PoolFixture.h"
 #include "ReplyCatcher.h"
 #include "TestServer.h"
 #include "app/Diagnostics.h"
@@ -17,43 +18,14 @@ namespace
 {
 const char* const ValidReply = "<korvatin rc=\"OK\"><row a=\"1\"/><row a=\"2\"/></korvatin>";
 
-class ThreadSendTest : public testing::Test
+class ThreadSendTest : public PoolFixture
 {
   protected:
-    void SetUp() override
-    {
-        Diagnostics::ResetForTests();
-        RecordingPrompts::Installed().Clear();
-        Properties().Clear();
-        Properties().SetString("KorvatinAppName", "brimel");
-        Properties().SetString("KorvatinVersion", "2.0.2");
-    }
-
-    void TearDown() override
-    {
-        m_pool.reset();
-        ProcessMainThreadEvents();
-        Properties().Clear();
-    }
-
     // Starts the pools against `server`; watchdogs fire at the send time-out itself.
     void Start(TestServer& server, ThreadSend::Timing timing = ThreadSend::Timing{0})
     {
-        Properties().SetString("URLPrefix2", server.BaseUrl());
-        m_pool = std::make_unique<ThreadSend>(timing);
+        StartPool(server.BaseUrl(), timing);
     }
-
-    // Posts `request` and waits for its final reply.
-    ReplyCatcher::Caught Send(wxEVENT request, const wxString& command = "brimelgetdata")
-    {
-        m_pool->Post(request, command);
-        EXPECT_TRUE(m_caller.WaitFor(m_caller.m_caught.size() + 1));
-        return m_caller.m_caught.empty() ? ReplyCatcher::Caught{wxEVENT(), nullptr, false}
-                                         : m_caller.m_caught.back();
-    }
-
-    ReplyCatcher m_caller;
-    std::unique_ptr<ThreadSend> m_pool;
 };
 
 TEST_F(ThreadSendTest, AValidReplyReachesTheCallerWithItsParsedDocument)
