@@ -12,8 +12,8 @@ inline constexpr int MaxXmlNesting = 256;
 
 struct XmlShape
 {
-    bool tooDeep = false;       // nests deeper than MaxXmlNesting; the scan stops there
-    std::size_t elements = 0;   // start tags seen up to where the scan stopped
+    bool tooDeep = false;     // nests deeper than MaxXmlNesting; the scan stops there
+    std::size_t elements = 0; // start tags seen up to where the scan stopped
 };
 
 // One pass over `text` without building anything, tokenised as TinyXML does (comments, CDATA,

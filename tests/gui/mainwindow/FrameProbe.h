@@ -43,6 +43,10 @@ class FrameProbe : public Frame
         auto* frame = new FrameProbe();
         frame->SetSize(1400, 900);
         frame->Show();
+        // Under a window manager the frame is mapped and sized a little later; rows have no
+        // places on screen before the lists have theirs.
+        GuiTest::PumpUntil([frame]
+                           { return frame->IsShownOnScreen() && frame->m_listgroups->GetSize().y > 100; });
         GuiTest::Pump();
         return frame;
     }

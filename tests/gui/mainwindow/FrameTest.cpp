@@ -7,6 +7,7 @@
 #include "vault/ListModel.h"
 
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <memory>
@@ -426,6 +427,15 @@ void SendMouse(wxListCtrl* list, wxEventType type, long row)
 TEST_F(FrameTest, HoverHighlightsTheRowUnderThePointerAndLeavingRestoresIt)
 {
     Load();
+    // The real pointer goes off the frame first, so that its own crossing and motion events (the
+    // window manager sends some as it maps the frame) do not move the highlight behind the test.
+    const wxSize screen = wxGetDisplaySize();
+    wxUIActionSimulator().MouseMove(screen.x - 1, screen.y - 1);
+    for (int round = 0; round < 10; ++round)
+    {
+        GuiTest::Pump();
+        wxMilliSleep(20);
+    }
     wxListCtrl* groups = m_frame->m_listgroups;
     SendMouse(groups, wxEVT_MOTION, 1);
     EXPECT_EQ(groups->GetItemBackgroundColour(1), wxColour("#dcffd6"));
