@@ -71,11 +71,12 @@ xvfb-run -a -s "-screen 0 1600x1000x24" scripts/with-openbox.sh bash -c '
     xdotool key ctrl+a && xdotool type --delay 40 "demo@example.com"
     xdotool key Tab && xdotool type --delay 40 "Brimel-demo-2026"
     xdotool key Return
+    # A closed window may linger unmapped until the toolkit deletes it: only a shown one counts.
     for _ in $(seq 1 60); do
-      xdotool search --name "^Open Encrypted Data$" >/dev/null 2>&1 || break
+      xdotool search --onlyvisible --name "^Open Encrypted Data$" >/dev/null 2>&1 || break
       sleep 0.5
     done
-    if xdotool search --name "^Open Encrypted Data$" >/dev/null 2>&1; then
+    if xdotool search --onlyvisible --name "^Open Encrypted Data$" >/dev/null 2>&1; then
       echo "The demo log-in did not finish; the screenshot shows the open window." >&2
     fi
   fi
