@@ -43,6 +43,9 @@ class CommandsProbe : public FrameProbe
         auto* frame = new CommandsProbe();
         frame->SetSize(1400, 900);
         frame->Show();
+        // Under a window manager the frame is mapped and sized a little later.
+        GuiTest::PumpUntil([frame]
+                           { return frame->IsShownOnScreen() && frame->m_listgroups->GetSize().y > 100; });
         GuiTest::Pump();
         return frame;
     }
@@ -281,19 +284,31 @@ TEST_F(CommandsTest, HistoryKeepsAmpersandsAndTabsAsTyped)
 TEST_F(CommandsTest, DoubleClickAfterASidewaysScrollCopiesTheCellUnderThePointer)
 {
     // A narrow window: the columns do not fit and the list is scrolled sideways.
-    m_frame->SetSize(600, 700);
-    GuiTest::Pump();
     wxListCtrl* list = m_frame->m_listsites;
+    auto columnsWidth = [list]
+    {
+        int sum = 0;
+        for (int column = 0; column < list->GetColumnCount(); ++column)
+            sum += list->GetColumnWidth(column);
+        return sum;
+    };
+    m_frame->SetSize(600, 700);
+    // Under a window manager the new size arrives a little later.
+    ASSERT_TRUE(GuiTest::PumpUntil([&] { return list->GetClientSize().x < columnsWidth(); }));
     const long row = FrameProbe::FindRow(list, "alpha", 1);
     ASSERT_NE(row, -1);
-    // Setting a width makes the list lay out its scroll range for the new size.
-    list->SetColumnWidth(0, list->GetColumnWidth(0));
-    GuiTest::Pump();
-    list->Scroll(20, -1); // in scroll units of the list
-
-    GuiTest::Pump();
+    // Setting a width makes the list lay out its scroll range for the new size; the scroll (in
+    // scroll units of the list) takes once that range is there.
+    ASSERT_TRUE(GuiTest::PumpUntil(
+        [list]
+        {
+            list->SetColumnWidth(0, list->GetColumnWidth(0));
+            GuiTest::Pump();
+            list->Scroll(20, -1);
+            GuiTest::Pump();
+            return list->CalcUnscrolledPosition(wxPoint(0, 0)).x > 0;
+        }));
     const int scrolled = list->CalcUnscrolledPosition(wxPoint(0, 0)).x;
-    ASSERT_GT(scrolled, 0);
     // The middle of the URL column, in the pixels of the visible list.
     int left = 0;
     for (int column = 0; column < 4; ++column)
