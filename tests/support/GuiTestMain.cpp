@@ -76,6 +76,13 @@ bool PumpUntil(const std::function<bool()>& done)
     }
     return true;
 }
+
+void ShowSized(wxWindow* frame, const wxWindow* part)
+{
+    frame->Show();
+    PumpUntil([frame, part] { return frame->IsShownOnScreen() && part->GetSize().y > 100; });
+    Pump();
+}
 } // namespace GuiTest
 
 int main(int argc, char** argv)

@@ -26,4 +26,8 @@ void SaveScreenshot(const char* name, const wxWindow* window = nullptr);
 
 // Pumps events until `done` holds (or a generous limit passes, so a broken test fails, not hangs).
 bool PumpUntil(const std::function<bool()>& done);
+
+// Shows `frame` and waits until it is on screen and `part` of it has its size: under a window
+// manager a frame is mapped and sized a little after it is shown.
+void ShowSized(wxWindow* frame, const wxWindow* part);
 } // namespace GuiTest

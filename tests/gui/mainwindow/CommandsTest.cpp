@@ -23,6 +23,7 @@
 #include <wx/utils.h>
 
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -42,11 +43,7 @@ class CommandsProbe : public FrameProbe
     {
         auto* frame = new CommandsProbe();
         frame->SetSize(1400, 900);
-        frame->Show();
-        // Under a window manager the frame is mapped and sized a little later.
-        GuiTest::PumpUntil([frame]
-                           { return frame->IsShownOnScreen() && frame->m_listgroups->GetSize().y > 100; });
-        GuiTest::Pump();
+        GuiTest::ShowSized(frame, frame->m_listgroups);
         return frame;
     }
 
@@ -147,6 +144,16 @@ class CommandsTest : public testing::Test
         m_frame->Close();
         GuiTest::Pump();
         SetPrompts(m_previous);
+    }
+
+    // The open window's report of a plain vault document to parse and show.
+    void OpenDone(std::string_view document)
+    {
+        wxEVENT opened(ReceiverFrame);
+        opened.SetString("cmd", "opendone");
+        opened.SetString("action", "parsexml");
+        opened.SetLong("xmldata", GiveOpenData(SecureString(document)));
+        m_frame->Events(opened);
     }
 
     void SelectNames(const std::vector<wxString>& names)
@@ -638,20 +645,12 @@ TEST_F(CommandsTest, OpenDoneShowsAParsedVaultAndKeepsTheOldOneOnAFailedParse)
 {
     std::vector<wxString> before = Names();
     const char bad[] = "this is no vault";
-    wxEVENT failed(ReceiverFrame);
-    failed.SetString("cmd", "opendone");
-    failed.SetString("action", "parsexml");
-    failed.SetLong("xmldata", GiveOpenData(SecureString(bad)));
-    m_frame->Events(failed);
+    OpenDone(bad);
     EXPECT_EQ(Names(), before);
 
     const char good[] =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><response><accounts></accounts></response>";
-    wxEVENT opened(ReceiverFrame);
-    opened.SetString("cmd", "opendone");
-    opened.SetString("action", "parsexml");
-    opened.SetLong("xmldata", GiveOpenData(SecureString(good)));
-    m_frame->Events(opened);
+    OpenDone(good);
     EXPECT_TRUE(Names().empty());
 }
 // A vault that does not read leaves its waiting key behind for nobody: the Cancel that may follow
@@ -663,11 +662,7 @@ TEST_F(CommandsTest, AFailedParseThenCancelKeepsTheKeyAndAddressOnShow)
     Properties().SetString("keyhextemp", "waiting-key");
     Properties().SetString("emailtemp", "other@example.com");
     const char bad[] = "this is no vault";
-    wxEVENT failed(ReceiverFrame);
-    failed.SetString("cmd", "opendone");
-    failed.SetString("action", "parsexml");
-    failed.SetLong("xmldata", GiveOpenData(SecureString(bad)));
-    m_frame->Events(failed);
+    OpenDone(bad);
     wxEVENT cancelled(ReceiverFrame);
     cancelled.SetString("cmd", "opendone");
     cancelled.SetString("action", "ok");
@@ -715,11 +710,7 @@ TEST_F(CommandsTest, OpenDoneSaysHowManySharedFoldersCouldNotBeOpened)
     const std::string body(plain.begin(), plain.end());
     ASSERT_EQ(body.rfind("KVB64", 0), 0u);
     m_prompts.Clear();
-    wxEVENT opened(ReceiverFrame);
-    opened.SetString("cmd", "opendone");
-    opened.SetString("action", "parsexml");
-    opened.SetLong("xmldata", GiveOpenData(SecureString(body)));
-    m_frame->Events(opened);
+    OpenDone(body);
 
     EXPECT_FALSE(Names().empty());
     ASSERT_EQ(Messages().size(), 1u);

@@ -37,17 +37,13 @@ class FrameProbe : public Frame
     using Frame::RecordsChanged;
     using Frame::VaultChanged;
 
-    // Shown at a fixed size: the test X server has no window manager to maximise it.
+    // Shown at a fixed size, not maximised, so that every test sees the same lists. Rows have no
+    // places on screen before the lists have their sizes.
     static FrameProbe* Create()
     {
         auto* frame = new FrameProbe();
         frame->SetSize(1400, 900);
-        frame->Show();
-        // Under a window manager the frame is mapped and sized a little later; rows have no
-        // places on screen before the lists have theirs.
-        GuiTest::PumpUntil([frame]
-                           { return frame->IsShownOnScreen() && frame->m_listgroups->GetSize().y > 100; });
-        GuiTest::Pump();
+        GuiTest::ShowSized(frame, frame->m_listgroups);
         return frame;
     }
 
