@@ -89,7 +89,7 @@ std::string RawOfText(std::string_view text)
 }
 
 template <std::size_t Count>
-void AddEncryptedItems(const std::vector<std::string_view>& items, const std::array<Itemspec, Count>& specs,
+void AddEncryptedItems(const std::vector<std::string_view>& items, const std::array<ItemSpec, Count>& specs,
                        const std::string& key, std::vector<Cipherfield>& out)
 {
     for (std::size_t i = 0; i < items.size() && i < Count; ++i)
@@ -412,13 +412,13 @@ std::vector<Cipherfield> ExportPlainValues(const Vault& vault, const std::string
         };
         if (account.m_application)
         {
-            for (const Itemspec& item : ApplicationItems)
+            for (const ItemSpec& item : ApplicationItems)
                 if (item.m_coding == Itemcoding::Encrypted)
                     add(GetAttribute(account.m_attributes, item.m_name));
         }
         else
         {
-            for (const Itemspec& item : AccountItems)
+            for (const ItemSpec& item : AccountItems)
                 if (item.m_coding == Itemcoding::Encrypted)
                     add(GetAttribute(account.m_attributes, item.m_name));
         }

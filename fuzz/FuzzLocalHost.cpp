@@ -2,7 +2,7 @@
 
 #include "FuzzTarget.h"
 
-#include "app/PropertyStore.h"
+#include "ground/PropertyStore.h"
 #include "crypto/KeyDerivation.h"
 #include "vault/LocalData.h"
 #include "vault/TypedCopy.h"

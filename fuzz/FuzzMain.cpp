@@ -1,6 +1,6 @@
 #include "FuzzTarget.h"
 
-#include "app/UserPrompts.h"
+#include "ground/UserPrompts.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,12 +1,12 @@
 #include "FuzzLocalHost.h"
 #include "FuzzTarget.h"
 
-#include "app/SettingsStore.h"
+#include "session/SettingsStore.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/Sha2.h"
-#include "vault/Blobwriter.h"
+#include "vault/BlobWriter.h"
 #include "vault/Vault.h"
 #include "vault/VaultExport.h"
 #include "vault/YubikeyOffline.h"
@@ -161,7 +161,7 @@ std::string LocalFile(const std::string& plain)
 // The browser extension's blob copy: "KVAV" and "ENCU" with the address under the key.
 std::string BlobCopy()
 {
-    Blobwriter blob;
+    BlobWriter blob;
     blob.Chunk("KVAV", "5");
     blob.Chunk("ENCU", Encrypt(Key(), FuzzEmail().utf8_string()));
     return std::string(blob.View());

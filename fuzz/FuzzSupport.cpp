@@ -1,6 +1,6 @@
 #include "FuzzTarget.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "crypto/KeyDerivation.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "BenchSupport.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 
 #include <wx/app.h>
 #include <wx/init.h>

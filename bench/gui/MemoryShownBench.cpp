@@ -1,5 +1,5 @@
 #include "BenchSupport.h"
-#include "Benchwindow.h"
+#include "BenchWindow.h"
 
 #include "vault/VaultParser.h"
 
@@ -14,7 +14,7 @@ void Counters(benchmark::State& state)
 {
     const std::string key = BenchKey(41);
     const std::string text = BlobText(GenerateVault(Scale().m_entries, key, true), key);
-    Benchwindow* window = new Benchwindow();
+    BenchWindow* window = new BenchWindow();
     SettleWindows();
     for (auto _ : state)
     {

@@ -1,8 +1,8 @@
 #include "BenchSupport.h"
-#include "Benchwindow.h"
+#include "BenchWindow.h"
 
-#include "ui/main/EntryRules.h"
-#include "ui/main/Listsites.h"
+#include "session/EntryRules.h"
+#include "ui/main/SiteList.h"
 #include "vault/ListModel.h"
 
 #include <wx/app.h>
@@ -22,11 +22,11 @@ const wxString Query = "entry 04217";
 const std::vector<wxString> Selection = {"Group 07"};
 
 // The window showing the generated vault; closed with the other windows when wx shuts down.
-Benchwindow& Window()
+BenchWindow& Window()
 {
-    static Benchwindow* window = []
+    static BenchWindow* window = []
     {
-        Benchwindow* made = new Benchwindow();
+        BenchWindow* made = new BenchWindow();
         made->ShowVault(GenerateVault(Scale().m_entries, BenchKey(50), true));
         SettleWindows();
         return made;
@@ -44,7 +44,7 @@ void Filter(benchmark::State& state)
 
 void Keystrokes(benchmark::State& state)
 {
-    Benchwindow& window = Window();
+    BenchWindow& window = Window();
     wxCommandEvent event(wxEVT_TEXT);
     for (auto _ : state)
     {
@@ -68,7 +68,7 @@ void GroupFilter(benchmark::State& state)
 
 void GroupRefill(benchmark::State& state)
 {
-    Benchwindow& window = Window();
+    BenchWindow& window = Window();
     for (auto _ : state)
         window.ShowSitesForGroups(Selection);
     if (window.m_listsites->GetItemCount() == 0)

@@ -1,6 +1,6 @@
 #include "FuzzTarget.h"
 
-#include "app/SettingsStore.h"
+#include "session/SettingsStore.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "FuzzTarget.h"
 
-#include "app/Login.h"
+#include "session/Login.h"
 #include "crypto/KeyDerivation.h"
 
 #include <cstdio>

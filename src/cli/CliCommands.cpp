@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
-#include "app/ExportRules.h"
-#include "app/FileHelpers.h"
+#include "session/ExportRules.h"
+#include "ground/FileHelpers.h"
 #include "cli/CliOutput.h"
 #include "vault/CsvText.h"
 #include "vault/ListModel.h"

@@ -1,20 +1,20 @@
 // brimel-cli: the vault in a terminal and in scripts, through the very code the window runs.
-#include "app/BaseUrl.h"
-#include "app/FileHelpers.h"
-#include "app/Login.h"
-#include "app/OpenWarnings.h"
-#include "app/PendingOpen.h"
-#include "app/PropertyStore.h"
+#include "session/BaseUrl.h"
+#include "ground/FileHelpers.h"
+#include "session/Login.h"
+#include "session/OpenWarnings.h"
+#include "session/PendingOpen.h"
+#include "ground/PropertyStore.h"
 #include "cli/CliArguments.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExit.h"
 #include "cli/CliOutput.h"
-#include "cli/Consoleinput.h"
-#include "cli/Consoleopen.h"
-#include "cli/Consoleprompts.h"
+#include "cli/ConsoleInput.h"
+#include "cli/ConsoleOpen.h"
+#include "cli/ConsolePrompts.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
-#include "crypto/Keyschedules.h"
+#include "crypto/KeySchedules.h"
 #include "messaging/ThreadSend.h"
 #include "platform/ConfigValue.h"
 #include "platform/CoreDumps.h"
@@ -44,7 +44,7 @@ int Usage(const wxString& message)
 }
 
 // The master password: the first line of standard input, or asked on the terminal without echo.
-bool ReadPassword(Consoleinput& input, const CliOptions& options, wxString& password)
+bool ReadPassword(ConsoleInput& input, const CliOptions& options, wxString& password)
 {
     SecureString line;
     const wxString prompt =
@@ -57,10 +57,10 @@ bool ReadPassword(Consoleinput& input, const CliOptions& options, wxString& pass
 
 int Run(const CliOptions& options)
 {
-    Consoleinput input(options.passwordStdin);
+    ConsoleInput input(options.passwordStdin);
     if (!input.IsOpen())
         return Usage(_("there is no terminal to ask for the master password; use --password-stdin"));
-    Consoleprompts prompts(input);
+    ConsolePrompts prompts(input);
     SetPrompts(&prompts);
     struct Restore
     {
@@ -96,7 +96,7 @@ int Run(const CliOptions& options)
     auto pool = std::make_unique<ThreadSend>();
     Vault vault;
     {
-        Consoleopen open(input, *pool);
+        ConsoleOpen open(input, *pool);
         const bool opened = open.Open(options.email, password, fromFile ? options.file : wxString());
         WipeText(password);
         if (!opened)

@@ -1,9 +1,9 @@
 #include "crypto/CbcCipher.h"
 
-#include "app/TextLine.h"
-#include "app/UserPrompts.h"
+#include "ground/TextLine.h"
+#include "ground/UserPrompts.h"
 #include "crypto/Codings.h"
-#include "crypto/Keyschedules.h"
+#include "crypto/KeySchedules.h"
 #include "crypto/RandomSource.h"
 #include "crypto/Rijndael.h"
 #include "platform/Debugger.h"

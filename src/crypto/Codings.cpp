@@ -1,6 +1,6 @@
 #include "crypto/Codings.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 
 #include <array>
 

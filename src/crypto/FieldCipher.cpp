@@ -1,9 +1,9 @@
 #include "crypto/FieldCipher.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
-#include "crypto/Keyschedules.h"
+#include "crypto/KeySchedules.h"
 #include "crypto/Rijndael.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "crypto/KeyDerivation.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "crypto/Codings.h"
 #include "crypto/Sha2.h"
 #include "platform/SecureBytes.h"

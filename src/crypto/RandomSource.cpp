@@ -1,6 +1,6 @@
 #include "crypto/RandomSource.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "platform/SecureRandom.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "messaging/Event.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "messaging/Receivers.h"
 
 wxDEFINE_EVENT(wxEVT_BRIMEL, wxEVENT);

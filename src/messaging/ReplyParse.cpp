@@ -1,6 +1,6 @@
 #include "messaging/ReplyParse.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "vault/XmlNesting.h"
 
 #include <tinyxml.h>

@@ -1,6 +1,6 @@
 #include "messaging/ThreadReceive.h"
 
-#include "app/PropertyStore.h"
+#include "ground/PropertyStore.h"
 #include "messaging/Replies.h"
 #include "messaging/ReplyParse.h"
 #include "platform/SecureBytes.h"

@@ -1,6 +1,6 @@
 #include "messaging/ThreadTimeout.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 
 ThreadTimeout::ThreadTimeout(RequestState& state) : Threads("threadtimeout"), m_state(state) {}
 

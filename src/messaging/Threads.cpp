@@ -1,6 +1,6 @@
 #include "messaging/Threads.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "messaging/Replies.h"
 
 #include <exception>

@@ -1,6 +1,6 @@
 #include "messaging/XmlReply.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "messaging/Event.h"
 
 wxString XmlReply::GetXMLRC()

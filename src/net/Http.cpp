@@ -1,7 +1,7 @@
 #include "net/Http.h"
 
-#include "app/Diagnostics.h"
-#include "app/UserPrompts.h"
+#include "ground/Diagnostics.h"
+#include "ground/UserPrompts.h"
 
 #include <curl/curl.h>
 #include <wx/intl.h>

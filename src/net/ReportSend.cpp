@@ -1,7 +1,7 @@
 #include "net/ReportSend.h"
 
-#include "app/Diagnostics.h"
-#include "app/PropertyStore.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "net/Envelope.h"
 #include "net/Http.h"
 

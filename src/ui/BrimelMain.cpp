@@ -1,5 +1,5 @@
-#include "app/App.h"
-#include "app/CommandLine.h"
+#include "ui/app/App.h"
+#include "session/CommandLine.h"
 #include "platform/CoreDumps.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "vault/BlobFormat.h"
 
-const std::array<Itemspec, 29> AccountItems = {{
+const std::array<ItemSpec, 29> AccountItems = {{
     {"aid", Itemcoding::Plain},
     {"name", Itemcoding::Encrypted},
     {"group", Itemcoding::Encrypted},
@@ -33,7 +33,7 @@ const std::array<Itemspec, 29> AccountItems = {{
 }};
 
 // The reader's layout: no "script" item between "fav" and "wintitle".
-const std::array<Itemspec, 15> ApplicationItems = {{
+const std::array<ItemSpec, 15> ApplicationItems = {{
     {"appaid", Itemcoding::Plain},
     {"appname", Itemcoding::Hex},
     {"extra", Itemcoding::Encrypted},

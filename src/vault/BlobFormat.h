@@ -15,18 +15,18 @@ enum class Itemcoding
     Encrypted, // ECB raw or CBC raw cipher bytes of the UTF-8 text
 };
 
-struct Itemspec
+struct ItemSpec
 {
     wxString m_name;
     Itemcoding m_coding;
 };
 
 // "ACCT": a web site, secure note or folder marker; the first MandatoryAccountItems are always there.
-extern const std::array<Itemspec, 29> AccountItems;
+extern const std::array<ItemSpec, 29> AccountItems;
 constexpr std::size_t MandatoryAccountItems = 12;
 
 // "AACT": an application, every item always there.
-extern const std::array<Itemspec, 15> ApplicationItems;
+extern const std::array<ItemSpec, 15> ApplicationItems;
 
 // Form-field types whose "value" is stored encrypted; other values are plain.
 bool IsEncryptedFieldType(const wxString& type);

@@ -1,7 +1,7 @@
 #include "vault/ExtensionData.h"
 
-#include "app/Diagnostics.h"
-#include "app/FileHelpers.h"
+#include "ground/Diagnostics.h"
+#include "ground/FileHelpers.h"
 #include "platform/UserDirs.h"
 
 #include <wx/dir.h>

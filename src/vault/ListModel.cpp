@@ -1,6 +1,6 @@
 #include "vault/ListModel.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 
 #include <wx/datetime.h>
 #include <wx/intl.h>

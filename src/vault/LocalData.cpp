@@ -1,6 +1,6 @@
 #include "vault/LocalData.h"
 
-#include "app/FileHelpers.h"
+#include "ground/FileHelpers.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"

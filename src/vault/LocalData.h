@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/FileHelpers.h"
+#include "ground/FileHelpers.h"
 #include "platform/SecureBytes.h"
 #include "vault/LocalDataHost.h"
 

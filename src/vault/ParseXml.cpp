@@ -1,9 +1,9 @@
 #include "vault/VaultParser.h"
 
-#include "app/Diagnostics.h"
-#include "app/PropertyStore.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "crypto/Codings.h"
-#include "vault/Blobreader.h"
+#include "vault/BlobReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,10 +50,10 @@ bool ParseBlob(std::string_view text, const wxString& keyText, Vault& vault)
 
     try
     {
-        Blobreader(blob, keyText, vault).Read();
+        BlobReader(blob, keyText, vault).Read();
         return true;
     }
-    catch (const Blobtruncated&)
+    catch (const BlobTruncated&)
     {
         Error(false, "Parse error");
     }

@@ -1,7 +1,7 @@
 #include "vault/TypedCopy.h"
 
-#include "app/Diagnostics.h"
-#include "app/PropertyStore.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "vault/LocalData.h"

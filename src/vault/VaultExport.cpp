@@ -3,7 +3,7 @@
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "vault/BlobFormat.h"
-#include "vault/Blobwriter.h"
+#include "vault/BlobWriter.h"
 #include "vault/SecretText.h"
 
 #include <array>
@@ -12,10 +12,10 @@
 namespace
 {
 template <std::size_t Count>
-void WriteItems(Blobwriter& items, const AttributeMap& attributes, const std::array<Itemspec, Count>& specs,
+void WriteItems(BlobWriter& items, const AttributeMap& attributes, const std::array<ItemSpec, Count>& specs,
                 std::string_view keyText, const wxString& group)
 {
-    for (const Itemspec& item : specs)
+    for (const ItemSpec& item : specs)
     {
         const bool isGroup = item.m_name == "group";
         const wxString& value = isGroup ? group : GetAttribute(attributes, item.m_name);
@@ -39,19 +39,19 @@ void WriteItems(Blobwriter& items, const AttributeMap& attributes, const std::ar
 }
 
 // `group` stands in for the entry's own "group".
-void WriteEntryTo(Blobwriter& blob, const Account& account, std::string_view keyText, const wxString& group)
+void WriteEntryTo(BlobWriter& blob, const Account& account, std::string_view keyText, const wxString& group)
 {
     const FieldGroup* firstGroup = account.m_fieldGroups.empty() ? nullptr : &account.m_fieldGroups.front();
     if (account.m_application)
     {
-        Blobwriter items;
+        BlobWriter items;
         WriteItems(items, account.m_attributes, ApplicationItems, keyText, group);
         blob.Chunk("AACT", items);
         if (!firstGroup)
             return;
         for (const AttributeMap& field : firstGroup->m_fields)
         {
-            Blobwriter fieldItems;
+            BlobWriter fieldItems;
             fieldItems.TextItem(GetAttribute(field, "id"));
             fieldItems.EncryptedItem(keyText, GetAttribute(field, "value"));
             fieldItems.TextItem(GetAttribute(field, "type"));
@@ -60,14 +60,14 @@ void WriteEntryTo(Blobwriter& blob, const Account& account, std::string_view key
         return;
     }
 
-    Blobwriter items;
+    BlobWriter items;
     WriteItems(items, account.m_attributes, AccountItems, keyText, group);
     blob.Chunk("ACCT", items);
     if (!firstGroup)
         return;
     for (const AttributeMap& field : firstGroup->m_fields)
     {
-        Blobwriter fieldItems;
+        BlobWriter fieldItems;
         const wxString& type = GetAttribute(field, "type");
         fieldItems.TextItem(GetAttribute(field, "name"));
         fieldItems.TextItem(type);
@@ -104,7 +104,7 @@ bool IsMarkerOf(const Account& entry, const Share& share)
 
 SecureString WriteEntry(const Account& account, const wxString& keyText)
 {
-    Blobwriter blob;
+    BlobWriter blob;
     WriteEntryTo(blob, account, View(Utf8Secret(keyText)), GetAttribute(account.m_attributes, "group"));
     return blob.Data();
 }
@@ -112,11 +112,11 @@ SecureString WriteEntry(const Account& account, const wxString& keyText)
 std::string SerialiseVault(const Vault& vault, const wxString& keyText)
 {
     const SecureString key = Utf8Secret(keyText);
-    Blobwriter blob;
+    BlobWriter blob;
 
     blob.Chunk("KVAV", View(Utf8Secret(GetAttribute(vault.m_attributes, "accts_version"))));
     blob.Chunk("CBCU", vault.m_cbcMode ? "1" : "0");
-    Blobwriter prompts;
+    BlobWriter prompts;
     for (bool flag : vault.m_securityPrompts)
         prompts.FlagItem(flag);
     blob.Chunk("SPMT", prompts);
@@ -138,7 +138,7 @@ std::string SerialiseVault(const Vault& vault, const wxString& keyText)
             blob.Chunk("PRIK", View(Utf8Secret(vault.m_encryptedPrivateKey)));
         for (const Share& share : vault.m_shares)
         {
-            Blobwriter items;
+            BlobWriter items;
             items.TextItem(share.m_id);
             items.TextItem(share.m_encryptedKey);
             items.TextItem(share.m_encryptedName);

@@ -1,7 +1,7 @@
 #include "vault/VaultParser.h"
 
-#include "app/Diagnostics.h"
-#include "app/UserPrompts.h"
+#include "ground/Diagnostics.h"
+#include "ground/UserPrompts.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "vault/SecretText.h"
@@ -44,10 +44,10 @@ void ReportMissing(const AttributeMap& attributes, const std::array<const char*,
     }
 }
 
-class Xmlreader
+class XmlReader
 {
   public:
-    Xmlreader(const wxString& keyText, Vault& vault) : m_key(Utf8Secret(keyText)), m_vault(vault) {}
+    XmlReader(const wxString& keyText, Vault& vault) : m_key(Utf8Secret(keyText)), m_vault(vault) {}
 
     void ReadAccounts(const TiXmlElement& accounts);
 
@@ -67,7 +67,7 @@ class Xmlreader
     Vault& m_vault;
 };
 
-void Xmlreader::ReadAccounts(const TiXmlElement& accounts)
+void XmlReader::ReadAccounts(const TiXmlElement& accounts)
 {
     for (const TiXmlAttribute* attribute = accounts.FirstAttribute(); attribute;
          attribute = attribute->Next())
@@ -91,7 +91,7 @@ void Xmlreader::ReadAccounts(const TiXmlElement& accounts)
     }
 }
 
-Account Xmlreader::ReadAccount(const TiXmlElement& element) const
+Account XmlReader::ReadAccount(const TiXmlElement& element) const
 {
     Account account;
     AttributeMap& attributes = account.m_attributes;
@@ -131,7 +131,7 @@ Account Xmlreader::ReadAccount(const TiXmlElement& element) const
     return account;
 }
 
-FieldGroup Xmlreader::ReadLogin(const TiXmlElement& element) const
+FieldGroup XmlReader::ReadLogin(const TiXmlElement& element) const
 {
     FieldGroup group;
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
@@ -163,7 +163,7 @@ FieldGroup Xmlreader::ReadLogin(const TiXmlElement& element) const
     return group;
 }
 
-AttributeMap Xmlreader::ReadFormField(const TiXmlElement& element) const
+AttributeMap XmlReader::ReadFormField(const TiXmlElement& element) const
 {
     AttributeMap field;
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
@@ -216,7 +216,7 @@ bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vau
     if (rootName != "response")
         Error(false, wxString::Format("ParseXml() invalid root=%s", rootName));
 
-    Xmlreader reader(keyText, vault);
+    XmlReader reader(keyText, vault);
     for (const TiXmlNode* child = root->FirstChild(); child; child = child->NextSibling())
     {
         if (Utf8Text(child->Value()) != "accounts")

@@ -1,6 +1,6 @@
 #include "support/GuiTestMain.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsStore.h"
+#include "session/SettingsStore.h"
 
 #include <functional>
 

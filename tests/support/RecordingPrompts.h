@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserPrompts.h"
+#include "ground/UserPrompts.h"
 
 #include <deque>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "Reply.h"
 #include "crypto/Codings.h"
-#include "vault/Blobwriter.h"
+#include "vault/BlobWriter.h"
 
 #include <array>
 
@@ -73,7 +73,7 @@ const std::array<ItemSpec, 15> applicationItems = {{
 }};
 
 template <std::size_t Count>
-void WriteItems(Blobwriter& items, const EntryRecord& entry, const std::array<ItemSpec, Count>& specs)
+void WriteItems(BlobWriter& items, const EntryRecord& entry, const std::array<ItemSpec, Count>& specs)
 {
     for (const ItemSpec& item : specs)
     {
@@ -95,16 +95,16 @@ void WriteItems(Blobwriter& items, const EntryRecord& entry, const std::array<It
     }
 }
 
-void WriteEntry(Blobwriter& blob, const EntryRecord& entry)
+void WriteEntry(BlobWriter& blob, const EntryRecord& entry)
 {
-    Blobwriter items;
+    BlobWriter items;
     if (entry.m_application)
     {
         WriteItems(items, entry, applicationItems);
         blob.Chunk("AACT", items);
         for (const Form& field : entry.m_fields)
         {
-            Blobwriter fieldItems;
+            BlobWriter fieldItems;
             fieldItems.ByteItem(FormValue(field, "id"));
             fieldItems.CipherItem(FormValue(field, "value"));
             fieldItems.ByteItem(FormValue(field, "type"));
@@ -116,7 +116,7 @@ void WriteEntry(Blobwriter& blob, const EntryRecord& entry)
     blob.Chunk("ACCT", items);
     for (const Form& field : entry.m_fields)
     {
-        Blobwriter fieldItems;
+        BlobWriter fieldItems;
         const std::string& type = FormValue(field, "type");
         fieldItems.ByteItem(FormValue(field, "name"));
         fieldItems.ByteItem(type);
@@ -143,10 +143,10 @@ bool IsEncryptedFieldType(const std::string& type)
 
 std::string RenderBlob(Store& store, const AccountRecord& account)
 {
-    Blobwriter blob;
+    BlobWriter blob;
     blob.Chunk("KVAV", account.m_version);
     blob.Chunk("CBCU", account.m_cbc ? "1" : "0");
-    Blobwriter prompts;
+    BlobWriter prompts;
     for (std::size_t i = 0; i < 9; ++i)
         prompts.FlagItem(i < account.m_securityPrompts.size() && account.m_securityPrompts[i] == '1');
     blob.Chunk("SPMT", prompts);
@@ -159,7 +159,7 @@ std::string RenderBlob(Store& store, const AccountRecord& account)
         blob.Chunk("PRIK", account.m_prik);
     for (const Membership& folder : memberships)
     {
-        Blobwriter items;
+        BlobWriter items;
         items.ByteItem(folder.m_folder);
         items.ByteItem(folder.m_encryptedKey);
         items.ByteItem(folder.m_nameCipher);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Login.h"
+#include "session/Login.h"
 #include "messaging/Event.h"
 #include "messaging/Receivers.h"
 #include "ui/dialogs/FBframeopen.h"

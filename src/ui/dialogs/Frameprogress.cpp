@@ -1,7 +1,7 @@
 #include "ui/dialogs/Frameprogress.h"
 
-#include "app/App.h"
-#include "app/Diagnostics.h"
+#include "ui/app/App.h"
+#include "ground/Diagnostics.h"
 #include "messaging/Event.h"
 
 #include <wx/gauge.h>

@@ -2,7 +2,7 @@
 
 #include "ui/ControlNames.h"
 #include "ui/main/Art.h"
-#include "ui/main/Listsites.h"
+#include "ui/main/SiteList.h"
 
 #include <wx/intl.h>
 #include <wx/settings.h>
@@ -196,7 +196,7 @@ void FBframe::BuildPanes()
         new wxPanel(m_splittersites, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
     auto* sitesSizer = new wxBoxSizer(wxVERTICAL);
     m_listsites =
-        new Listsites(m_panelsites, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, "listCtrl");
+        new SiteList(m_panelsites, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, "listCtrl");
     sitesSizer->Add(m_listsites, 1, wxEXPAND, 5);
     m_panelsites->SetSizer(sitesSizer);
     m_panelsites->Layout();

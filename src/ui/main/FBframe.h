@@ -13,7 +13,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
-class Listsites;
+class SiteList;
 
 // Command ids of the main window; the edit, delete, help and about commands use the stock ids.
 enum CommandId
@@ -79,7 +79,7 @@ class FBframe : public wxFrame
     wxPanel* m_panelright;
     wxSplitterWindow* m_splittersites;
     wxPanel* m_panelsites;
-    Listsites* m_listsites;
+    SiteList* m_listsites;
     wxPanel* m_panellower;
     wxSplitterWindow* m_splitterlower;
     wxPanel* m_panelnotes;

@@ -1,11 +1,11 @@
 #include "ui/main/Frame.h"
 
-#include "app/Diagnostics.h"
-#include "app/PropertyStore.h"
-#include "crypto/Keyschedules.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
+#include "crypto/KeySchedules.h"
 #include "ui/main/Art.h"
-#include "ui/main/EntryRules.h"
-#include "ui/main/Listsites.h"
+#include "session/EntryRules.h"
+#include "ui/main/SiteList.h"
 
 #include <wx/imaglist.h>
 #include <wx/intl.h>

@@ -2,23 +2,23 @@
 
 #include "ui/main/Frame.h"
 
-#include "app/App.h"
-#include "app/BaseUrl.h"
-#include "app/Diagnostics.h"
-#include "app/FileHelpers.h"
-#include "app/LaunchBrowser.h"
-#include "app/Login.h"
-#include "app/OpenWarnings.h"
-#include "app/PendingOpen.h"
-#include "app/PropertyStore.h"
-#include "app/SettingsStore.h"
-#include "app/UserPrompts.h"
+#include "ui/app/App.h"
+#include "session/BaseUrl.h"
+#include "ground/Diagnostics.h"
+#include "ground/FileHelpers.h"
+#include "session/LaunchBrowser.h"
+#include "session/Login.h"
+#include "session/OpenWarnings.h"
+#include "session/PendingOpen.h"
+#include "ground/PropertyStore.h"
+#include "session/SettingsStore.h"
+#include "ground/UserPrompts.h"
 #include "crypto/FieldCipher.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlReply.h"
-#include "ui/main/Clipboardguard.h"
-#include "ui/main/EntryRules.h"
-#include "ui/main/Listsites.h"
+#include "ui/main/ClipboardGuard.h"
+#include "session/EntryRules.h"
+#include "ui/main/SiteList.h"
 #include "vault/CsvText.h"
 #include "vault/SecretText.h"
 #include "vault/VaultParser.h"
@@ -245,7 +245,7 @@ void Frame::CopyField(const wxString& field)
 void Frame::CopyAndNotify(const wxString& text, bool password)
 {
     App* app = TheApp();
-    Clipboardguard* clipboard = app != nullptr ? app->Clipboard() : nullptr;
+    ClipboardGuard* clipboard = app != nullptr ? app->Clipboard() : nullptr;
     Error(clipboard != nullptr, "CopyAndNotify() no clipboard");
     // Notes can be as secret as passwords: neither is handed to a clipboard manager.
     bool secret = password || m_copyingNotes;

@@ -4,9 +4,9 @@
 #include "DevserverTestSupport.h"
 #include "LocalDataFiles.h"
 
-#include "app/ExportRules.h"
-#include "app/FileHelpers.h"
-#include "app/Login.h"
+#include "session/ExportRules.h"
+#include "ground/FileHelpers.h"
+#include "session/Login.h"
 #include "cli/CliOutput.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"

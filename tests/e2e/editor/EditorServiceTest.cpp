@@ -1,6 +1,6 @@
 #include "DevserverTestSupport.h"
 #include "Probes.h"
-#include "app/PropertyStore.h"
+#include "ground/PropertyStore.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPrompts.h"
 

@@ -3,7 +3,7 @@
 #include "StoryDriver.h"
 
 #include "Seed.h"
-#include "app/PropertyStore.h"
+#include "ground/PropertyStore.h"
 #include "support/DesktopProbe.h"
 #include "support/GuiTestMain.h"
 #include "ui/main/FBframe.h"

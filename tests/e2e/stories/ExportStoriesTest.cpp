@@ -1,7 +1,7 @@
 // Exporting the vault, opening the encrypted export from disk, and reading the CSV export.
 #include "StoryDriver.h"
 
-#include "app/SettingsStore.h"
+#include "session/SettingsStore.h"
 #include "support/GuiTestMain.h"
 #include "ui/main/FBframe.h"
 

@@ -2,7 +2,7 @@
 #include "StoryDriver.h"
 
 #include "support/GuiTestMain.h"
-#include "ui/main/Clipboardguard.h"
+#include "ui/main/ClipboardGuard.h"
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
 
@@ -71,14 +71,14 @@ TEST_F(LogInStories, DemoVaultShowsAsSeededAndCanBeSearchedSortedCopiedAndReveal
     m_answers->QueuePassword(DemoPassword);
     Command(IdMenuCopyPassword);
     wxString copied;
-    ASSERT_TRUE(Clipboardguard::ReadText(copied)) << m_answers->Transcript();
+    ASSERT_TRUE(ClipboardGuard::ReadText(copied)) << m_answers->Transcript();
     EXPECT_EQ(copied, "headline!!");
     EXPECT_EQ(m_answers->Seen().back().m_title, "Your Data Was Copied to the Clipboard");
     EXPECT_TRUE(GuiTest::PumpUntil(
         []
         {
             wxString now;
-            return !Clipboardguard::ReadText(now) || now.empty();
+            return !ClipboardGuard::ReadText(now) || now.empty();
         }));
     wxGetApp().Clipboard()->SetClearSeconds(120);
 
@@ -87,7 +87,7 @@ TEST_F(LogInStories, DemoVaultShowsAsSeededAndCanBeSearchedSortedCopiedAndReveal
     SelectSites({"Crypto wallet"});
     m_answers->QueuePassword(DemoPassword);
     Command(IdMenuCopyPassword);
-    ASSERT_TRUE(Clipboardguard::ReadText(copied));
+    ASSERT_TRUE(ClipboardGuard::ReadText(copied));
     EXPECT_EQ(copied, "seed: abandon ability able about");
     EXPECT_EQ(m_answers->Seen().size(), before + 2); // the reprompt, then the confirmation
 

@@ -1,10 +1,10 @@
 #include "StoryDriver.h"
 
 #include "Seed.h"
-#include "app/PropertyStore.h"
+#include "ground/PropertyStore.h"
 #include "crypto/KeyDerivation.h"
 #include "support/GuiTestMain.h"
-#include "ui/main/Clipboardguard.h"
+#include "ui/main/ClipboardGuard.h"
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
 

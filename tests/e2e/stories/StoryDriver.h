@@ -2,7 +2,7 @@
 
 #include "DevserverTestSupport.h"
 
-#include "app/App.h"
+#include "ui/app/App.h"
 #include "ui/main/Frame.h"
 
 #include <gtest/gtest.h>

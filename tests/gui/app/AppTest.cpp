@@ -1,8 +1,8 @@
 #include "support/GuiTestMain.h"
 
-#include "app/App.h"
-#include "app/PropertyStore.h"
-#include "app/SettingsStore.h"
+#include "ui/app/App.h"
+#include "ground/PropertyStore.h"
+#include "session/SettingsStore.h"
 #include "ui/main/Frame.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "support/GuiTestMain.h"
 
-#include "app/App.h"
-#include "app/DialogPrompts.h"
+#include "ui/app/App.h"
+#include "ui/app/DialogPrompts.h"
 #include "ui/main/Frame.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Probes.h"
-#include "app/App.h"
-#include "app/Diagnostics.h"
-#include "app/Login.h"
-#include "app/PropertyStore.h"
+#include "ui/app/App.h"
+#include "ground/Diagnostics.h"
+#include "session/Login.h"
+#include "ground/PropertyStore.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPrompts.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/UserPrompts.h"
+#include "ground/UserPrompts.h"
 #include "messaging/Event.h"
 #include "messaging/Receivers.h"
 #include "support/RecordingPrompts.h"

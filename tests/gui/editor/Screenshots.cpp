@@ -1,5 +1,5 @@
 #include "Probes.h"
-#include "app/PropertyStore.h"
+#include "ground/PropertyStore.h"
 #include "support/GuiTestMain.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 #include "FrameProbe.h"
 #include "SampleVault.h"
 
-#include "app/App.h"
-#include "app/Login.h"
-#include "app/PropertyStore.h"
-#include "app/SettingsStore.h"
+#include "ui/app/App.h"
+#include "session/Login.h"
+#include "ground/PropertyStore.h"
+#include "session/SettingsStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
-#include "crypto/Keyschedules.h"
+#include "crypto/KeySchedules.h"
 #include "messaging/XmlReply.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestHome.h"
-#include "ui/main/Clipboardguard.h"
+#include "ui/main/ClipboardGuard.h"
 #include "vault/ListModel.h"
 #include "vault/VaultExport.h"
 
@@ -117,7 +117,7 @@ Vault SmallVault()
 
 bool ClipboardText(wxString& text)
 {
-    return Clipboardguard::ReadText(text);
+    return ClipboardGuard::ReadText(text);
 }
 
 void PutOnClipboard(const wxString& text)
@@ -374,7 +374,7 @@ TEST_F(CommandsTest, NameAndUrlColumnsTakeTheSpareWidthUnlessTheUserSizedThem)
 
 TEST_F(CommandsTest, CopyReachesTheXClipboardAndTheTimerClearsOnlyOurText)
 {
-    Clipboardguard* clipboard = wxGetApp().Clipboard();
+    ClipboardGuard* clipboard = wxGetApp().Clipboard();
     ASSERT_NE(clipboard, nullptr);
     clipboard->SetClearSeconds(1);
 
@@ -389,7 +389,7 @@ TEST_F(CommandsTest, CopyReachesTheXClipboardAndTheTimerClearsOnlyOurText)
         []
         {
             wxString now;
-            return !Clipboardguard::ReadText(now) || now.empty();
+            return !ClipboardGuard::ReadText(now) || now.empty();
         }));
 
     // Text put there by something else after our copy stays.
@@ -404,7 +404,7 @@ TEST_F(CommandsTest, CopyReachesTheXClipboardAndTheTimerClearsOnlyOurText)
 
 TEST_F(CommandsTest, ClosingClearsOurLastCopyOnly)
 {
-    Clipboardguard* clipboard = wxGetApp().Clipboard();
+    ClipboardGuard* clipboard = wxGetApp().Clipboard();
     SelectNames({"gamma"});
     m_frame->Command(IdMenuCopySiteName);
     wxString text;

@@ -2,7 +2,7 @@
 
 #include "support/GuiTestMain.h"
 #include "ui/main/Frame.h"
-#include "ui/main/Listsites.h"
+#include "ui/main/SiteList.h"
 
 #include <wx/listctrl.h>
 

@@ -1,8 +1,8 @@
 #include "FrameProbe.h"
 #include "SampleVault.h"
 
-#include "app/App.h"
-#include "app/PropertyStore.h"
+#include "ui/app/App.h"
+#include "ground/PropertyStore.h"
 #include "ui/main/Colours.h"
 #include "vault/ListModel.h"
 
@@ -278,7 +278,7 @@ TEST_F(FrameTest, FavoritesTogetherWithTheirGroupShowEachEntryOnce)
 TEST_F(FrameTest, HeaderClicksFlipOrderAndArrowsAndRefillsSortByNameDirection)
 {
     Load();
-    Listsites* sites = m_frame->m_listsites;
+    SiteList* sites = m_frame->m_listsites;
     const int up = m_frame->m_imagesSites.at("sortup");
     const int down = m_frame->m_imagesSites.at("sortdown");
     std::vector<wxString> names = SiteColumn(1);
@@ -367,7 +367,7 @@ TEST_F(FrameTest, OneSelectedSiteShowsNotesAndDetailsTwoClearThem)
 {
     Load();
     SelectGroup("Secure Notes ");
-    Listsites* sites = m_frame->m_listsites;
+    SiteList* sites = m_frame->m_listsites;
     ASSERT_EQ(sites->CellText(0, 1), "Note 1");
     FrameProbe::Select(sites, {0});
     EXPECT_EQ(m_frame->m_textnotes->GetValue(), "note text 1");
@@ -445,7 +445,7 @@ TEST_F(FrameTest, HoverHighlightsTheRowUnderThePointerAndLeavingRestoresIt)
     SendMouse(groups, wxEVT_LEAVE_WINDOW, -1);
     EXPECT_EQ(groups->GetItemBackgroundColour(2), wxColour("#ffffff"));
 
-    Listsites* sites = m_frame->m_listsites;
+    SiteList* sites = m_frame->m_listsites;
     SendMouse(sites, wxEVT_MOTION, 2);
     EXPECT_EQ(sites->RowBackground(2), wxColour("#cecef7"));
     EXPECT_EQ(sites->RowBackground(1), wxColour("#f2f2f2"));

@@ -3,9 +3,9 @@
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
 
-#include "app/App.h"
-#include "app/PropertyStore.h"
-#include "app/SettingsStore.h"
+#include "ui/app/App.h"
+#include "ground/PropertyStore.h"
+#include "session/SettingsStore.h"
 #include "crypto/KeyDerivation.h"
 #include "ui/dialogs/Frameopen.h"
 

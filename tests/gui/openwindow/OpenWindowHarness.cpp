@@ -1,9 +1,9 @@
 #include "OpenWindowHarness.h"
 
 #include "support/GuiTestMain.h"
-#include "app/App.h"
-#include "app/Login.h"
-#include "app/PropertyStore.h"
+#include "ui/app/App.h"
+#include "session/Login.h"
+#include "ground/PropertyStore.h"
 #include "ui/dialogs/Frameopen.h"
 #include "vault/Vault.h"
 #include "vault/VaultParser.h"

@@ -1,4 +1,4 @@
-#include "app/BaseUrl.h"
+#include "session/BaseUrl.h"
 
 #include "support/TestHome.h"
 

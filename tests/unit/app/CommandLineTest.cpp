@@ -1,6 +1,6 @@
-#include "app/CommandLine.h"
-#include "app/CrashHandler.h"
-#include "app/Diagnostics.h"
+#include "session/CommandLine.h"
+#include "session/CrashHandler.h"
+#include "ground/Diagnostics.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>

@@ -1,4 +1,4 @@
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 
 #include <gtest/gtest.h>
 #include <wx/ffile.h>

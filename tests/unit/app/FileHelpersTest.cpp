@@ -1,6 +1,6 @@
-#include "app/FileHelpers.h"
-#include "app/Diagnostics.h"
-#include "app/Utf8.h"
+#include "ground/FileHelpers.h"
+#include "ground/Diagnostics.h"
+#include "ground/Utf8.h"
 
 #include "support/TestHome.h"
 

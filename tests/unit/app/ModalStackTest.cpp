@@ -1,4 +1,4 @@
-#include "app/ModalStack.h"
+#include "ui/app/ModalStack.h"
 
 #include <gtest/gtest.h>
 

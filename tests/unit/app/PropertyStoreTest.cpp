@@ -1,5 +1,5 @@
-#include "app/Diagnostics.h"
-#include "app/PropertyStore.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 
 #include <gtest/gtest.h>
 

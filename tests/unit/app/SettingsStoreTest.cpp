@@ -1,6 +1,6 @@
-#include "app/SettingsStore.h"
-#include "app/Diagnostics.h"
-#include "app/FileHelpers.h"
+#include "session/SettingsStore.h"
+#include "ground/Diagnostics.h"
+#include "ground/FileHelpers.h"
 #include "platform/DataProtection.h"
 
 #include "support/TestHome.h"

@@ -1,6 +1,6 @@
 #include "cli/CliArguments.h"
 #include "cli/CliExit.h"
-#include "cli/Consoleopen.h"
+#include "cli/ConsoleOpen.h"
 
 #include <gtest/gtest.h>
 #include <wx/intl.h>
@@ -152,7 +152,7 @@ TEST(CliExit, ErrorLineIsOneLineWithoutControlCharacters)
     EXPECT_EQ(ErrorLine("", wxString('x', 500), 10), "brimel-cli: xxxxxxxxxx...");
 }
 
-TEST(Consoleopen, GridLineGivesFourCellsOrAnIncompleteAnswer)
+TEST(ConsoleOpen, GridLineGivesFourCellsOrAnIncompleteAnswer)
 {
     const std::vector<std::pair<wxString, std::vector<wxString>>> cases = {
         {"a b c d", {"a", "b", "c", "d"}}, {" 1,2 , 3\t4 ", {"1", "2", "3", "4"}},

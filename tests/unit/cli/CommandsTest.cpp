@@ -1,6 +1,6 @@
 #include "cli/CliCommands.h"
 
-#include "app/FileHelpers.h"
+#include "ground/FileHelpers.h"
 #include "support/TestHome.h"
 #include "vault/CsvText.h"
 

@@ -1,6 +1,6 @@
 #include "CryptoTestSupport.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"

@@ -5,7 +5,7 @@
 
 #include "Secrets.h"
 #include "Totp.h"
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/Sha2.h"

@@ -1,4 +1,4 @@
-#include "app/ExportRules.h"
+#include "session/ExportRules.h"
 #include "crypto/KeyDerivation.h"
 #include "vault/Vault.h"
 

@@ -4,7 +4,7 @@
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "support/TestHome.h"
-#include "vault/Blobwriter.h"
+#include "vault/BlobWriter.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -48,7 +48,7 @@ std::string XmlBody()
 
 std::string Blob(const std::string& key, const wxString& address)
 {
-    Blobwriter blob;
+    BlobWriter blob;
     blob.Chunk("KVAV", "5");
     blob.Chunk("ENCU", Encrypt(key, address.utf8_string()));
     return std::string(blob.View());

@@ -1,8 +1,8 @@
 #include "LocalDataFiles.h"
 #include "ScriptedHost.h"
 
-#include "app/FileHelpers.h"
-#include "app/PropertyStore.h"
+#include "ground/FileHelpers.h"
+#include "ground/PropertyStore.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"

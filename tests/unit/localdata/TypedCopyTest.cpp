@@ -1,7 +1,7 @@
 #include "LocalDataFiles.h"
 #include "ScriptedHost.h"
 
-#include "app/PropertyStore.h"
+#include "ground/PropertyStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "support/RecordingPrompts.h"

@@ -1,4 +1,4 @@
-#include "app/LaunchBrowser.h"
+#include "session/LaunchBrowser.h"
 #include "support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "app/Login.h"
-#include "app/SettingsStore.h"
+#include "session/Login.h"
+#include "session/SettingsStore.h"
 #include "crypto/FieldCipher.h"
 
 #include <gtest/gtest.h>

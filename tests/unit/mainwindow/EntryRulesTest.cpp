@@ -1,4 +1,4 @@
-#include "ui/main/EntryRules.h"
+#include "session/EntryRules.h"
 #include "vault/ListModel.h"
 
 #include <gtest/gtest.h>

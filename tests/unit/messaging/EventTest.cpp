@@ -1,7 +1,7 @@
 #include "messaging/Event.h"
 
 #include "ReplyCatcher.h"
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "messaging/XmlReply.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "PoolFixture.h"
 #include "ReplyCatcher.h"
-#include "app/Diagnostics.h"
-#include "app/PropertyStore.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "net/Http.h"
 #include "support/HostilePeer.h"
 #include "support/RecordingPrompts.h"

@@ -3,8 +3,8 @@
 // A request pool posting to a server of the test's on 127.0.0.1, and a caller that catches the
 // replies on the main thread.
 #include "ReplyCatcher.h"
-#include "app/Diagnostics.h"
-#include "app/PropertyStore.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "messaging/ThreadSend.h"
 #include "support/RecordingPrompts.h"
 

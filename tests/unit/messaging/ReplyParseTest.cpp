@@ -1,7 +1,7 @@
 #include "messaging/ReplyParse.h"
 
 #include "ReplyCatcher.h"
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "net/Envelope.h"
 
-#include "app/PropertyStore.h"
+#include "ground/PropertyStore.h"
 
 #include <gtest/gtest.h>
 #include <wx/regex.h>

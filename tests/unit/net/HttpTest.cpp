@@ -1,7 +1,7 @@
 #include "net/Http.h"
 
 #include "TestServer.h"
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "support/RecordingPrompts.h"
 
 #include <curl/curl.h>

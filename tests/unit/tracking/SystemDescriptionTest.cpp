@@ -1,4 +1,4 @@
-#include "app/SystemDescription.h"
+#include "session/SystemDescription.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/TrackingCookie.h"
-#include "app/Diagnostics.h"
-#include "app/PropertyStore.h"
+#include "session/TrackingCookie.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "VaultTestData.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "support/RecordingPrompts.h"
@@ -21,17 +21,17 @@ class BlobParserTest : public VaultFixture
     Vault m_vault;
 };
 
-Blobwriter Chunk1(const char* tag, const Blobwriter& items)
+BlobWriter Chunk1(const char* tag, const BlobWriter& items)
 {
-    Blobwriter blob;
+    BlobWriter blob;
     blob.Chunk(tag, items);
     return blob;
 }
 
-Blobwriter ShareItems(const wxString& id, const wxString& encryptedKey, const std::string& folderKey,
+BlobWriter ShareItems(const wxString& id, const wxString& encryptedKey, const std::string& folderKey,
                       const std::string& name, bool fullAccess, const std::string& keyUnderVaultKey = "")
 {
-    Blobwriter items;
+    BlobWriter items;
     items.TextItem(id);
     items.TextItem(encryptedKey);
     items.TextItem(Text(Cipher(folderKey, name)));
@@ -88,10 +88,10 @@ TEST_F(BlobParserTest, DeclarationBeforeTheMarkerIsSkipped)
 TEST_F(BlobParserTest, OptionalAccountItemsAndExtraItems)
 {
     const AttributeMap attributes = {{"aid", "1"}, {"name", "Short"}, {"last_touch", "99"}, {"realm", "R"}};
-    Blobwriter longItems = AccountItems(VaultKey, attributes);
+    BlobWriter longItems = AccountItems(VaultKey, attributes);
     longItems.TextItem("future item");
     longItems.TextItem("another");
-    Blobwriter rest = Chunk1("ACCT", AccountItems(VaultKey, attributes, 12));
+    BlobWriter rest = Chunk1("ACCT", AccountItems(VaultKey, attributes, 12));
     rest.Append(Chunk1("ACCT", longItems).View());
     rest.Append(Chunk1("ACCT", AccountItems(VaultKey, {{"aid", "3"}}, 16)).View());
     ASSERT_TRUE(Parse(BlobWith(rest)));
@@ -112,28 +112,28 @@ TEST_F(BlobParserTest, OptionalAccountItemsAndExtraItems)
 TEST_F(BlobParserTest, CipherFormIsToldByTheItemLength)
 {
     UseCbc(true);
-    Blobwriter cbcItem;
+    BlobWriter cbcItem;
     cbcItem.CipherItem(Cipher(VaultKey, "twenty characters!!!"));
     std::string cbcRaw = std::string(Items(cbcItem.View())[0]);
     ASSERT_EQ(cbcRaw.size(), 49u);
     std::string cbcRaw33;
     {
-        Blobwriter small;
+        BlobWriter small;
         small.CipherItem(Cipher(VaultKey, "short"));
         cbcRaw33 = Items(small.View())[0];
     }
     ASSERT_EQ(cbcRaw33.size(), 33u);
     cbcRaw33[0] = 'X'; // the first byte does not decide the form
     UseCbc(false);
-    Blobwriter ecb;
+    BlobWriter ecb;
     ecb.CipherItem(Cipher(VaultKey, "twenty characters!!!"));
     const std::string ecbRaw = Items(ecb.View())[0];
     ASSERT_EQ(ecbRaw.size(), 32u);
 
-    Blobwriter rest;
+    BlobWriter rest;
     for (const std::string& raw : {cbcRaw, cbcRaw33, ecbRaw})
     {
-        Blobwriter items;
+        BlobWriter items;
         items.TextItem("1");
         items.ByteItem(raw);
         for (int i = 0; i < 10; ++i)
@@ -149,7 +149,7 @@ TEST_F(BlobParserTest, CipherFormIsToldByTheItemLength)
 
 TEST_F(BlobParserTest, FormFieldsFillInCredentialsAndSaveAll)
 {
-    Blobwriter rest;
+    BlobWriter rest;
     // No credentials and an "other" field first: "save_all" 1, kept by the later plain field.
     rest.Chunk("ACCT", AccountItems(VaultKey, {{"aid", "1"}, {"url", "https://a.example/"}}, 12));
     rest.Chunk("ACOF", FieldItems(VaultKey, "user", "text", "ann", true));
@@ -191,11 +191,11 @@ TEST_F(BlobParserTest, FormFieldsFillInCredentialsAndSaveAll)
 
 TEST_F(BlobParserTest, ApplicationFieldsFillInCredentials)
 {
-    Blobwriter app;
+    BlobWriter app;
     for (const char* value : {"7", "", "", "", "", "", "", "", "", "", "", "", "", "", ""})
         app.TextItem(value);
-    Blobwriter rest;
-    Blobwriter fieldBefore; // a field before any entry is skipped
+    BlobWriter rest;
+    BlobWriter fieldBefore; // a field before any entry is skipped
     fieldBefore.TextItem("lost");
     fieldBefore.EncryptedItem(VaultKey, "x");
     fieldBefore.TextItem("");
@@ -204,7 +204,7 @@ TEST_F(BlobParserTest, ApplicationFieldsFillInCredentials)
     for (const auto& [id, value, type] : std::vector<std::tuple<const char*, const char*, const char*>>{
              {"e1", "user", ""}, {"e2", "pass", "password"}, {"e3", "other", ""}})
     {
-        Blobwriter field;
+        BlobWriter field;
         field.TextItem(id);
         field.EncryptedItem(VaultKey, value);
         field.TextItem(type);
@@ -224,7 +224,7 @@ TEST_F(BlobParserTest, ApplicationFieldsFillInCredentials)
 
 TEST_F(BlobParserTest, FoldersWithoutAKeyAreSkippedWithTheirEntries)
 {
-    Blobwriter rest;
+    BlobWriter rest;
     rest.Chunk("PRIK", Utf8(MakePrik(PrivateKeyHex(), VaultKey)));
     rest.Chunk("ACCT", AccountItems(VaultKey, {{"aid", "own"}}, 12));
     // RSA value for another key and no key under the vault key: skipped.
@@ -239,7 +239,7 @@ TEST_F(BlobParserTest, FoldersWithoutAKeyAreSkippedWithTheirEntries)
     rest.Chunk("AACT",
                []
                {
-                   Blobwriter app;
+                   BlobWriter app;
                    for (int i = 0; i < 15; ++i)
                        app.TextItem(i == 0 ? "a1" : "");
                    return app;
@@ -277,7 +277,7 @@ TEST_F(BlobParserTest, FoldersWithoutAKeyAreSkippedWithTheirEntries)
 
 TEST_F(BlobParserTest, WithoutPrivateKeyFoldersLeaveOnePlaceholder)
 {
-    Blobwriter rest;
+    BlobWriter rest;
     rest.Chunk("SHAR", ShareItems("1", EncryptForUser(FolderKeyA), FolderKeyA, "A", true,
                                   Cipher(VaultKey, FolderKeyA)));
     rest.Chunk("ACCT", AccountItems(FolderKeyA, {{"aid", "x"}}, 12));
@@ -298,14 +298,14 @@ TEST_F(BlobParserTest, WithoutPrivateKeyFoldersLeaveOnePlaceholder)
 
 TEST_F(BlobParserTest, SingleValueChunksFlagsAndUnknownTags)
 {
-    Blobwriter rest;
+    BlobWriter rest;
     rest.Chunk("ENCU", "whatever is in here");
-    Blobwriter four;
+    BlobWriter four;
     for (const char* flag : {"1", "0", "1", "1"})
         four.TextItem(flag);
     rest.Chunk("SPMT", four);
     rest.Chunk("CBCU", "1");
-    Blobwriter invalid;
+    BlobWriter invalid;
     invalid.ByteItem("\xff\xfe"); // not UTF-8
     invalid.EncryptedItem(VaultKey, "named");
     for (int i = 0; i < 10; ++i)

@@ -1,6 +1,6 @@
 #include "VaultTestData.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
@@ -129,9 +129,9 @@ std::string BlobText(std::string_view blob)
     return "KVB64" + Base64Encode(blob);
 }
 
-std::string BlobWith(const Blobwriter& rest, const std::string& version)
+std::string BlobWith(const BlobWriter& rest, const std::string& version)
 {
-    Blobwriter blob;
+    BlobWriter blob;
     blob.Chunk("KVAV", version);
     blob.Append(rest.View());
     return BlobText(blob.View());
@@ -178,7 +178,7 @@ std::vector<std::string> Items(std::string_view payload)
     return items;
 }
 
-Blobwriter AccountItems(const std::string& key, const AttributeMap& attributes, std::size_t count)
+BlobWriter AccountItems(const std::string& key, const AttributeMap& attributes, std::size_t count)
 {
     static const char* const names[] = {
         "aid",           "name",       "group",          "url",        "extra",          "fav",
@@ -186,7 +186,7 @@ Blobwriter AccountItems(const std::string& key, const AttributeMap& attributes, 
         "last_touch",    "autologin",  "never_autofill", "realm",      "fiid",           "custom_js",
         "submit_id",     "captcha_id", "urid",           "basic_auth", "method",         "action",
         "groupid",       "deleted",    "attachid",       "attachname", "individualshare"};
-    Blobwriter items;
+    BlobWriter items;
     for (std::size_t i = 0; i < count && i < 29; ++i)
     {
         const std::string name = names[i];
@@ -202,10 +202,10 @@ Blobwriter AccountItems(const std::string& key, const AttributeMap& attributes, 
     return items;
 }
 
-Blobwriter FieldItems(const std::string& key, const wxString& name, const wxString& type,
+BlobWriter FieldItems(const std::string& key, const wxString& name, const wxString& type,
                       const wxString& value, bool encrypted)
 {
-    Blobwriter items;
+    BlobWriter items;
     items.TextItem(name);
     items.TextItem(type);
     if (encrypted)

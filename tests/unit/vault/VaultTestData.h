@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vault/Blobwriter.h"
+#include "vault/BlobWriter.h"
 #include "vault/Vault.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +35,7 @@ std::string Cipher(const std::string& key, const std::string& plain);
 // "KVB64" and the base64 of the blob.
 std::string BlobText(std::string_view blob);
 // A blob: "KVAV" with `version`, then `rest`.
-std::string BlobWith(const Blobwriter& rest, const std::string& version = "5");
+std::string BlobWith(const BlobWriter& rest, const std::string& version = "5");
 
 // The blob inside an export body: decrypted, "KVB64" removed, base64-decoded.
 std::string BlobOfBody(const std::string& body, const std::string& key);
@@ -53,9 +53,9 @@ std::vector<std::string> Items(std::string_view payload);
 
 // The items of an "ACCT" chunk in the reader's order, the first `count` of them, values taken from
 // `attributes` (missing ones empty); encrypted values under `key`.
-Blobwriter AccountItems(const std::string& key, const AttributeMap& attributes, std::size_t count = 29);
+BlobWriter AccountItems(const std::string& key, const AttributeMap& attributes, std::size_t count = 29);
 // The items of a form-field chunk ("ACFL" / "ACOF"): name, type, value, checked, formname.
-Blobwriter FieldItems(const std::string& key, const wxString& name, const wxString& type,
+BlobWriter FieldItems(const std::string& key, const wxString& name, const wxString& type,
                       const wxString& value, bool encrypted);
 
 // A fixture file below tests/fixtures/vault with "{enc:TEXT}" replaced by Cipher(key, TEXT) and

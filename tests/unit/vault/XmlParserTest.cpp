@@ -1,6 +1,6 @@
 #include "VaultTestData.h"
 
-#include "app/Diagnostics.h"
+#include "ground/Diagnostics.h"
 #include "support/RecordingPrompts.h"
 #include "vault/VaultParser.h"
 

@@ -1,8 +1,0 @@
-#include "app/AppIcon.h"
-
-#include "ICON_FRAME.xpm"
-
-wxIcon IconFrame()
-{
-    return wxIcon(ICON_FRAME_xpm);
-}

@@ -1,0 +1,172 @@
+#include "ground/FileHelpers.h"
+
+#include "ground/Diagnostics.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/strconv.h>
+
+namespace
+{
+// Writes as much as the file takes; the count tells the caller how far it got.
+std::size_t WriteAll(int fd, const unsigned char* bytes, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length)
+    {
+        ssize_t put = ::write(fd, bytes + done, length - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        done += static_cast<std::size_t>(put);
+    }
+    return done;
+}
+
+std::size_t ReadAll(int fd, unsigned char* bytes, std::size_t length)
+{
+    std::size_t done = 0;
+    while (done < length)
+    {
+        ssize_t got = ::read(fd, bytes + done, length - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+std::string FolderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The rename is only durable once the folder entry is on disk too.
+void SyncFolder(const std::string& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+} // namespace
+
+bool WriteBufferToFile(const wxString& path, const unsigned char* bytes, std::size_t length)
+{
+    const std::string target = FileSystemPath(path);
+    std::string temporary = target + ".XXXXXX";
+    // mkostemp creates the file exclusively (never through a link) with mode 0600.
+    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+    {
+        Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to open file path=%s", path));
+        return false;
+    }
+    ::fchmod(fd, 0600);
+
+    std::size_t written = length == 0 ? 0 : WriteAll(fd, bytes, length);
+    if (written < length)
+    {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to write file bytespassed=%lld "
+                                      "byteswritten=%lld path=%s",
+                                      static_cast<long long>(length), static_cast<long long>(written), path));
+        return false;
+    }
+
+    bool flushed = ::fsync(fd) == 0;
+    flushed = ::close(fd) == 0 && flushed;
+    if (!flushed || ::rename(temporary.c_str(), target.c_str()) != 0)
+    {
+        ::unlink(temporary.c_str());
+        Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to replace file path=%s", path));
+        return false;
+    }
+    SyncFolder(FolderOf(target));
+    return true;
+}
+
+FileRead ReadFileWithCause(const wxString& path, SecureBytes& bytes, std::size_t limit)
+{
+    bytes.clear();
+    const std::string name = FileSystemPath(path);
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+    {
+        Error(false, wxString::Format("ReadFileToBuffer() : file does not exist file=%s", path));
+        return FileRead::Missing;
+    }
+    struct stat status
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        if (fd >= 0)
+            ::close(fd);
+        Error(false, wxString::Format("ReadFileToBuffer() : Could not open file=%s", path));
+        return FileRead::Unreadable;
+    }
+    if (status.st_size <= 0)
+    {
+        ::close(fd);
+        Error(false, wxString::Format("ReadFileToBuffer() : Zero file length for file=%s", path));
+        return FileRead::Empty;
+    }
+    if (static_cast<unsigned long long>(status.st_size) > limit)
+    {
+        ::close(fd);
+        Error(false, wxString::Format("ReadFileToBuffer() : File too large size=%lld limit=%llu file=%s",
+                                      static_cast<long long>(status.st_size),
+                                      static_cast<unsigned long long>(limit), path));
+        return FileRead::TooLarge;
+    }
+    std::size_t length = static_cast<std::size_t>(status.st_size);
+    SecureBytes buffer(length);
+    std::size_t got = ReadAll(fd, buffer.data(), length);
+    ::close(fd);
+    if (got < length)
+    {
+        Error(false, wxString::Format("ReadFileToBuffer() : Could not read file=%s", path));
+        return FileRead::Unreadable;
+    }
+    bytes.swap(buffer);
+    return FileRead::Read;
+}
+
+bool ReadFileToBuffer(const wxString& path, SecureBytes& bytes)
+{
+    return ReadFileWithCause(path, bytes) == FileRead::Read;
+}
+
+std::string FileSystemPath(const wxString& path)
+{
+    const wxMBConvUTF8 conversion(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    const wxCharBuffer bytes = path.mb_str(conversion);
+    return bytes.data() == nullptr ? std::string() : std::string(bytes.data(), bytes.length());
+}
+
+bool RegularFileExists(const wxString& path)
+{
+    struct stat status
+    {
+    };
+    return ::stat(FileSystemPath(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+wxString PathFromFileSystem(const char* bytes)
+{
+    const wxMBConvUTF8 conversion(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    return wxString(bytes, conversion);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "ui/app/ModalStack.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/app.h>
+
+class ClipboardGuard;
+class Account;
+class DialogPrompts;
+class Frame;
+class SystemDescription;
+class ThreadSend;
+class Vault;
+class wxEVENT;
+class wxTimer;
+class wxActivateEvent;
+class wxTimerEvent;
+class wxTopLevelWindow;
+class wxWindow;
+class wxWindowDestroyEvent;
+class wxEVENT;
+
+// The kinds of task window that stand over the main window; at most one of each is open.
+enum class TaskKind
+{
+    Progress,
+    Export,
+    Open,
+    Edit
+};
+
+// The program's application object: brings up the settings, the service address, the main window and
+// the workers in a fixed order, and opens and closes the task windows, which it stacks modally over the
+// main window. Main thread only; the property store it sets up is Properties().
+class App : public wxApp
+{
+  public:
+    App();
+    ~App() override;
+
+    bool OnInit() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+    bool OnCmdLineHelp(wxCmdLineParser& parser) override;
+    bool OnCmdLineError(wxCmdLineParser& parser) override;
+    void OnUnhandledException() override;
+
+    // The request pool (with its receive and time-out pools); null outside OnInit..OnExit.
+    ThreadSend* RequestPool() const { return m_requestPool.get(); }
+    // Start and stop the request pool; the tests also stop it to see requests that cannot be queued.
+    void StartRequestPool();
+    void StopRequestPool();
+
+    // The main window; null before OnInit has made it.
+    Frame* MainFrame() const { return m_frame; }
+
+    // Opens a task window of `kind` made by `create` (icon, centred, modal over the others, shown),
+    // unless one of that kind is open already: then nothing happens and false is returned.
+    bool OpenTaskWindow(TaskKind kind, const std::function<wxTopLevelWindow*()>& create);
+
+    // Hides the task window of `kind`, takes it off the modal stack and destroys it when idle.
+    void CloseTaskWindow(TaskKind kind);
+
+    // The open task window of `kind`, or null.
+    wxTopLevelWindow* GetTaskWindow(TaskKind kind) const;
+
+    // The task windows stacked over the main window, most recent last.
+    const std::vector<wxTopLevelWindow*>& ModalWindows() const { return m_modalStack.Windows(); }
+
+    // Opens the open / log-in window for `request` (caller, id, "opendone"); nothing when one is open.
+    void OpenOpenWindow(wxEVENT& request);
+    // Shows the progress window; nothing when one is shown.
+    void OpenProgressWindow();
+    // The entry editor for `record`, answering the caller named in `request`; confirmed changes land in
+    // `records` and `changed` refreshes the caller's lists.
+    bool OpenEditWindow(wxEVENT& request, const Account& record, Vault* records = nullptr,
+                        std::function<void()> changed = {});
+    // The export window over `vault` (the vault on show), answering the caller named in `request`.
+    bool OpenExportWindow(wxEVENT& request, const Vault* vault = nullptr);
+
+    void CloseProgressWindow();
+    void CloseExportWindow(); // and raises the main window
+    void CloseEditWindow();   // and raises the main window
+
+    // Run when the open window reports "opendone": moves the waiting log-in results into place, shows
+    // the e-mail address, enables the main window's commands, closes the open window.
+    void FinishOpen();
+
+    void RaiseMainWindow();
+
+    // The copy commands' clipboard with its clear timer; null outside OnInit..OnExit.
+    ClipboardGuard* Clipboard() const { return m_clipboard.get(); }
+
+  private:
+    void ShowTaskWindow(wxTopLevelWindow* window);
+    void OnTaskWindowDestroyed(wxWindowDestroyEvent& event);
+    void ReapplyModality();
+    void OnMainWindowActivated(wxActivateEvent& event);
+    void RaiseTopTaskWindow();
+    void OnClipboardTimer(wxTimerEvent& event);
+    wxString DetermineBaseUrl() const;
+
+    // Steps of the start and the end.
+    void InstallCrashHandler();
+    void CreateSystemDescription();
+    void DeleteSystemDescription();
+    void RunTrackingCookie(const wxString& fileName);
+    void CheckClipboard();
+
+    Frame* m_frame = nullptr;
+    std::array<wxTopLevelWindow*, 4> m_taskWindows{};
+    ModalStack<wxTopLevelWindow*> m_modalStack;
+    std::unique_ptr<wxTimer> m_clipboardTimer;
+    std::unique_ptr<ClipboardGuard> m_clipboard;
+    std::unique_ptr<DialogPrompts> m_prompts;
+    std::unique_ptr<SystemDescription> m_osDescription;
+    std::unique_ptr<ThreadSend> m_requestPool;
+};
+
+wxDECLARE_APP(App);
+
+// The window that task windows and the program's dialogs stand over: the main window, or null when
+// there is none (no application object, or before the main window exists).
+wxWindow* TaskWindowParent();

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <wx/string.h>
+
+class wxTimer;
+
+// The clipboard as the copy commands use it: writes text with verification and a retry, remembers
+// the last text it copied and clears the clipboard later only while it still holds that text.
+// Secrets are offered with the hint that tells clipboard managers not to keep them, and are never
+// handed to a clipboard manager at all. Main thread only.
+class ClipboardGuard
+{
+  public:
+    // `timer` (not owned) is started one-shot at each verified copy; its event is to call
+    // OnClipboardTimer.
+    explicit ClipboardGuard(wxTimer* timer);
+    ~ClipboardGuard();
+
+    // Puts `text` on the clipboard and reads it back; on failure tries again after a second while
+    // `attempts` allow, then shows a warning. `secret`: a password or a note.
+    bool SetClipboardText(const wxString& text, int attempts, bool secret);
+
+    // The timer's work: once the clear delay has passed, clears the clipboard if it still holds the
+    // last copied text.
+    void OnClipboardTimer();
+
+    // At the program's end: clears the clipboard if it still holds the last copied text, whether
+    // or not the delay has passed.
+    void ClearIfOurs();
+
+    // The clear delay, 120 seconds unless changed.
+    void SetClearSeconds(long seconds) { m_clearSeconds = seconds; }
+    long ClearSeconds() const { return m_clearSeconds; }
+
+    // Reads the clipboard's plain text; false when it cannot be opened or holds none.
+    static bool ReadText(wxString& text);
+
+  private:
+    bool WriteOnce(const wxString& text, bool secret);
+    void ClearOurText();
+
+    wxTimer* m_timer;
+    wxString m_lastCopied;
+    long long m_copySeconds = 0;
+    long m_clearSeconds = 120;
+};

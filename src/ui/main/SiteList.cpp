@@ -1,0 +1,137 @@
+#include "ui/main/SiteList.h"
+
+#include "ui/main/Colours.h"
+
+#include <algorithm>
+
+namespace
+{
+enum SiteColumn
+{
+    ColumnGroup,
+    ColumnName,
+    ColumnUsername,
+    ColumnPassword,
+    ColumnUrl,
+    ColumnModified,
+};
+} // namespace
+
+SiteList::SiteList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                     const wxString& name)
+    : wxListCtrl(parent, id, pos, size, style | wxLC_VIRTUAL, wxDefaultValidator, name)
+{
+}
+
+void SiteList::ClearRows()
+{
+    m_rows.clear();
+    m_hoverRow = -1;
+    SetItemCount(0);
+    if (!DeleteAllItems())
+        wxPuts("DeleteAllItems() failed");
+}
+
+void SiteList::SyncRows()
+{
+    SetItemCount(static_cast<long>(m_rows.size()));
+    Refresh();
+}
+
+const SiteRowData* SiteList::RowData(long row) const
+{
+    if (row < 0 || row >= static_cast<long>(m_rows.size()))
+        return nullptr;
+    return &m_rows[static_cast<std::size_t>(row)];
+}
+
+void SiteList::SortRows(const wxString& heading, int column, int direction)
+{
+    SortRowsWith([&](std::vector<SiteRowData>& rows) { SortSiteRows(rows, heading, column, direction); });
+}
+
+void SiteList::SortRowsWith(const std::function<void(std::vector<SiteRowData>&)>& sorter)
+{
+    std::vector<const Account*> selected;
+    for (long row = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row != -1;
+         row = GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+        if (const SiteRowData* data = RowData(row))
+            selected.push_back(data->m_account);
+    long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    const Account* focusedAccount = RowData(focused) != nullptr ? RowData(focused)->m_account : nullptr;
+
+    sorter(m_rows);
+
+    // Nothing to carry over after a refill, which clears the selection.
+    if (!selected.empty() || focusedAccount != nullptr)
+    {
+        std::sort(selected.begin(), selected.end());
+        for (long row = 0; row < static_cast<long>(m_rows.size()); ++row)
+        {
+            const Account* account = m_rows[static_cast<std::size_t>(row)].m_account;
+            bool isSelected = std::binary_search(selected.begin(), selected.end(), account);
+            long state = (isSelected ? wxLIST_STATE_SELECTED : 0) |
+                         (account == focusedAccount ? wxLIST_STATE_FOCUSED : 0);
+            SetItemState(row, state, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        }
+    }
+    Refresh();
+}
+
+void SiteList::SetHoverRow(long row)
+{
+    if (row == m_hoverRow)
+        return;
+    long previous = m_hoverRow;
+    m_hoverRow = row;
+    long count = GetItemCount();
+    if (previous >= 0 && previous < count)
+        RefreshItem(previous);
+    if (row >= 0 && row < count)
+        RefreshItem(row);
+}
+
+wxColour SiteList::RowBackground(long row) const
+{
+    if (row == m_hoverRow)
+        return Colours::Hover(Colours::ListKind::Sites);
+    return Colours::Stripe(Colours::ListKind::Sites, row);
+}
+
+wxString SiteList::OnGetItemText(long item, long column) const
+{
+    const SiteRowData* row = RowData(item);
+    if (row == nullptr)
+        return wxString();
+    const Account& account = *row->m_account;
+    switch (column)
+    {
+    case ColumnGroup:
+        return GetAttribute(account.m_attributes, AccountKey::Group);
+    case ColumnName:
+        return GetAttribute(account.m_attributes, AccountKey::Name);
+    case ColumnUsername:
+        return GetAccountUsername(account);
+    case ColumnPassword:
+        return PasswordCellText(account, m_revealed);
+    case ColumnUrl:
+        return UrlCellText(account);
+    case ColumnModified:
+        return ModifiedText(row->m_modified);
+    default:
+        return wxString();
+    }
+}
+
+int SiteList::OnGetItemColumnImage(long item, long column) const
+{
+    if (column != 0 || RowData(item) == nullptr)
+        return -1;
+    return m_defaultImage;
+}
+
+wxListItemAttr* SiteList::OnGetItemAttr(long item) const
+{
+    m_attr.SetBackgroundColour(RowBackground(item));
+    return &m_attr;
+}
