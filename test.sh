@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh
+# Every #include goes down the layers or stays in its own; a breach fails here, before any build.
+scripts/check-layers.sh
 
 jobs=$(nproc)
 # A compiler cache, where the machine has one, makes a second build of the same sources quick.
