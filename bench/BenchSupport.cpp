@@ -6,13 +6,12 @@
 #include "vault/VaultExport.h"
 
 #include <cryptopp/aes.h>
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
 #include <cryptopp/modes.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -33,9 +32,34 @@ const Folder folders[] = {
     {"9002", "Family", "5f5e5d5c5b5a595857565554535251504f4e4d4c4b4a49484746454443424140", false},
 };
 
+using CbcDecryption = CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption;
+using CbcEncryption = CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption;
+constexpr CryptoPP::byte zeroIv[16] = {};
+constexpr std::size_t largestPlain = 4096;
+
 std::string KeyBytes(std::string_view keyText)
 {
     return std::string(ByteView(LibraryHexDecode(keyText)));
+}
+
+const CryptoPP::byte* Bytes(std::string_view text)
+{
+    return reinterpret_cast<const CryptoPP::byte*>(text.data());
+}
+
+// AES-256-CBC with PKCS #7 padding of the first `largestPlain` bytes of `plain` into `out`
+// (`largestPlain` + 16 bytes); the cipher length.
+std::size_t PaddedCbc(CbcEncryption& encryption, const CryptoPP::byte* iv, std::string_view plain,
+                      CryptoPP::byte* out)
+{
+    CryptoPP::byte block[largestPlain + 16];
+    const std::size_t length = std::min(plain.size(), largestPlain);
+    const std::size_t padded = (length / 16 + 1) * 16;
+    std::memcpy(block, plain.data(), length);
+    std::memset(block + length, int(padded - length), padded - length);
+    encryption.Resynchronize(iv);
+    encryption.ProcessData(out, block, padded);
+    return padded;
 }
 
 // The "PRIK" value: a private-key text between its markers under the vault key (AES-256-CBC, IV =
@@ -44,15 +68,11 @@ std::string KeyBytes(std::string_view keyText)
 std::string Prik(const std::string& keyText)
 {
     const std::string key = KeyBytes(keyText);
-    const std::string plain = "KorvatinPrivateKey<3082010a0282010100>KorvatinPrivateKey";
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption encryption(
-        reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(),
-        reinterpret_cast<const CryptoPP::byte*>(key.data()));
-    std::string hex;
-    CryptoPP::StringSource(plain, true,
-                           new CryptoPP::StreamTransformationFilter(
-                               encryption, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), false)));
-    return hex;
+    CbcEncryption encryption(Bytes(key), key.size(), Bytes(key));
+    CryptoPP::byte cipher[largestPlain + 16];
+    const std::size_t length =
+        PaddedCbc(encryption, Bytes(key), "KorvatinPrivateKey<3082010a0282010100>KorvatinPrivateKey", cipher);
+    return bin2hex(std::string_view(reinterpret_cast<const char*>(cipher), length));
 }
 
 std::uint32_t BigEndian(std::string_view bytes, std::size_t at)
@@ -104,53 +124,38 @@ std::string Attribute(const AttributeMap& attributes, const char* name)
 
 std::string XmlEscape(const std::string& text)
 {
+    static const std::map<char, std::string> references = {
+        {'&', "&amp;"}, {'"', "&quot;"}, {'<', "&lt;"}, {'>', "&gt;"}};
     std::string escaped;
     for (char c : text)
     {
-        if (c == '&')
-            escaped += "&amp;";
-        else if (c == '"')
-            escaped += "&quot;";
-        else if (c == '<')
-            escaped += "&lt;";
-        else if (c == '>')
-            escaped += "&gt;";
-        else
+        const auto reference = references.find(c);
+        if (reference == references.end())
             escaped += c;
+        else
+            escaped += reference->second;
     }
     return escaped;
 }
 
-// Crypto++ objects keyed once per key; each field only sets its IV.
-class Barecipher
+// Crypto++ cipher objects (CbcDecryption or CbcEncryption) keyed once per key; each field only sets
+// its IV.
+template <typename Mode> class KeyedModes
 {
   public:
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption& Decryption(const std::string& key)
+    Mode& For(const std::string& key)
     {
-        auto& slot = m_decryptions[key];
+        auto& slot = m_modes[key];
         if (!slot)
         {
-            slot = std::make_unique<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>();
-            slot->SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(), zeroIv);
+            slot = std::make_unique<Mode>();
+            slot->SetKeyWithIV(Bytes(key), key.size(), zeroIv);
         }
         return *slot;
     }
-    CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption& Encryption(const std::string& key)
-    {
-        auto& slot = m_encryptions[key];
-        if (!slot)
-        {
-            slot = std::make_unique<CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption>();
-            slot->SetKeyWithIV(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size(), zeroIv);
-        }
-        return *slot;
-    }
-
-    static constexpr CryptoPP::byte zeroIv[16] = {};
 
   private:
-    std::map<std::string, std::unique_ptr<CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption>> m_decryptions;
-    std::map<std::string, std::unique_ptr<CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption>> m_encryptions;
+    std::map<std::string, std::unique_ptr<Mode>> m_modes;
 };
 } // namespace
 
@@ -219,6 +224,33 @@ bool ResetPeak()
 benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* bench, int iterations)
 {
     return bench->Iterations(Scale().m_smoke ? 1 : iterations);
+}
+
+void RegisterTimed(const std::vector<TimedBench>& benches)
+{
+    for (const TimedBench& bench : benches)
+    {
+        benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(bench.m_name, bench.m_run);
+        if (bench.m_iterations > 0)
+            Fixed(registered, bench.m_iterations);
+        registered->Unit(benchmark::kMillisecond);
+    }
+}
+
+ResidentMark MarkResident()
+{
+    malloc_trim(0);
+    ResidentMark mark;
+    mark.m_peakReset = ResetPeak();
+    mark.m_before = StatusBytes("VmRSS");
+    return mark;
+}
+
+void CountResident(benchmark::State& state, const ResidentMark& mark)
+{
+    const double peak = mark.m_peakReset ? StatusBytes("VmHWM") : StatusBytes("VmRSS");
+    state.counters["subject"] = peak - mark.m_before;
+    state.counters["resident"] = StatusBytes("VmRSS") - mark.m_before;
 }
 
 std::string BenchKey(int n)
@@ -454,12 +486,12 @@ std::size_t PlainTextSize(const Vault& vault)
 
 std::size_t BareDecrypt(const std::vector<Cipherfield>& fields)
 {
-    static Barecipher cipher;
+    static KeyedModes<CbcDecryption> modes;
     std::size_t total = 0;
-    CryptoPP::byte plain[4096];
+    CryptoPP::byte plain[largestPlain];
     for (const Cipherfield& field : fields)
     {
-        auto& decryption = cipher.Decryption(field.m_key);
+        auto& decryption = modes.For(field.m_key);
         const auto* bytes = reinterpret_cast<const CryptoPP::byte*>(field.m_bytes.data());
         std::size_t length = field.m_bytes.size();
         if (length % 16 == 1 && length > 32)
@@ -470,7 +502,7 @@ std::size_t BareDecrypt(const std::vector<Cipherfield>& fields)
         }
         else
         {
-            decryption.Resynchronize(Barecipher::zeroIv);
+            decryption.Resynchronize(zeroIv);
         }
         if (length == 0 || length % 16 != 0 || length > sizeof plain)
             continue;
@@ -483,20 +515,25 @@ std::size_t BareDecrypt(const std::vector<Cipherfield>& fields)
 
 std::size_t BareEncrypt(const std::vector<Cipherfield>& values)
 {
-    static Barecipher cipher;
+    static KeyedModes<CbcEncryption> modes;
     std::size_t total = 0;
-    CryptoPP::byte block[4096 + 16];
-    CryptoPP::byte out[4096 + 16];
+    CryptoPP::byte out[largestPlain + 16];
     for (const Cipherfield& value : values)
     {
-        auto& encryption = cipher.Encryption(value.m_key);
-        const std::size_t length = std::min(value.m_bytes.size(), std::size_t(4096));
-        const std::size_t padded = (length / 16 + 1) * 16;
-        std::memcpy(block, value.m_bytes.data(), length);
-        std::memset(block + length, int(padded - length), padded - length);
-        encryption.Resynchronize(Barecipher::zeroIv);
-        encryption.ProcessData(out, block, padded);
+        const std::size_t padded = PaddedCbc(modes.For(value.m_key), zeroIv, value.m_bytes, out);
         total += padded + out[0] % 2;
     }
     return total;
+}
+
+void BareDecryptLoop(benchmark::State& state, const std::vector<Cipherfield>& fields)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareDecrypt(fields));
+}
+
+void BareEncryptLoop(benchmark::State& state, const std::vector<Cipherfield>& values)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BareEncrypt(values));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,46 @@ bool ResetPeak();
 // A fixed iteration count, one iteration in the smoke run.
 benchmark::internal::Benchmark* Fixed(benchmark::internal::Benchmark* bench, int iterations);
 
+// A benchmark timed in milliseconds; a non-zero `m_iterations` fixes its count (see Fixed).
+struct TimedBench
+{
+    const char* m_name;
+    std::function<void(benchmark::State&)> m_run;
+    int m_iterations = 0;
+};
+// Registers the benchmarks in the order given.
+void RegisterTimed(const std::vector<TimedBench>& benches);
+
+// Resident size before a measured step, with a fresh peak where the system allows one (the memory
+// malloc keeps in reserve is handed back first).
+struct ResidentMark
+{
+    bool m_peakReset = false;
+    double m_before = 0;
+};
+ResidentMark MarkResident();
+// The counters "subject" (the peak over the mark; the present size where the peak was not reset) and
+// "resident" (the present size over the mark).
+void CountResident(benchmark::State& state, const ResidentMark& mark);
+
+// The loop of a memory figure: each iteration runs `step` timed between the mark and the readings;
+// what `step` returns stays alive through them, and `reference` of it is the counter "reference".
+template <typename Step, typename Reference>
+void MeasureResident(benchmark::State& state, Step step, Reference reference)
+{
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const ResidentMark mark = MarkResident();
+        state.ResumeTiming();
+        const auto kept = step();
+        state.PauseTiming();
+        CountResident(state, mark);
+        state.counters["reference"] = double(reference(kept));
+        state.ResumeTiming();
+    }
+}
+
 // Key texts (64 hexadecimal digits): number `n` of a fixed family, so that each cold open can use a
 // vault key that no earlier parse has seen.
 std::string BenchKey(int n);
@@ -94,3 +135,7 @@ std::size_t PlainTextSize(const Vault& vault);
 std::size_t BareDecrypt(const std::vector<Cipherfield>& fields);
 // Bare AES-256-CBC encryption with PKCS #7 padding of each plain value under its key.
 std::size_t BareEncrypt(const std::vector<Cipherfield>& values);
+
+// The reference loops of the cipher figures: BareDecrypt or BareEncrypt once per iteration.
+void BareDecryptLoop(benchmark::State& state, const std::vector<Cipherfield>& fields);
+void BareEncryptLoop(benchmark::State& state, const std::vector<Cipherfield>& values);

@@ -1,7 +1,9 @@
 #include "FuzzTarget.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/Diagnostics.h"
+#include "vault/CsvText.h"
+#include "vault/VaultExport.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,15 @@ const std::string& FuzzKeyUtf8()
 {
     static const std::string key = FuzzKeyText().utf8_string();
     return key;
+}
+
+void ParseAndWriteAgain(VaultParse parse, std::string_view input)
+{
+    Vault vault;
+    if (!parse(input, FuzzKeyText(), vault))
+        return;
+    SerialiseVault(vault, FuzzKeyText());
+    FormatCsv(vault);
 }
 
 namespace

@@ -36,6 +36,12 @@ struct FuzzRegistration
 const wxString& FuzzKeyText();
 const std::string& FuzzKeyUtf8();
 
+// The round trip of the vault data targets: `parse` reads the input under the fixed key, and what
+// parses is exported again and written as CSV text.
+class Vault;
+using VaultParse = bool (*)(std::string_view data, const wxString& keyText, Vault& vault);
+void ParseAndWriteAgain(VaultParse parse, std::string_view input);
+
 // A file of this process's private scratch folder (made on first use, removed at exit) holding
 // `bytes`, for targets whose code reads a path. Written afresh for each input.
 wxString FuzzScratchFile(const wxString& name, std::string_view bytes);

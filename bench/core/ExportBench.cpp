@@ -33,17 +33,11 @@ void Subject(benchmark::State& state)
         benchmark::DoNotOptimize(SerialiseVault(set.m_vault, set.m_key));
     state.counters["fields"] = double(set.m_values.size());
 }
-
-void Reference(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BareEncrypt(Export().m_values));
-}
 } // namespace
 
 BRIMEL_BENCHMARKS(RegisterExport)
 {
-    benchmark::RegisterBenchmark("export/subject/SerialiseVault", Subject)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("export/reference/Crypto++ AES-256-CBC of every field", Reference)
-        ->Unit(benchmark::kMillisecond);
+    RegisterTimed({{"export/subject/SerialiseVault", Subject},
+                   {"export/reference/Crypto++ AES-256-CBC of every field",
+                    [](benchmark::State& state) { BareEncryptLoop(state, Export().m_values); }}});
 }

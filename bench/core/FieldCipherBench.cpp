@@ -63,28 +63,14 @@ void SubjectEcb(benchmark::State& state)
         for (const std::string& field : fields.m_ecbRaw)
             benchmark::DoNotOptimize(Decrypt(fields.m_keyText, field, false, false));
 }
-
-void ReferenceCbc(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BareDecrypt(Fields().m_cbcBare));
-}
-
-void ReferenceEcb(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BareDecrypt(Fields().m_ecbBare));
-}
 } // namespace
 
 BRIMEL_BENCHMARKS(RegisterFieldCipher)
 {
-    benchmark::RegisterBenchmark("fields_cbc/subject/Decrypt CBC text", SubjectCbc)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fields_cbc/reference/Crypto++ AES-256-CBC", ReferenceCbc)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fields_ecb/subject/Decrypt ECB raw", SubjectEcb)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("fields_ecb/reference/Crypto++ AES-256-CBC", ReferenceEcb)
-        ->Unit(benchmark::kMillisecond);
+    RegisterTimed({{"fields_cbc/subject/Decrypt CBC text", SubjectCbc},
+                   {"fields_cbc/reference/Crypto++ AES-256-CBC",
+                    [](benchmark::State& state) { BareDecryptLoop(state, Fields().m_cbcBare); }},
+                   {"fields_ecb/subject/Decrypt ECB raw", SubjectEcb},
+                   {"fields_ecb/reference/Crypto++ AES-256-CBC",
+                    [](benchmark::State& state) { BareDecryptLoop(state, Fields().m_ecbBare); }}});
 }

@@ -33,7 +33,6 @@ void Reference(benchmark::State& state)
 
 BRIMEL_BENCHMARKS(RegisterKeyDerivation)
 {
-    benchmark::RegisterBenchmark("kdf/subject/DeriveKeyHex", Subject)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("kdf/reference/OpenSSL PKCS5_PBKDF2_HMAC SHA-256", Reference)
-        ->Unit(benchmark::kMillisecond);
+    RegisterTimed({{"kdf/subject/DeriveKeyHex", Subject},
+                   {"kdf/reference/OpenSSL PKCS5_PBKDF2_HMAC SHA-256", Reference}});
 }

@@ -56,6 +56,17 @@ const Xmlset& Xml()
     return xml;
 }
 
+// One timed parse; the vault is freed outside the timing.
+void TimedParse(benchmark::State& state, const std::string& text, const std::string& key, const char* failure)
+{
+    Vault vault;
+    if (!ParseXml(text, wxString(key), vault))
+        state.SkipWithError(failure);
+    state.PauseTiming();
+    vault = Vault();
+    state.ResumeTiming();
+}
+
 void SubjectBlob(benchmark::State& state)
 {
     const Blobset& blobs = Blobs();
@@ -63,52 +74,26 @@ void SubjectBlob(benchmark::State& state)
     for (auto _ : state)
     {
         const std::size_t i = next++ % blobs.m_texts.size();
-        Vault vault;
-        if (!ParseXml(blobs.m_texts[i], wxString(blobs.m_keys[i]), vault))
-            state.SkipWithError("the generated blob did not parse");
-        state.PauseTiming();
-        vault = Vault();
-        state.ResumeTiming();
+        TimedParse(state, blobs.m_texts[i], blobs.m_keys[i], "the generated blob did not parse");
     }
     state.counters["fields"] = double(blobs.m_fields.size());
-}
-
-void ReferenceBlob(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BareDecrypt(Blobs().m_fields));
 }
 
 void SubjectXml(benchmark::State& state)
 {
     const Xmlset& xml = Xml();
     for (auto _ : state)
-    {
-        Vault vault;
-        if (!ParseXml(xml.m_text, wxString(xml.m_key), vault))
-            state.SkipWithError("the generated document did not parse");
-        state.PauseTiming();
-        vault = Vault();
-        state.ResumeTiming();
-    }
+        TimedParse(state, xml.m_text, xml.m_key, "the generated document did not parse");
     state.counters["fields"] = double(xml.m_fields.size());
-}
-
-void ReferenceXml(benchmark::State& state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BareDecrypt(Xml().m_fields));
 }
 } // namespace
 
 BRIMEL_BENCHMARKS(RegisterOpen)
 {
-    Fixed(benchmark::RegisterBenchmark("open_blob/subject/ParseXml blob, first open", SubjectBlob), coldOpens)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("open_blob/reference/Crypto++ AES-256 of every field", ReferenceBlob)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("open_xml/subject/ParseXml XML document", SubjectXml)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("open_xml/reference/Crypto++ AES-256 of every field", ReferenceXml)
-        ->Unit(benchmark::kMillisecond);
+    RegisterTimed({{"open_blob/subject/ParseXml blob, first open", SubjectBlob, coldOpens},
+                   {"open_blob/reference/Crypto++ AES-256 of every field",
+                    [](benchmark::State& state) { BareDecryptLoop(state, Blobs().m_fields); }},
+                   {"open_xml/subject/ParseXml XML document", SubjectXml},
+                   {"open_xml/reference/Crypto++ AES-256 of every field",
+                    [](benchmark::State& state) { BareDecryptLoop(state, Xml().m_fields); }}});
 }

@@ -87,12 +87,8 @@ void SettleWindows()
 
 BRIMEL_BENCHMARKS(RegisterSearch)
 {
-    benchmark::RegisterBenchmark("search/reference/model filter, a query typed key by key", Filter)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("search/subject/search field handling, the same keys", Keystrokes)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("group_refill/reference/group filter", GroupFilter)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("group_refill/subject/site-list refill for a group", GroupRefill)
-        ->Unit(benchmark::kMillisecond);
+    RegisterTimed({{"search/reference/model filter, a query typed key by key", Filter},
+                   {"search/subject/search field handling, the same keys", Keystrokes},
+                   {"group_refill/reference/group filter", GroupFilter},
+                   {"group_refill/subject/site-list refill for a group", GroupRefill}});
 }

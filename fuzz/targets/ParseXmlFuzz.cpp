@@ -1,16 +1,10 @@
 #include "FuzzTarget.h"
 
-#include "vault/CsvText.h"
-#include "vault/VaultExport.h"
 #include "vault/VaultParser.h"
 
 // Vault data as an open hands it over (service reply, local file, export): blob or XML document.
 // What parses is exported again and written as CSV text.
 BRIMEL_FUZZ_TARGET(parse_xml)
 {
-    Vault vault;
-    if (!ParseXml(input, FuzzKeyText(), vault))
-        return;
-    SerialiseVault(vault, FuzzKeyText());
-    FormatCsv(vault);
+    ParseAndWriteAgain(ParseXml, input);
 }

@@ -26,6 +26,35 @@ std::optional<CliCommand> FindCommand(const wxString& word)
     return std::nullopt;
 }
 
+// The options that take no value, and those that take one, with the field each sets.
+template <typename Field> struct OptionInfo
+{
+    const char* name;
+    Field CliOptions::*field;
+};
+
+const OptionInfo<bool> Flags[] = {{"--help", &CliOptions::help},
+                                  {"-h", &CliOptions::help},
+                                  {"--version", &CliOptions::version},
+                                  {"--online", &CliOptions::online},
+                                  {"--password-stdin", &CliOptions::passwordStdin},
+                                  {"--json", &CliOptions::json},
+                                  {"--strict", &CliOptions::strict},
+                                  {"--reveal", &CliOptions::reveal},
+                                  {"--force", &CliOptions::force}};
+
+const OptionInfo<wxString> Values[] = {{"--file", &CliOptions::file}, {"--email", &CliOptions::email}};
+
+// The field of the option named `name` in `table`, or null.
+template <typename Field, std::size_t Count>
+Field CliOptions::*FindOption(const OptionInfo<Field> (&table)[Count], const wxString& name)
+{
+    for (const OptionInfo<Field>& info : table)
+        if (name == info.name)
+            return info.field;
+    return nullptr;
+}
+
 // The option's name without a value given after "=": an unknown or misused option is named in the
 // message, a value never is (it may be a password typed where it does not belong).
 wxString OptionName(const wxString& argument)
@@ -133,26 +162,10 @@ CliOptions ParseArguments(const std::vector<wxString>& arguments)
             target = true;
         };
 
-        if (name == "--help" || name == "-h")
-            flag(options.help);
-        else if (name == "--version")
-            flag(options.version);
-        else if (name == "--online")
-            flag(options.online);
-        else if (name == "--password-stdin")
-            flag(options.passwordStdin);
-        else if (name == "--json")
-            flag(options.json);
-        else if (name == "--strict")
-            flag(options.strict);
-        else if (name == "--reveal")
-            flag(options.reveal);
-        else if (name == "--force")
-            flag(options.force);
-        else if (name == "--file")
-            value(options.file);
-        else if (name == "--email")
-            value(options.email);
+        if (bool CliOptions::*flagField = FindOption(Flags, name))
+            flag(options.*flagField);
+        else if (wxString CliOptions::*valueField = FindOption(Values, name))
+            value(options.*valueField);
         else if (name == "--csv" || name == "--encrypted")
         {
             if (options.exportForm != ExportForm::None)

@@ -151,15 +151,16 @@ EntryRecord MakeEntry(const SeedEntry& seed, std::string_view key, std::int64_t 
 SeedEntry Site(const char* name, const char* group, const char* url, const char* user, const char* password,
                const char* extra = "", bool fav = false)
 {
-    SeedEntry entry;
-    entry.m_name = name;
-    entry.m_group = group;
-    entry.m_url = url;
-    entry.m_username = user;
-    entry.m_password = password;
-    entry.m_extra = extra;
-    entry.m_fav = fav;
-    return entry;
+    return {.m_name = name,
+            .m_group = group,
+            .m_url = url,
+            .m_username = user,
+            .m_password = password,
+            .m_extra = extra,
+            .m_fav = fav,
+            .m_folder = {},
+            .m_appname = {},
+            .m_fields = {}};
 }
 
 SeedEntry Note(const char* name, const char* group, const char* text)
@@ -277,13 +278,35 @@ const char* const demoGrid = "K7M2Q9X4B1"
                              "G9S4D7V3Y2"
                              "U6E1A5M8Q4";
 
-SeedAccount FactorAccount(const char* email, const char* factor)
+// An account with the small vault and the second factor `factor`, whose secret goes where that factor
+// keeps it: the YubiKey's identity, the TOTP or Mirelo secret, or the grid. `offline`: the factor
+// allows the offline copy.
+SeedAccount FactorAccount(const char* email, const std::string& factor, const char* secret = "",
+                          bool offline = false)
 {
     SeedAccount account;
     account.m_email = email;
     account.m_password = DemoPassword;
     account.m_factor = factor;
     account.m_entries = SmallEntries();
+    if (factor == "yubikey")
+    {
+        account.m_yubikeyIdentity = secret;
+        account.m_yubikeyOffline = offline;
+    }
+    else if (factor == "googleauth")
+    {
+        account.m_totpSecret = secret;
+    }
+    else if (factor == "mirelo")
+    {
+        account.m_mireloSecret = secret;
+        account.m_mireloOffline = offline;
+    }
+    else if (factor == "grid")
+    {
+        account.m_grid = secret;
+    }
     return account;
 }
 } // namespace
@@ -300,31 +323,13 @@ std::vector<SeedAccount> DemoAccounts()
     demo.m_entries = DemoEntries();
     accounts.push_back(demo);
 
-    SeedAccount yubikey = FactorAccount("yubikey@example.com", "yubikey");
-    yubikey.m_yubikeyIdentity = "cccccchkvtrl";
-    yubikey.m_yubikeyOffline = true;
-    accounts.push_back(yubikey);
-
-    SeedAccount yubikeyOnline = FactorAccount("yubikey-online@example.com", "yubikey");
-    yubikeyOnline.m_yubikeyIdentity = "ccccccbnlrgd";
-    accounts.push_back(yubikeyOnline);
-
-    SeedAccount google = FactorAccount("googleauth@example.com", "googleauth");
-    google.m_totpSecret = "JBSWY3DPEHPK3PXP";
-    accounts.push_back(google);
-
-    SeedAccount mirelo = FactorAccount("mirelo@example.com", "mirelo");
-    mirelo.m_mireloSecret = "KRUGS4ZANFZSA3LJOJSWY3ZA";
-    accounts.push_back(mirelo);
-
-    SeedAccount mireloOffline = FactorAccount("mirelo-offline@example.com", "mirelo");
-    mireloOffline.m_mireloSecret = "MFRGGZDFMZTWQ2LKNNWG23TP";
-    mireloOffline.m_mireloOffline = true;
-    accounts.push_back(mireloOffline);
-
-    SeedAccount grid = FactorAccount("grid@example.com", "grid");
-    grid.m_grid = demoGrid;
-    accounts.push_back(grid);
+    accounts.push_back(FactorAccount("yubikey@example.com", "yubikey", "cccccchkvtrl", true));
+    accounts.push_back(FactorAccount("yubikey-online@example.com", "yubikey", "ccccccbnlrgd"));
+    accounts.push_back(FactorAccount("googleauth@example.com", "googleauth", "JBSWY3DPEHPK3PXP"));
+    accounts.push_back(FactorAccount("mirelo@example.com", "mirelo", "KRUGS4ZANFZSA3LJOJSWY3ZA"));
+    accounts.push_back(
+        FactorAccount("mirelo-offline@example.com", "mirelo", "MFRGGZDFMZTWQ2LKNNWG23TP", true));
+    accounts.push_back(FactorAccount("grid@example.com", "grid", demoGrid));
 
     SeedAccount restricted = FactorAccount("iprestricted@example.com", "");
     restricted.m_ipRestricted = true;

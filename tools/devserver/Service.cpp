@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -78,6 +79,70 @@ std::string Lower(std::string text)
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// The pieces between the separators; a separator at the very end adds no empty piece.
+std::vector<std::string> SplitList(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start < text.size())
+    {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        pieces.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+struct ListedId
+{
+    std::string m_text; // as the list gives it
+    std::int64_t m_id = 0;
+    bool m_application = false; // written with "app" in front
+};
+
+struct IdList
+{
+    std::vector<ListedId> m_ids; // up to the first piece that is not an id
+    bool m_malformed = false;
+};
+
+// A comma-separated list of entry ids ("12,app7,"); empty pieces are skipped.
+IdList ParseIdList(const std::string& text)
+{
+    IdList list;
+    for (const std::string& piece : SplitList(text, ','))
+    {
+        if (piece.empty())
+            continue;
+        const bool application = piece.starts_with("app");
+        const std::optional<std::int64_t> id = ParseId(application ? piece.substr(3) : piece);
+        if (!id)
+        {
+            list.m_malformed = true;
+            break;
+        }
+        list.m_ids.push_back({piece, *id, application});
+    }
+    return list;
+}
+
+// An application's form as the form fields "<prefix>id<n>", "<prefix>type<n>" and "<prefix>value<n>",
+// n = 0, 1, ... while an id is there.
+std::vector<Form> ApplicationFields(const Form& form, const std::string& prefix)
+{
+    std::vector<Form> fields;
+    for (int n = 0; Has(form, prefix + "id" + std::to_string(n)); ++n)
+    {
+        const std::string index = std::to_string(n);
+        fields.push_back({{"id", FormValue(form, prefix + "id" + index)},
+                          {"type", FormValue(form, prefix + "type" + index)},
+                          {"value", FormValue(form, prefix + "value" + index)}});
+    }
+    return fields;
 }
 } // namespace
 
@@ -249,15 +314,10 @@ Reply Service::GetData(const Form& form)
         // Each challenge is answered once: "v1,v2,v3,v4," in the order of its coordinates.
         m_store.SetGridChallenge(account->m_id, {});
         std::string expected;
-        std::size_t start = 0;
-        while (start < challenge.size())
+        for (const std::string& coordinate : SplitList(challenge, ' '))
         {
-            std::size_t end = challenge.find(' ', start);
-            if (end == std::string::npos)
-                end = challenge.size();
-            expected += GridCell(account->m_grid, challenge.substr(start, end - start));
+            expected += GridCell(account->m_grid, coordinate);
             expected += ',';
-            start = end + 1;
         }
         if (!SameSecret(Lower(response), Lower(expected)))
             return RecordFailure(account->m_id) ? ErrorReply("SERVER_blacklisted") : demand();
@@ -320,26 +380,38 @@ std::optional<std::int64_t> Service::SessionAccount(const Form& form)
     return m_store.SessionAccount(session);
 }
 
-std::string Service::FolderRefusal(std::int64_t account, const std::string& folder)
+Service::ChangeTarget Service::Target(const Form& form, bool folderRequired)
 {
-    if (folder.empty())
-        return {};
-    const std::optional<Membership> membership = m_store.FindMembership(account, folder);
+    ChangeTarget target;
+    const std::optional<std::int64_t> account = SessionAccount(form);
+    if (!account)
+    {
+        target.m_refusal = ErrorReply("SERVER_notloggedin");
+        return target;
+    }
+    target.m_account = *account;
+    target.m_folder = FormValue(form, "sharedfolderid");
+    if (target.m_folder.empty())
+    {
+        if (folderRequired)
+            target.m_refusal = Missing("sharedfolderid");
+        return target;
+    }
+    const std::optional<Membership> membership = m_store.FindMembership(*account, target.m_folder);
     if (!membership)
-        return "SERVER_notmember";
-    if (membership->m_readOnly)
-        return "SERVER_readonly";
-    return {};
+        target.m_refusal = ErrorReply("SERVER_notmember");
+    else if (membership->m_readOnly)
+        target.m_refusal = ErrorReply("SERVER_readonly");
+    return target;
 }
 
 Reply Service::Update(const Form& form)
 {
-    const std::optional<std::int64_t> account = SessionAccount(form);
-    if (!account)
-        return ErrorReply("SERVER_notloggedin");
-    const std::string& folder = FormValue(form, "sharedfolderid");
-    if (const std::string refusal = FolderRefusal(*account, folder); !refusal.empty())
-        return ErrorReply(refusal);
+    const ChangeTarget target = Target(form, false);
+    if (target.m_refusal)
+        return *target.m_refusal;
+    const std::int64_t account = target.m_account;
+    const std::string& folder = target.m_folder;
 
     const bool application = Has(form, "appaid") || Has(form, "appname");
     const std::string idField = application ? "appaid" : "aid";
@@ -355,14 +427,14 @@ Reply Service::Update(const Form& form)
     EntryRecord entry;
     if (*id == 0)
     {
-        entry.m_account = folder.empty() ? *account : 0;
+        entry.m_account = folder.empty() ? account : 0;
         entry.m_folder = folder;
         entry.m_application = application;
         entry.m_attributes = {{"fav", "0"}, {"pwprotect", "0"}, {"genpw", "0"}, {"sharedfromaid", ""}};
     }
     else
     {
-        std::optional<EntryRecord> found = m_store.FindEntry(*account, folder, *id, application);
+        std::optional<EntryRecord> found = m_store.FindEntry(account, folder, *id, application);
         if (!found)
             return ErrorReply("SERVER_aidnotfound");
         entry = std::move(*found);
@@ -380,14 +452,7 @@ Reply Service::Update(const Form& form)
     {
         a["appname"] = FormValue(form, "appname");
         // The application's first form comes whole with every save.
-        entry.m_fields.clear();
-        for (int n = 0; Has(form, "fieldid" + std::to_string(n)); ++n)
-        {
-            const std::string index = std::to_string(n);
-            entry.m_fields.push_back({{"id", FormValue(form, "fieldid" + index)},
-                                      {"type", FormValue(form, "fieldtype" + index)},
-                                      {"value", FormValue(form, "fieldvalue" + index)}});
-        }
+        entry.m_fields = ApplicationFields(form, "field");
     }
     else
     {
@@ -409,17 +474,12 @@ Reply Service::Update(const Form& form)
 
 Reply Service::UploadAccounts(const Form& form)
 {
-    const std::optional<std::int64_t> account = SessionAccount(form);
-    if (!account)
-        return ErrorReply("SERVER_notloggedin");
-    const std::string& folder = FormValue(form, "sharedfolderid");
-    if (folder.empty())
-        return Missing("sharedfolderid");
-    if (const std::string refusal = FolderRefusal(*account, folder); !refusal.empty())
-        return ErrorReply(refusal);
+    const ChangeTarget target = Target(form, true);
+    if (target.m_refusal)
+        return *target.m_refusal;
 
     EntryRecord entry;
-    entry.m_folder = folder;
+    entry.m_folder = target.m_folder;
     entry.m_application = Has(form, "appname0");
     Form& a = entry.m_attributes;
     a = {{"fav", "0"}, {"pwprotect", "0"}, {"genpw", "0"}, {"last_touch", std::to_string(Now())}};
@@ -431,13 +491,7 @@ Reply Service::UploadAccounts(const Form& form)
         a["group"] = FormValue(form, "group0");
         for (const char* name : {"script", "wininfo", "wintitle", "exeversion", "exehash", "fiid"})
             a[name] = FormValue(form, std::string(name) + "0");
-        for (int n = 0; Has(form, "fields0id" + std::to_string(n)); ++n)
-        {
-            const std::string index = std::to_string(n);
-            entry.m_fields.push_back({{"id", FormValue(form, "fields0id" + index)},
-                                      {"type", FormValue(form, "fields0type" + index)},
-                                      {"value", FormValue(form, "fields0value" + index)}});
-        }
+        entry.m_fields = ApplicationFields(form, "fields0");
     }
     else
     {
@@ -472,24 +526,13 @@ Reply Service::UploadAccounts(const Form& form)
     }
 
     // A move (not a copy of an individually shared entry) removes the entry from the user's own vault.
-    const std::string& remove = FormValue(form, "todelete");
-    std::size_t start = 0;
-    while (start < remove.size())
-    {
-        std::size_t end = remove.find(',', start);
-        if (end == std::string::npos)
-            end = remove.size();
-        std::string piece = remove.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty())
-            continue;
-        const bool isApplication = piece.starts_with("app");
-        const std::optional<std::int64_t> id = ParseId(isApplication ? piece.substr(3) : piece);
-        if (!id)
-            return Malformed("todelete");
-        if (m_store.FindEntry(*account, {}, *id, isApplication))
-            m_store.DeleteEntry(*id);
-    }
+    // The ids before a malformed piece are removed even so.
+    const IdList moved = ParseIdList(FormValue(form, "todelete"));
+    for (const ListedId& listed : moved.m_ids)
+        if (m_store.FindEntry(target.m_account, {}, listed.m_id, listed.m_application))
+            m_store.DeleteEntry(listed.m_id);
+    if (moved.m_malformed)
+        return Malformed("todelete");
 
     const std::int64_t saved = m_store.AddEntry(entry);
     return Ok("result", {{"aid", std::to_string(saved)}});
@@ -497,40 +540,24 @@ Reply Service::UploadAccounts(const Form& form)
 
 Reply Service::Delete(const Form& form)
 {
-    const std::optional<std::int64_t> account = SessionAccount(form);
-    if (!account)
-        return ErrorReply("SERVER_notloggedin");
-    const std::string& folder = FormValue(form, "sharedfolderid");
-    if (const std::string refusal = FolderRefusal(*account, folder); !refusal.empty())
-        return ErrorReply(refusal);
+    const ChangeTarget target = Target(form, false);
+    if (target.m_refusal)
+        return *target.m_refusal;
     const std::string& ids = FormValue(form, "aid");
     if (ids.empty())
         return Missing("aid");
 
     // All ids are checked before anything goes, so a malformed list changes nothing.
-    std::vector<std::pair<std::string, bool>> pieces;
-    std::size_t start = 0;
-    while (start < ids.size())
-    {
-        std::size_t end = ids.find(',', start);
-        if (end == std::string::npos)
-            end = ids.size();
-        std::string piece = ids.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty())
-            continue;
-        const bool isApplication = piece.starts_with("app");
-        if (!ParseId(isApplication ? piece.substr(3) : piece))
-            return Malformed("aid");
-        pieces.emplace_back(std::move(piece), isApplication);
-    }
+    const IdList listed = ParseIdList(ids);
+    if (listed.m_malformed)
+        return Malformed("aid");
     // The reply names the entries that went; an id that is not in this vault or folder is left out.
     std::string deleted;
-    for (const auto& [piece, isApplication] : pieces)
+    for (const ListedId& id : listed.m_ids)
     {
-        const std::int64_t id = *ParseId(isApplication ? piece.substr(3) : piece);
-        if (m_store.FindEntry(*account, folder, id, isApplication) && m_store.DeleteEntry(id))
-            deleted += (deleted.empty() ? "" : ",") + piece;
+        if (m_store.FindEntry(target.m_account, target.m_folder, id.m_id, id.m_application) &&
+            m_store.DeleteEntry(id.m_id))
+            deleted += (deleted.empty() ? "" : ",") + id.m_text;
     }
     return Ok("data", {{"aid", deleted}});
 }

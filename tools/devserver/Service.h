@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "FormCoding.h"
@@ -68,8 +69,15 @@ class Service
     std::string NewGridChallenge(std::int64_t account);
     bool CheckSecondFactor(const AccountRecord& account, const std::string& value, bool yubikeyForm);
     std::optional<std::int64_t> SessionAccount(const Form& form);
-    // Checks the folder named by "sharedfolderid" for a change; an empty reply code means allowed.
-    std::string FolderRefusal(std::int64_t account, const std::string& folder);
+    // Where a change goes: the session's account and the folder named by "sharedfolderid" (empty: the
+    // account's own vault), or the reply that refuses the change.
+    struct ChangeTarget
+    {
+        std::int64_t m_account = 0;
+        std::string m_folder;
+        std::optional<Reply> m_refusal;
+    };
+    ChangeTarget Target(const Form& form, bool folderRequired);
 
     Store& m_store;
     std::string m_yubikeyConstant;

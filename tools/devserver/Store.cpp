@@ -92,6 +92,7 @@ class Store::Statement
             m_store.Fail("bind");
         return *this;
     }
+    Statement& Bind(int number) { return Bind(std::int64_t(number)); }
     Statement& Bind(bool flag) { return Bind(std::int64_t(flag ? 1 : 0)); }
 
     // True while a row is there.
@@ -114,6 +115,9 @@ class Store::Statement
                     : std::string();
     }
     std::int64_t Number(int column) { return sqlite3_column_int64(m_statement, column); }
+    void Read(int column, std::string& text) { text = Text(column); }
+    void Read(int column, int& number) { number = static_cast<int>(Number(column)); }
+    void Read(int column, bool& flag) { flag = Number(column) != 0; }
 
   private:
     Store& m_store;
@@ -198,30 +202,37 @@ bool Store::Transaction::Commit()
 
 namespace
 {
+// The account's fields after the id, in the order of the columns in accountColumns and in the INSERT.
+template <typename Record, typename Visit> void AccountFields(Record& a, Visit visit)
+{
+    visit(a.m_email);
+    visit(a.m_iterations);
+    visit(a.m_form);
+    visit(a.m_cbc);
+    visit(a.m_version);
+    visit(a.m_salt);
+    visit(a.m_verifier);
+    visit(a.m_prik);
+    visit(a.m_publicKey);
+    visit(a.m_ipRestricted);
+    visit(a.m_factor);
+    visit(a.m_yubikeyIdentity);
+    visit(a.m_yubikeyOffline);
+    visit(a.m_totpSecret);
+    visit(a.m_mireloSecret);
+    visit(a.m_mireloOffline);
+    visit(a.m_mireloPassword);
+    visit(a.m_otpKey);
+    visit(a.m_grid);
+    visit(a.m_securityPrompts);
+}
+
 template <typename Statement> AccountRecord ReadAccount(Statement& s)
 {
     AccountRecord a;
     a.m_id = s.Number(0);
-    a.m_email = s.Text(1);
-    a.m_iterations = static_cast<int>(s.Number(2));
-    a.m_form = s.Text(3);
-    a.m_cbc = s.Number(4) != 0;
-    a.m_version = s.Text(5);
-    a.m_salt = s.Text(6);
-    a.m_verifier = s.Text(7);
-    a.m_prik = s.Text(8);
-    a.m_publicKey = s.Text(9);
-    a.m_ipRestricted = s.Number(10) != 0;
-    a.m_factor = s.Text(11);
-    a.m_yubikeyIdentity = s.Text(12);
-    a.m_yubikeyOffline = s.Number(13) != 0;
-    a.m_totpSecret = s.Text(14);
-    a.m_mireloSecret = s.Text(15);
-    a.m_mireloOffline = s.Number(16) != 0;
-    a.m_mireloPassword = s.Text(17);
-    a.m_otpKey = s.Text(18);
-    a.m_grid = s.Text(19);
-    a.m_securityPrompts = s.Text(20);
+    int column = 1;
+    AccountFields(a, [&](auto& field) { s.Read(column++, field); });
     return a;
 }
 
@@ -263,26 +274,7 @@ std::int64_t Store::AddAccount(const AccountRecord& a)
                 "publickey, iprestricted, factor, yubikeyidentity, yubikeyoffline, totpsecret, mirelosecret, "
                 "mirelooffline, mirelopassword, otpkey, grid, securityprompts) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    s.Bind(a.m_email)
-        .Bind(std::int64_t(a.m_iterations))
-        .Bind(a.m_form)
-        .Bind(a.m_cbc)
-        .Bind(a.m_version)
-        .Bind(a.m_salt)
-        .Bind(a.m_verifier)
-        .Bind(a.m_prik)
-        .Bind(a.m_publicKey)
-        .Bind(a.m_ipRestricted)
-        .Bind(a.m_factor)
-        .Bind(a.m_yubikeyIdentity)
-        .Bind(a.m_yubikeyOffline)
-        .Bind(a.m_totpSecret)
-        .Bind(a.m_mireloSecret)
-        .Bind(a.m_mireloOffline)
-        .Bind(a.m_mireloPassword)
-        .Bind(a.m_otpKey)
-        .Bind(a.m_grid)
-        .Bind(a.m_securityPrompts);
+    AccountFields(a, [&s](const auto& field) { s.Bind(field); });
     s.Step();
     return m_failed ? 0 : sqlite3_last_insert_rowid(m_db);
 }
