@@ -18,7 +18,7 @@
 
 namespace
 {
-Benchscale scale;
+BenchScale scale;
 
 struct Folder
 {
@@ -110,7 +110,7 @@ std::string RawOfText(std::string_view text)
 
 template <std::size_t Count>
 void AddEncryptedItems(const std::vector<std::string_view>& items, const std::array<ItemSpec, Count>& specs,
-                       const std::string& key, std::vector<Cipherfield>& out)
+                       const std::string& key, std::vector<CipherField>& out)
 {
     for (std::size_t i = 0; i < items.size() && i < Count; ++i)
         if (specs[i].m_coding == Itemcoding::Encrypted && !items[i].empty())
@@ -159,7 +159,7 @@ template <typename Mode> class KeyedModes
 };
 } // namespace
 
-const Benchscale& Scale()
+const BenchScale& Scale()
 {
     return scale;
 }
@@ -385,18 +385,18 @@ std::string XmlText(const Vault& vault, const std::string& keyText, std::vector<
     return xml;
 }
 
-Cipherfield RawField(std::string_view keyText, std::string_view cipherText)
+CipherField RawField(std::string_view keyText, std::string_view cipherText)
 {
     return {KeyBytes(keyText), RawOfText(cipherText)};
 }
 
-std::vector<Cipherfield> BlobCiphers(std::string_view blobText, const std::string& keyText)
+std::vector<CipherField> BlobCiphers(std::string_view blobText, const std::string& keyText)
 {
     const SecureBytes decoded = Base64Decode(blobText.substr(5));
     const std::string_view blob = ByteView(decoded);
     const std::string vaultKey = KeyBytes(keyText);
     std::string key = vaultKey;
-    std::vector<Cipherfield> out;
+    std::vector<CipherField> out;
     std::size_t at = 0;
     while (at + 8 <= blob.size())
     {
@@ -426,13 +426,13 @@ std::vector<Cipherfield> BlobCiphers(std::string_view blobText, const std::strin
     return out;
 }
 
-std::vector<Cipherfield> ExportPlainValues(const Vault& vault, const std::string& keyText)
+std::vector<CipherField> ExportPlainValues(const Vault& vault, const std::string& keyText)
 {
     std::map<wxString, std::string> folderKeys;
     for (const Share& share : vault.m_shares)
         folderKeys[share.m_id] = KeyBytes(share.m_key.utf8_string());
     const std::string vaultKey = KeyBytes(keyText);
-    std::vector<Cipherfield> values;
+    std::vector<CipherField> values;
     for (const Account& account : vault.m_accounts)
     {
         const auto folder = account.m_attributes.find("sharefolderid");
@@ -484,12 +484,12 @@ std::size_t PlainTextSize(const Vault& vault)
     return size;
 }
 
-std::size_t BareDecrypt(const std::vector<Cipherfield>& fields)
+std::size_t BareDecrypt(const std::vector<CipherField>& fields)
 {
     static KeyedModes<CbcDecryption> modes;
     std::size_t total = 0;
     CryptoPP::byte plain[largestPlain];
-    for (const Cipherfield& field : fields)
+    for (const CipherField& field : fields)
     {
         auto& decryption = modes.For(field.m_key);
         const auto* bytes = reinterpret_cast<const CryptoPP::byte*>(field.m_bytes.data());
@@ -513,12 +513,12 @@ std::size_t BareDecrypt(const std::vector<Cipherfield>& fields)
     return total;
 }
 
-std::size_t BareEncrypt(const std::vector<Cipherfield>& values)
+std::size_t BareEncrypt(const std::vector<CipherField>& values)
 {
     static KeyedModes<CbcEncryption> modes;
     std::size_t total = 0;
     CryptoPP::byte out[largestPlain + 16];
-    for (const Cipherfield& value : values)
+    for (const CipherField& value : values)
     {
         const std::size_t padded = PaddedCbc(modes.For(value.m_key), zeroIv, value.m_bytes, out);
         total += padded + out[0] % 2;
@@ -526,13 +526,13 @@ std::size_t BareEncrypt(const std::vector<Cipherfield>& values)
     return total;
 }
 
-void BareDecryptLoop(benchmark::State& state, const std::vector<Cipherfield>& fields)
+void BareDecryptLoop(benchmark::State& state, const std::vector<CipherField>& fields)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(BareDecrypt(fields));
 }
 
-void BareEncryptLoop(benchmark::State& state, const std::vector<Cipherfield>& values)
+void BareEncryptLoop(benchmark::State& state, const std::vector<CipherField>& values)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(BareEncrypt(values));

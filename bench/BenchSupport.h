@@ -17,14 +17,14 @@
 
 // The sizes a figure is measured at; the smoke run (--smoke) shrinks them so that each program only
 // shows that it starts and runs one short iteration of everything.
-struct Benchscale
+struct BenchScale
 {
     bool m_smoke = false;
     int m_rounds = 100000;         // key derivation rounds
     std::size_t m_fields = 100000; // vault fields of the field cipher figure
     std::size_t m_entries = 10000; // entries of the generated vault
 };
-const Benchscale& Scale();
+const BenchScale& Scale();
 void SetSmoke();
 
 // Benchmarks are registered after the command line is read, so that they see the scale: each file
@@ -111,20 +111,20 @@ std::string BlobText(const Vault& vault, const std::string& keyText);
 std::string XmlText(const Vault& vault, const std::string& keyText, std::vector<std::string>& ciphers);
 
 // One encrypted value with the key it is under: raw cipher bytes (ECB, or "!" IV cipher for CBC).
-struct Cipherfield
+struct CipherField
 {
     std::string m_key;   // key bytes
     std::string m_bytes; // cipher bytes, or the plain value for encryption
 };
 
 // The raw form of one cipher text (ECB or CBC text form) under `keyText`.
-Cipherfield RawField(std::string_view keyText, std::string_view cipherText);
+CipherField RawField(std::string_view keyText, std::string_view cipherText);
 
 // Every encrypted value in a blob text, read by walking its chunks.
-std::vector<Cipherfield> BlobCiphers(std::string_view blobText, const std::string& keyText);
+std::vector<CipherField> BlobCiphers(std::string_view blobText, const std::string& keyText);
 
 // Every value that the export encrypts, with the key bytes it is encrypted under.
-std::vector<Cipherfield> ExportPlainValues(const Vault& vault, const std::string& keyText);
+std::vector<CipherField> ExportPlainValues(const Vault& vault, const std::string& keyText);
 
 // The size of the vault's decrypted text: every attribute and field value in UTF-8.
 std::size_t PlainTextSize(const Vault& vault);
@@ -132,10 +132,10 @@ std::size_t PlainTextSize(const Vault& vault);
 // Bare AES-256 of the crypto library over raw fields: CBC ("!" IV cipher) or, for other lengths,
 // CBC with a zero IV over the ECB bytes (the same work); PKCS #7 padding dropped. Returns the total
 // plain bytes so that nothing is optimised away.
-std::size_t BareDecrypt(const std::vector<Cipherfield>& fields);
+std::size_t BareDecrypt(const std::vector<CipherField>& fields);
 // Bare AES-256-CBC encryption with PKCS #7 padding of each plain value under its key.
-std::size_t BareEncrypt(const std::vector<Cipherfield>& values);
+std::size_t BareEncrypt(const std::vector<CipherField>& values);
 
 // The reference loops of the cipher figures: BareDecrypt or BareEncrypt once per iteration.
-void BareDecryptLoop(benchmark::State& state, const std::vector<Cipherfield>& fields);
-void BareEncryptLoop(benchmark::State& state, const std::vector<Cipherfield>& values);
+void BareDecryptLoop(benchmark::State& state, const std::vector<CipherField>& fields);
+void BareEncryptLoop(benchmark::State& state, const std::vector<CipherField>& values);

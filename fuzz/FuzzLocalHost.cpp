@@ -2,8 +2,8 @@
 
 #include "FuzzTarget.h"
 
-#include "ground/PropertyStore.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
 #include "vault/LocalData.h"
 #include "vault/TypedCopy.h"
 
@@ -34,9 +34,9 @@ const wxString& FuzzYubikeyCode()
     return code;
 }
 
-Fuzzlocalhost::Fuzzlocalhost(const wxString& path) : m_path(path) {}
+FuzzLocalHost::FuzzLocalHost(const wxString& path) : m_path(path) {}
 
-void Fuzzlocalhost::Read()
+void FuzzLocalHost::Read()
 {
     static const std::int32_t startCount = IterationCount();
     OpenLocalData(FuzzKeyText(), FuzzEmail(), *this, m_path);
@@ -57,7 +57,7 @@ void Fuzzlocalhost::Read()
     Properties().Clear();
 }
 
-void Fuzzlocalhost::ExpectOneOutcome(const char* step)
+void FuzzLocalHost::ExpectOneOutcome(const char* step)
 {
     if (m_outcomes != 1)
     {
@@ -66,7 +66,7 @@ void Fuzzlocalhost::ExpectOneOutcome(const char* step)
     }
 }
 
-void Fuzzlocalhost::OpenAgain()
+void FuzzLocalHost::OpenAgain()
 {
     ++m_outcomes;
     if (++m_reopens > MaxReopens)
@@ -78,7 +78,7 @@ void Fuzzlocalhost::OpenAgain()
     m_outcomes = outcomes;
 }
 
-void Fuzzlocalhost::HandOverData(SecureString data)
+void FuzzLocalHost::HandOverData(SecureString data)
 {
     ++m_outcomes;
     const std::string_view view(data);
@@ -86,25 +86,25 @@ void Fuzzlocalhost::HandOverData(SecureString data)
         Fail("handed over something that is not vault data");
 }
 
-bool Fuzzlocalhost::AskYubikeyCode(wxString& code)
+bool FuzzLocalHost::AskYubikeyCode(wxString& code)
 {
     code = FuzzYubikeyCode();
     return true;
 }
 
-bool Fuzzlocalhost::AskMireloCode(bool offline, wxString& code)
+bool FuzzLocalHost::AskMireloCode(bool offline, wxString& code)
 {
     code = offline ? FuzzKeyText() : wxString("123456");
     return true;
 }
 
-void Fuzzlocalhost::SendVerifyRequest(const VerifyRequest& request)
+void FuzzLocalHost::SendVerifyRequest(const VerifyRequest& request)
 {
     ++m_outcomes;
     m_requests.push_back(request);
 }
 
-void Fuzzlocalhost::ShowMessage(const wxString&, const wxString&, long)
+void FuzzLocalHost::ShowMessage(const wxString&, const wxString&, long)
 {
     ++m_outcomes;
 }

@@ -12,10 +12,10 @@
 // key are the fixed key text, the YubiKey code is FuzzYubikeyCode), and a verify request is answered
 // at once by an accepting reply. A reading that opens again without end, ends in more or fewer than
 // one outcome, or hands over something that is not vault data stops the program.
-class Fuzzlocalhost : public LocalDataHost
+class FuzzLocalHost : public LocalDataHost
 {
   public:
-    explicit Fuzzlocalhost(const wxString& path);
+    explicit FuzzLocalHost(const wxString& path);
 
     // One whole reading of the file, the verify reply included; process-wide state (iteration count,
     // properties) is put back afterwards.

@@ -12,7 +12,7 @@
 namespace
 {
 // Message boxes are answered OK and every question is cancelled, without a sound.
-class Silentprompts : public UserPrompts
+class SilentPrompts : public UserPrompts
 {
   public:
     int MessageBox(const wxString&, const wxString&, long style) override
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         std::abort();
     }
     static wxInitializer initializer;
-    static Silentprompts prompts;
+    static SilentPrompts prompts;
     SetPrompts(&prompts);
     FuzzKeyText();
     return 0;

@@ -44,10 +44,10 @@ void ParseAndWriteAgain(VaultParse parse, std::string_view input)
 
 namespace
 {
-class Scratchfolder
+class ScratchFolder
 {
   public:
-    Scratchfolder()
+    ScratchFolder()
     {
         const std::filesystem::path base = std::filesystem::temp_directory_path();
         std::string pattern = (base / "brimel-fuzz-XXXXXX").string();
@@ -55,7 +55,7 @@ class Scratchfolder
             std::abort();
         m_path = pattern;
     }
-    ~Scratchfolder()
+    ~ScratchFolder()
     {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
@@ -69,7 +69,7 @@ class Scratchfolder
 
 wxString FuzzScratchFile(const wxString& name, std::string_view bytes)
 {
-    static const Scratchfolder folder;
+    static const ScratchFolder folder;
     const std::filesystem::path path = folder.Path() / name.utf8_string();
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

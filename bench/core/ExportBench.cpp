@@ -6,18 +6,18 @@
 // Export: SerialiseVault of the generated vault against the bare encryption of its fields.
 namespace
 {
-struct Exportset
+struct ExportSet
 {
     std::string m_key = BenchKey(30);
     Vault m_vault;
-    std::vector<Cipherfield> m_values;
+    std::vector<CipherField> m_values;
 };
 
-const Exportset& Export()
+const ExportSet& Export()
 {
-    static const Exportset set = []
+    static const ExportSet set = []
     {
-        Exportset made;
+        ExportSet made;
         made.m_vault = GenerateVault(Scale().m_entries, made.m_key, true);
         made.m_values = ExportPlainValues(made.m_vault, made.m_key);
         return made;
@@ -27,7 +27,7 @@ const Exportset& Export()
 
 void Subject(benchmark::State& state)
 {
-    const Exportset& set = Export();
+    const ExportSet& set = Export();
     SetCbcModeSource([] { return true; });
     for (auto _ : state)
         benchmark::DoNotOptimize(SerialiseVault(set.m_vault, set.m_key));

@@ -10,20 +10,20 @@
 // against the crypto library's AES-256-CBC over the same fields.
 namespace
 {
-struct Fieldset
+struct FieldSet
 {
     std::string m_keyText;
     std::vector<std::string> m_cbcText;
     std::vector<std::string> m_ecbRaw;
-    std::vector<Cipherfield> m_cbcBare; // the same fields, raw
-    std::vector<Cipherfield> m_ecbBare;
+    std::vector<CipherField> m_cbcBare; // the same fields, raw
+    std::vector<CipherField> m_ecbBare;
 };
 
-const Fieldset& Fields()
+const FieldSet& Fields()
 {
-    static const Fieldset fields = []
+    static const FieldSet fields = []
     {
-        Fieldset set;
+        FieldSet set;
         set.m_keyText = BenchKey(1);
         const SecureBytes keyBytes = LibraryHexDecode(set.m_keyText);
         const std::string key(ByteView(keyBytes));
@@ -50,7 +50,7 @@ const Fieldset& Fields()
 
 void SubjectCbc(benchmark::State& state)
 {
-    const Fieldset& fields = Fields();
+    const FieldSet& fields = Fields();
     for (auto _ : state)
         for (const std::string& field : fields.m_cbcText)
             benchmark::DoNotOptimize(Decrypt(fields.m_keyText, field, true, false));
@@ -58,7 +58,7 @@ void SubjectCbc(benchmark::State& state)
 
 void SubjectEcb(benchmark::State& state)
 {
-    const Fieldset& fields = Fields();
+    const FieldSet& fields = Fields();
     for (auto _ : state)
         for (const std::string& field : fields.m_ecbRaw)
             benchmark::DoNotOptimize(Decrypt(fields.m_keyText, field, false, false));

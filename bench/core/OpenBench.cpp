@@ -10,18 +10,18 @@ namespace
 {
 constexpr int coldOpens = 3;
 
-struct Blobset
+struct BlobSet
 {
     std::vector<std::string> m_texts; // one per key
     std::vector<std::string> m_keys;
-    std::vector<Cipherfield> m_fields; // of the first
+    std::vector<CipherField> m_fields; // of the first
 };
 
-const Blobset& Blobs()
+const BlobSet& Blobs()
 {
-    static const Blobset blobs = []
+    static const BlobSet blobs = []
     {
-        Blobset set;
+        BlobSet set;
         const int count = Scale().m_smoke ? 1 : coldOpens;
         for (int i = 0; i < count; ++i)
         {
@@ -39,7 +39,7 @@ struct Xmlset
 {
     std::string m_key = BenchKey(20);
     std::string m_text;
-    std::vector<Cipherfield> m_fields;
+    std::vector<CipherField> m_fields;
 };
 
 const Xmlset& Xml()
@@ -69,7 +69,7 @@ void TimedParse(benchmark::State& state, const std::string& text, const std::str
 
 void SubjectBlob(benchmark::State& state)
 {
-    const Blobset& blobs = Blobs();
+    const BlobSet& blobs = Blobs();
     std::size_t next = 0;
     for (auto _ : state)
     {

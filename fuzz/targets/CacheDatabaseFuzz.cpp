@@ -8,7 +8,7 @@
 BRIMEL_FUZZ_TARGET(cache_database)
 {
     const wxString path = FuzzScratchFile("cache.db", input);
-    Fuzzlocalhost(path).Read();
+    FuzzLocalHost(path).Read();
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         std::remove((path + suffix).utf8_string().c_str());
 }

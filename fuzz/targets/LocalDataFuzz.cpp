@@ -6,5 +6,5 @@
 // check and the typed copies with their dialogs and verify reply.
 BRIMEL_FUZZ_TARGET(local_data)
 {
-    Fuzzlocalhost(FuzzScratchFile("local.xml", input)).Read();
+    FuzzLocalHost(FuzzScratchFile("local.xml", input)).Read();
 }
