@@ -1,9 +1,9 @@
 #include "cli/ConsoleOpen.h"
 
-#include "ground/PropertyStore.h"
-#include "ground/UserPrompts.h"
 #include "cli/ConsoleInput.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
+#include "ground/UserPrompts.h"
 #include "messaging/Event.h"
 #include "messaging/ThreadSend.h"
 #include "vault/LocalData.h"
@@ -112,14 +112,7 @@ void ConsoleOpen::OnReply(wxEVENT& event)
         return; // given up on already
     if (m_outstanding > 0)
         --m_outstanding;
-    if (event.GetString("cmd") == "brimelgetdataack")
-        HandleLoginReply(*this, event);
-    else
-    {
-        VerifyReply reply;
-        if (ReadVerifyReply(event, reply))
-            HandleVerifyReply(*this, reply);
-    }
+    HandleReply(event);
     Finish();
     // Each reply restarts the wait for the next one.
     if (!m_ended && m_loop != nullptr)
@@ -225,21 +218,6 @@ FactorAnswer ConsoleOpen::AskSecondFactor(SecondFactor factor, const wxString& u
     }
     value = answer;
     return FactorAnswer::Entered;
-}
-
-void ConsoleOpen::SendVerifyRequest(const VerifyRequest& request)
-{
-    wxEVENT event;
-    for (const auto& [key, value] : request.parameters)
-        event.SetString(key, value);
-    event.SetCallback(this, ReceiverOpen, request.replyCommand);
-    Send(event, request.command);
-}
-
-void ConsoleOpen::PostRequest(wxEVENT& request, const wxString& command)
-{
-    request.SetCallback(this, ReceiverOpen, "brimelgetdataack");
-    Send(request, command);
 }
 
 void ConsoleOpen::Send(wxEVENT& request, const wxString& command)

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "session/Login.h"
 #include "cli/CliExit.h"
 #include "messaging/Receivers.h"
 #include "platform/SecureBytes.h"
-#include "vault/LocalDataHost.h"
+#include "session/OpenHost.h"
 
 #include <chrono>
 #include <vector>
@@ -28,7 +27,7 @@ wxString FactorQuestion(SecondFactor factor, const wxString& username, const wxS
 // (vault/LocalData.h) exactly as the window's open window does, with the console for its dialogs.
 // Service replies reach it as receiver 19 through the application object's pending events, which
 // Open pumps until the open has ended.
-class ConsoleOpen : public wxEvtHandler, public LoginHost, public LocalDataHost
+class ConsoleOpen : public wxEvtHandler, public OpenHost
 {
   public:
     // `pool` sends the requests of the log-in and of online second-factor copies. `deadline` bounds
@@ -52,26 +51,26 @@ class ConsoleOpen : public wxEvtHandler, public LoginHost, public LocalDataHost
 
     void OnReply(wxEVENT& event);
 
-    // LocalDataHost and LoginHost.
+    // LoginHost: a message or a field error ends the open with its exit code and line.
     void OpenAgain() override;
     void HandOverData(SecureString data) override;
     void OpenProgressWindow() override {}
     void CloseProgressWindow() override {}
-    bool AskYubikeyCode(wxString& code) override;
-    bool AskMireloCode(bool offline, wxString& code) override;
-    void SendVerifyRequest(const VerifyRequest& request) override;
     void ShowMessage(const wxString& message, const wxString& caption, long style) override;
     void MarkEmailError(const wxString& message) override;
     void MarkPasswordError(const wxString& message) override;
-    FactorAnswer AskSecondFactor(SecondFactor factor, const wxString& username, const wxString& challenge,
-                                 wxString& value) override;
-    void PostRequest(wxEVENT& request, const wxString& command) override;
     // Brimel-cli remembers nothing: no address, password or location is written to the settings.
     void RememberLogin() override {}
+    // The second factors and the data file's codes are asked on the console.
+    FactorAnswer AskSecondFactor(SecondFactor factor, const wxString& username, const wxString& challenge,
+                                 wxString& value) override;
+    bool AskYubikeyCode(wxString& code) override;
+    bool AskMireloCode(bool offline, wxString& code) override;
 
   private:
     void Start();
-    void Send(wxEVENT& request, const wxString& command);
+    wxEvtHandler* ReplyReceiver() override { return this; }
+    void Send(wxEVENT& request, const wxString& command) override;
     void Fail(CliExit exit, const wxString& caption, const wxString& message);
     bool AskCode(const wxString& question, wxString& code);
     void Finish();

@@ -1,10 +1,10 @@
 #include "ui/dialogs/Dialogs.h"
 
-#include "ui/app/AppIcon.h"
 #include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "session/LaunchBrowser.h"
 #include "session/Login.h"
-#include "ground/PropertyStore.h"
+#include "ui/app/AppIcon.h"
 
 #include "PICTURE_GOOGLEAUTH.xpm"
 #include "SMALL_GOOGLEAUTH.xpm"
@@ -22,9 +22,11 @@ wxString BaseUrl()
 {
     return Properties().GetString("URLPrefix2", PropertyStore::NoDefault);
 }
+} // namespace
 
-// Common to the three prompts: icon, the restore that some log-on setups need, the hidden link.
-void PrepareDialog(wxDialog* dialog, wxHyperlinkCtrl* link, const wxString& username, const wxString& target)
+// Some log-on setups need the restore at the end.
+void PrepareFactorDialog(wxDialog* dialog, wxHyperlinkCtrl* link, const wxString& username,
+                         const wxString& target)
 {
     dialog->SetIcon(IconFrame());
     link->SetURL(target);
@@ -43,15 +45,14 @@ void PrepareDialog(wxDialog* dialog, wxHyperlinkCtrl* link, const wxString& user
         dialog->Restore();
 }
 
-void Open(const wxString& url)
+void OpenLostDevicePage(const wxString& url)
 {
     if (!LaunchBrowser(url))
         Error(false, "LaunchDefaultBrowser failed");
 }
-} // namespace
 
 Dialogyubikey::Dialogyubikey(const wxString& username, const wxString& type, wxWindow* parent)
-    : FBdialogyubikey(parent), m_username(username), m_type(type)
+    : FactorDialog(username, parent), m_type(type)
 {
     if (m_type == "googleauth")
     {
@@ -67,7 +68,7 @@ Dialogyubikey::Dialogyubikey(const wxString& username, const wxString& type, wxW
         m_googleCode->Show();
         m_googleCode->SetFocus();
     }
-    PrepareDialog(this, m_lostDevice, m_username, LostDeviceTarget());
+    Prepare();
 }
 
 wxString Dialogyubikey::GetCode() const
@@ -90,23 +91,8 @@ wxString Dialogyubikey::LostDeviceTarget() const
     return LostDeviceUrl(BaseUrl(), "lostkey.php", m_username, m_type);
 }
 
-void Dialogyubikey::OnCodeEnter(wxCommandEvent&)
-{
-    EndModal(wxID_OK);
-}
-
-void Dialogyubikey::OnAuthenticate(wxCommandEvent&)
-{
-    EndModal(wxID_OK);
-}
-
-void Dialogyubikey::OnLostDevice(wxHyperlinkEvent&)
-{
-    Open(LostDeviceTarget());
-}
-
 Dialogmirelo::Dialogmirelo(const wxString& username, bool offline, wxWindow* parent)
-    : FBdialogmirelo(parent), m_username(username)
+    : FactorDialog(username, parent)
 {
     if (offline)
     {
@@ -116,7 +102,7 @@ Dialogmirelo::Dialogmirelo(const wxString& username, bool offline, wxWindow* par
               "text box and click 'Authenticate'"));
         m_text2->SetLabel(wxEmptyString);
     }
-    PrepareDialog(this, m_lostDevice, m_username, LostDeviceTarget());
+    Prepare();
 }
 
 wxString Dialogmirelo::GetCode() const
@@ -134,28 +120,13 @@ wxString Dialogmirelo::LostDeviceTarget() const
     return LostDeviceUrl(BaseUrl(), "mirelodisable.php", m_username);
 }
 
-void Dialogmirelo::OnCodeEnter(wxCommandEvent&)
-{
-    EndModal(wxID_OK);
-}
-
-void Dialogmirelo::OnAuthenticate(wxCommandEvent&)
-{
-    EndModal(wxID_OK);
-}
-
-void Dialogmirelo::OnLostDevice(wxHyperlinkEvent&)
-{
-    Open(LostDeviceTarget());
-}
-
 Dialoggrid::Dialoggrid(const wxString& username, const wxString& challenge, wxWindow* parent)
-    : FBdialoggrid(parent), m_username(username)
+    : FactorDialog(username, parent)
 {
     std::vector<wxString> tokens = GridChallengeTokens(challenge);
     for (std::size_t i = 0; i < tokens.size(); ++i)
         m_labels[i]->SetLabel(tokens[i]);
-    PrepareDialog(this, m_lostDevice, m_username, LostDeviceTarget());
+    Prepare();
 }
 
 std::vector<wxString> Dialoggrid::Cells() const
@@ -191,6 +162,14 @@ wxWindow* Dialoggrid::AuthenticateButton() const
     return m_authenticate;
 }
 
+void Dialoggrid::OnCellChanged(wxCommandEvent& event)
+{
+    for (std::size_t cell = 0; cell < m_cells.size(); ++cell)
+        if (event.GetEventObject() == m_cells[cell])
+            MoveOn(static_cast<int>(cell));
+    event.Skip();
+}
+
 void Dialoggrid::MoveOn(int cell)
 {
     if (m_cells[static_cast<std::size_t>(cell)]->IsEmpty())
@@ -199,14 +178,4 @@ void Dialoggrid::MoveOn(int cell)
         m_cells[static_cast<std::size_t>(cell) + 1]->SetFocus();
     else
         m_authenticate->SetFocus();
-}
-
-void Dialoggrid::OnAuthenticate(wxCommandEvent&)
-{
-    EndModal(wxID_OK);
-}
-
-void Dialoggrid::OnLostDevice(wxHyperlinkEvent&)
-{
-    Open(LostDeviceTarget());
 }

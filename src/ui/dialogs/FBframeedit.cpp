@@ -1,6 +1,7 @@
 #include "ui/dialogs/FBframeedit.h"
 
 #include "ui/ControlNames.h"
+#include "ui/FormLayout.h"
 
 #include <wx/intl.h>
 #include <wx/settings.h>
@@ -11,55 +12,34 @@ FBframeedit::FBframeedit(wxWindow* parent, wxWindowID id, const wxString& title,
 {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     m_panel = new wxPanel(this, wxID_ANY);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    m_grid = new wxFlexGridSizer(0, 2, 10, 10);
-    m_grid->AddGrowableCol(1);
+    FormLayout::Form form(m_panel);
+    m_grid = form.Sizer();
 
-    auto addRow = [this](wxStaticText*& label, const wxString& text, wxWindow* field)
-    {
-        label = new wxStaticText(m_panel, wxID_ANY, text);
-        m_grid->Add(label, 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
-        m_grid->Add(field, 0, wxEXPAND);
-    };
     m_textUrl = new wxTextCtrl(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, -1));
-    addRow(m_labelUrl, _("URL"), m_textUrl);
+    m_labelUrl = form.Row(_("URL"), m_textUrl);
     m_textName = new wxTextCtrl(m_panel, wxID_ANY);
-    addRow(m_labelName, _("Name"), m_textName);
+    m_labelName = form.Row(_("Name"), m_textName);
     m_comboGroup = new wxComboBox(m_panel, wxID_ANY);
-    addRow(m_labelGroup, _("Group"), m_comboGroup);
+    m_labelGroup = form.Row(_("Group"), m_comboGroup);
     m_textUsername = new wxTextCtrl(m_panel, wxID_ANY);
-    addRow(m_labelUsername, _("Username"), m_textUsername);
+    m_labelUsername = form.Row(_("Username"), m_textUsername);
     m_textPassword =
         new wxTextCtrl(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
-    addRow(m_labelPassword, _("Password"), m_textPassword);
+    m_labelPassword = form.Row(_("Password"), m_textPassword);
     m_textNotes =
         new wxTextCtrl(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 50), wxTE_MULTILINE);
-    m_labelNotes = new wxStaticText(m_panel, wxID_ANY, _("Notes"));
-    m_grid->Add(m_labelNotes, 0, wxALIGN_RIGHT | wxALIGN_TOP);
-    m_grid->Add(m_textNotes, 1, wxEXPAND);
+    m_labelNotes = form.Row(_("Notes"), m_textNotes, {wxALIGN_RIGHT | wxALIGN_TOP});
 
     m_checkFavorite = new wxCheckBox(m_panel, wxID_ANY, _("Favorite"));
     m_checkNeverAutofill = new wxCheckBox(m_panel, wxID_ANY, _("Never AutoFill"));
     m_checkReprompt = new wxCheckBox(m_panel, wxID_ANY, _("Require Password Reprompt"));
     m_checkAutologin = new wxCheckBox(m_panel, wxID_ANY, _("AutoLogin"));
     for (wxCheckBox* box : {m_checkFavorite, m_checkNeverAutofill, m_checkReprompt, m_checkAutologin})
-    {
-        m_grid->AddSpacer(0);
-        m_grid->Add(box);
-    }
-    outer->Add(m_grid, 1, wxALL | wxEXPAND, 15);
+        form.Indented(box);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_buttonOk = new wxButton(m_panel, wxID_ANY, _("OK"));
     m_buttonCancel = new wxButton(m_panel, wxID_ANY, _("Cancel"));
-    buttons->Add(m_buttonOk, 0, wxRIGHT, 10);
-    buttons->Add(m_buttonCancel);
-    outer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 15);
-    m_panel->SetSizer(outer);
-    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    frameSizer->Add(m_panel, 1, wxEXPAND);
-    SetSizer(frameSizer);
-    Layout();
+    FormLayout::FormWindow(this, m_panel, m_grid, {m_buttonOk, m_buttonCancel});
 
     NameControls({{m_textUrl, "url"},
                   {m_textName, "name"},

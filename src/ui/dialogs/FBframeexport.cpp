@@ -1,6 +1,7 @@
 #include "ui/dialogs/FBframeexport.h"
 
 #include "ui/ControlNames.h"
+#include "ui/FormLayout.h"
 
 #include <wx/artprov.h>
 #include <wx/intl.h>
@@ -13,9 +14,7 @@ FBframeexport::FBframeexport(wxWindow* parent, wxWindowID id, const wxString& ti
 {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     m_panel = new wxPanel(this, wxID_ANY);
-    auto* outer = new wxBoxSizer(wxVERTICAL);
-    auto* grid = new wxFlexGridSizer(0, 2, 10, 10);
-    grid->AddGrowableCol(1);
+    FormLayout::Form form(m_panel);
 
     const wxString encryptedText = _("Your data will be protected against theft by encrypting\nthe exported "
                                      "file with your Korvatin master "
@@ -23,7 +22,7 @@ FBframeexport::FBframeexport(wxWindow* parent, wxWindowID id, const wxString& ti
     const wxString csvText =
         _("Your data will NOT be protected against theft and will\nbe readable by anyone with "
           "access to the exported file.");
-    grid->Add(new wxStaticText(m_panel, wxID_ANY, _("Protected?")), 0, wxALIGN_RIGHT | wxTOP, 8);
+    form.Label(_("Protected?"), {wxALIGN_RIGHT, 8});
     auto* kindBox = new wxStaticBoxSizer(wxVERTICAL, m_panel, wxEmptyString);
     m_radioEncrypted =
         new wxRadioButton(kindBox->GetStaticBox(), wxID_ANY, _("  Export an encrypted copy of your data"),
@@ -39,15 +38,15 @@ FBframeexport::FBframeexport(wxWindow* parent, wxWindowID id, const wxString& ti
     kindBox->Add(m_textEncrypted, 0, wxLEFT | wxBOTTOM, 24);
     kindBox->Add(m_radioCsv, 0, wxALL, 4);
     kindBox->Add(m_textCsv, 0, wxLEFT | wxBOTTOM, 24);
-    grid->Add(kindBox, 0, wxEXPAND);
+    form.Field(kindBox);
 
-    grid->Add(new wxStaticText(m_panel, wxID_ANY, _("Password")), 0, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+    const wxBitmap errorIcon = wxArtProvider::GetBitmap(wxART_ERROR, wxART_MENU, wxSize(16, 16));
+    const FormLayout::MarkerLook marker{errorIcon, wxALIGN_CENTER_VERTICAL};
+    form.Label(_("Password"));
     auto* passwordColumn = new wxBoxSizer(wxVERTICAL);
-    auto* passwordRow = new wxBoxSizer(wxHORIZONTAL);
     m_textPassword =
         new wxTextCtrl(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(200, -1), wxTE_PASSWORD);
     m_textPassword->SetToolTip(_("Enter your Korvatin master password"));
-    passwordRow->Add(m_textPassword, 0, wxALIGN_CENTER_VERTICAL);
     m_panelCapsLock = new wxPanel(m_panel, wxID_ANY);
     m_panelCapsLock->SetBackgroundColour(wxColour(255, 255, 0));
     m_textCapsLock = new wxStaticText(m_panelCapsLock, wxID_ANY, _("Caps Lock is ON"));
@@ -56,42 +55,30 @@ FBframeexport::FBframeexport(wxWindow* parent, wxWindowID id, const wxString& ti
     auto* capsSizer = new wxBoxSizer(wxHORIZONTAL);
     capsSizer->Add(m_textCapsLock, 0, wxALL, 2);
     m_panelCapsLock->SetSizer(capsSizer);
-    passwordRow->Add(m_panelCapsLock, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 8);
-    passwordColumn->Add(passwordRow);
-    auto* passwordError = new wxBoxSizer(wxHORIZONTAL);
-    const wxBitmap errorIcon = wxArtProvider::GetBitmap(wxART_ERROR, wxART_MENU, wxSize(16, 16));
-    m_iconPasswordError = new wxStaticBitmap(m_panel, wxID_ANY, errorIcon);
-    m_textPasswordError = new wxStaticText(m_panel, wxID_ANY, _("Password error text"));
-    passwordError->Add(m_iconPasswordError, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 4);
-    passwordError->Add(m_textPasswordError, 0, wxALIGN_CENTER_VERTICAL);
-    passwordColumn->Add(passwordError, 0, wxTOP, 2);
-    grid->Add(passwordColumn, 0, wxEXPAND);
+    passwordColumn->Add(FormLayout::Line({{m_textPassword}, {m_panelCapsLock}}, 8));
+    FormLayout::AddMarker(passwordColumn, m_panel, marker, _("Password error text"), m_iconPasswordError,
+                          m_textPasswordError);
+    form.Field(passwordColumn);
 
-    grid->Add(new wxStaticText(m_panel, wxID_ANY, _("Location")), 0, wxALIGN_RIGHT | wxTOP, 6);
+    form.Label(_("Location"), {wxALIGN_RIGHT, 6});
     auto* locationColumn = new wxBoxSizer(wxVERTICAL);
-    auto* locationRow = new wxBoxSizer(wxHORIZONTAL);
     m_comboLocation = new wxComboBox(m_panel, wxID_ANY);
     m_comboLocation->SetToolTip(_("Specify or browse for the file where your data should be saved"));
-    locationRow->Add(m_comboLocation, 1, wxALIGN_CENTER_VERTICAL);
     m_buttonRemoveLocation = new wxBitmapButton(
         m_panel, wxID_ANY, wxArtProvider::GetBitmap(wxART_DELETE, wxART_MENU, wxSize(16, 16)));
     m_buttonRemoveLocation->SetToolTip(_("Remove the currently selected data location"));
-    locationRow->Add(m_buttonRemoveLocation, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
     m_pickerLocation = new wxFilePickerCtrl(m_panel, wxID_ANY, wxEmptyString, _("Export Your Data"),
                                             _("Korvatin Exported Data File (*.*)|*.*"), wxDefaultPosition,
                                             wxDefaultSize, wxFLP_SAVE);
     m_pickerLocation->SetToolTip(_("Specify or browse for your encrypted data file on your computer"));
-    locationRow->Add(m_pickerLocation, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    locationColumn->Add(locationRow, 0, wxEXPAND);
-    auto* locationError = new wxBoxSizer(wxHORIZONTAL);
-    m_iconLocationError = new wxStaticBitmap(m_panel, wxID_ANY, errorIcon);
-    m_textLocationError = new wxStaticText(m_panel, wxID_ANY, _("Filepicker error text"));
-    locationError->Add(m_iconLocationError, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 4);
-    locationError->Add(m_textLocationError, 0, wxALIGN_CENTER_VERTICAL);
-    locationColumn->Add(locationError, 0, wxTOP, 2);
-    grid->Add(locationColumn, 0, wxEXPAND);
+    locationColumn->Add(
+        FormLayout::Line({{m_comboLocation, 1}, {m_buttonRemoveLocation}, {m_pickerLocation}}, 4), 0,
+        wxEXPAND);
+    FormLayout::AddMarker(locationColumn, m_panel, marker, _("Filepicker error text"), m_iconLocationError,
+                          m_textLocationError);
+    form.Field(locationColumn);
 
-    grid->Add(new wxStaticText(m_panel, wxID_ANY, _("Remember?")), 0, wxALIGN_RIGHT);
+    form.Label(_("Remember?"), {wxALIGN_RIGHT});
     auto* rememberColumn = new wxBoxSizer(wxVERTICAL);
     m_checkRememberPassword = new wxCheckBox(m_panel, wxID_ANY, _("Remember my password"));
     m_checkRememberPassword->SetToolTip(
@@ -102,20 +89,11 @@ FBframeexport::FBframeexport(wxWindow* parent, wxWindowID id, const wxString& ti
     m_checkRememberLocation->SetValue(true);
     rememberColumn->Add(m_checkRememberPassword);
     rememberColumn->Add(m_checkRememberLocation, 0, wxTOP, 4);
-    grid->Add(rememberColumn);
-    outer->Add(grid, 1, wxALL | wxEXPAND, 15);
+    form.Field(rememberColumn, 0);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_buttonExport = new wxButton(m_panel, wxID_ANY, _("Export"));
     m_buttonCancel = new wxButton(m_panel, wxID_ANY, _("Cancel"));
-    buttons->Add(m_buttonExport, 0, wxRIGHT, 10);
-    buttons->Add(m_buttonCancel);
-    outer->Add(buttons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 15);
-    m_panel->SetSizer(outer);
-    auto* frameSizer = new wxBoxSizer(wxVERTICAL);
-    frameSizer->Add(m_panel, 1, wxEXPAND);
-    SetSizer(frameSizer);
-    Layout();
+    FormLayout::FormWindow(this, m_panel, form.Sizer(), {m_buttonExport, m_buttonCancel});
 
     NameControls({{m_radioEncrypted, "encrypted"},
                   {m_radioCsv, "csv"},

@@ -1,8 +1,9 @@
 #include "ui/dialogs/FBframeopen.h"
 
-#include "session/Login.h"
 #include "ground/PropertyStore.h"
+#include "session/Login.h"
 #include "ui/ControlNames.h"
+#include "ui/FormLayout.h"
 
 #include "BANNER_OPEN.xpm"
 #include "ICON_ERROR.xpm"
@@ -32,18 +33,6 @@ wxString SiteName()
     wxString host = base.AfterFirst('/').AfterFirst('/').BeforeFirst('/');
     return host.empty() ? base : host;
 }
-
-// An error marker: icon and text in one row, both hidden at start.
-wxBoxSizer* ErrorRow(wxWindow* parent, const wxString& text, wxStaticBitmap*& icon, wxStaticText*& label)
-{
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    icon = new wxStaticBitmap(parent, wxID_ANY, wxBitmap(ICON_ERROR_xpm));
-    label = new wxStaticText(parent, wxID_ANY, text);
-    label->SetForegroundColour(wxColour(200, 0, 0));
-    row->Add(icon, 0, wxRIGHT | wxALIGN_TOP, 4);
-    row->Add(label, 0, wxALIGN_TOP);
-    return row;
-}
 } // namespace
 
 void FBframeopen::OnForgotPassword(wxHyperlinkEvent& event)
@@ -70,37 +59,31 @@ FBframeopen::FBframeopen(wxWindow* parent)
                                  _("Enter your Korvatin credentials and specify your data location."),
                                  wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL),
                 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    auto* createRow = new wxBoxSizer(wxHORIZONTAL);
-    createRow->Add(new wxStaticText(m_panel, wxID_ANY, _("If you do not have a Korvatin account,")), 0,
-                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    auto* noAccount = new wxStaticText(m_panel, wxID_ANY, _("If you do not have a Korvatin account,"));
     m_createAccount = new wxHyperlinkCtrl(m_panel, wxID_ANY, _("click here to create one now!"),
                                           ServicePageUrl("/?download=1"));
-    createRow->Add(m_createAccount, 0, wxALIGN_CENTER_VERTICAL);
-    column->Add(createRow, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 5);
+    column->Add(FormLayout::Line({{noAccount}, {m_createAccount}}, 4), 0,
+                wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 5);
 
-    auto* grid = new wxFlexGridSizer(2, 10, 10);
-    grid->AddGrowableCol(1, 1);
+    FormLayout::Form form(m_panel);
+    const wxBitmap errorIcon(ICON_ERROR_xpm);
+    const FormLayout::MarkerLook marker{errorIcon, wxALIGN_TOP, wxColour(200, 0, 0)};
 
-    grid->Add(new wxStaticText(m_panel, wxID_ANY, _("Email")), 0, wxALIGN_CENTER_VERTICAL);
+    form.Label(_("Email"), {wxALIGN_CENTER_VERTICAL});
     auto* emailColumn = new wxBoxSizer(wxVERTICAL);
-    auto* emailRow = new wxBoxSizer(wxHORIZONTAL);
     m_email = new wxComboBox(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(200, -1));
-    emailRow->Add(m_email, 0, wxALIGN_CENTER_VERTICAL);
     m_removeEmail = new wxBitmapButton(m_panel, wxID_ANY, wxBitmap(ICON_REMOVE_xpm));
     m_removeEmail->SetToolTip(_("Remove the currently selected email"));
-    emailRow->Add(m_removeEmail, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    emailColumn->Add(emailRow);
-    emailColumn->Add(ErrorRow(m_panel, _("Email error text"), m_emailErrorIcon, m_emailErrorText), 0, wxTOP,
-                     2);
-    grid->Add(emailColumn, 1, wxEXPAND);
+    emailColumn->Add(FormLayout::Line({{m_email}, {m_removeEmail}}, 4));
+    FormLayout::AddMarker(emailColumn, m_panel, marker, _("Email error text"), m_emailErrorIcon,
+                          m_emailErrorText);
+    form.Field(emailColumn);
 
-    grid->Add(new wxStaticText(m_panel, wxID_ANY, _("Password")), 0, wxALIGN_TOP | wxTOP, 6);
+    form.Label(_("Password"), {wxALIGN_TOP, 6});
     auto* passwordColumn = new wxBoxSizer(wxVERTICAL);
-    auto* passwordRow = new wxBoxSizer(wxHORIZONTAL);
     m_password =
         new wxTextCtrl(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(200, -1), wxTE_PASSWORD);
     m_password->SetToolTip(_("Enter your Korvatin master password"));
-    passwordRow->Add(m_password, 0, wxALIGN_CENTER_VERTICAL);
     m_capsLockPanel = new wxPanel(m_panel, wxID_ANY);
     m_capsLockPanel->SetBackgroundColour(wxColour(255, 255, 0));
     m_capsLockText = new wxStaticText(m_capsLockPanel, wxID_ANY, _("Caps Lock is ON"));
@@ -108,17 +91,15 @@ FBframeopen::FBframeopen(wxWindow* parent)
     auto* capsSizer = new wxBoxSizer(wxHORIZONTAL);
     capsSizer->Add(m_capsLockText, 0, wxALL, 3);
     m_capsLockPanel->SetSizer(capsSizer);
-    passwordRow->Add(m_capsLockPanel, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 6);
-    passwordRow->AddStretchSpacer();
     m_forgotPassword =
         new wxHyperlinkCtrl(m_panel, wxID_ANY, _("Forgot your password?"), ServicePageUrl("/forgot.php"));
-    passwordRow->Add(m_forgotPassword, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 6);
-    passwordColumn->Add(passwordRow, 0, wxEXPAND);
-    passwordColumn->Add(ErrorRow(m_panel, _("Password error text"), m_passwordErrorIcon, m_passwordErrorText),
-                        0, wxTOP, 2);
-    grid->Add(passwordColumn, 1, wxEXPAND);
+    passwordColumn->Add(FormLayout::Line({{m_password}, {m_capsLockPanel}, {nullptr}, {m_forgotPassword}}, 6),
+                        0, wxEXPAND);
+    FormLayout::AddMarker(passwordColumn, m_panel, marker, _("Password error text"), m_passwordErrorIcon,
+                          m_passwordErrorText);
+    form.Field(passwordColumn);
 
-    grid->Add(new wxStaticText(m_panel, wxID_ANY, _("Data Location")), 0, wxALIGN_TOP | wxTOP, 2);
+    form.Label(_("Data Location"), {wxALIGN_TOP, 2});
     auto* locationColumn = new wxBoxSizer(wxVERTICAL);
     wxString site = SiteName();
     m_online = new wxRadioButton(m_panel, wxID_ANY, _("  Load my data from ") + site, wxDefaultPosition,
@@ -133,25 +114,22 @@ FBframeopen::FBframeopen(wxWindow* parent)
         "Selecting this option will load your data from a file on your hard drive or USB key and "
         "decrypt it locally on your computer.  An Internet connection is not required to use this option."));
     locationColumn->Add(m_file, 0, wxBOTTOM, 4);
-    auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     m_filePicker =
         new wxFilePickerCtrl(m_panel, wxID_ANY, wxEmptyString, _("Specify the location of your data file"),
                              _("Korvatin Encrypted Data File (*)|*"), wxDefaultPosition, wxDefaultSize,
                              wxFLP_OPEN | wxFLP_FILE_MUST_EXIST);
     m_filePicker->SetToolTip(_("Specify or browse for your encrypted data file on your computer"));
-    fileRow->Add(m_filePicker, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     m_dataFile = new wxComboBox(m_panel, wxID_ANY);
     m_dataFile->SetToolTip(_("Specify the location of your data file"));
-    fileRow->Add(m_dataFile, 1, wxALIGN_CENTER_VERTICAL);
     m_removeDataFile = new wxBitmapButton(m_panel, wxID_ANY, wxBitmap(ICON_REMOVE_xpm));
     m_removeDataFile->SetToolTip(_("Remove the currently selected data location"));
-    fileRow->Add(m_removeDataFile, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 4);
-    locationColumn->Add(fileRow, 0, wxEXPAND);
-    locationColumn->Add(ErrorRow(m_panel, _("Filepicker error text"), m_fileErrorIcon, m_fileErrorText), 0,
-                        wxTOP, 2);
-    grid->Add(locationColumn, 1, wxEXPAND);
+    locationColumn->Add(FormLayout::Line({{m_filePicker}, {m_dataFile, 1}, {m_removeDataFile}}, 4), 0,
+                        wxEXPAND);
+    FormLayout::AddMarker(locationColumn, m_panel, marker, _("Filepicker error text"), m_fileErrorIcon,
+                          m_fileErrorText);
+    form.Field(locationColumn);
 
-    grid->Add(new wxStaticText(m_panel, wxID_ANY, _("Remember?")), 0, wxALIGN_TOP);
+    form.Label(_("Remember?"), {wxALIGN_TOP});
     auto* rememberColumn = new wxBoxSizer(wxVERTICAL);
     m_rememberEmail = new wxCheckBox(m_panel, wxID_ANY, _("Remember my email"));
     m_rememberEmail->SetToolTip(_("If checked, your email will be automatically filled on next use"));
@@ -164,21 +142,16 @@ FBframeopen::FBframeopen(wxWindow* parent)
     m_rememberLocation->SetValue(true);
     for (wxCheckBox* box : {m_rememberEmail, m_rememberPassword, m_rememberLocation})
         rememberColumn->Add(box, 0, wxBOTTOM, 2);
-    grid->Add(rememberColumn, 1, wxEXPAND);
-    column->Add(grid, 1, wxEXPAND | wxLEFT | wxRIGHT, 15);
+    form.Field(rememberColumn);
+    column->Add(form.Sizer(), 1, wxEXPAND | wxLEFT | wxRIGHT, 15);
 
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_open = new wxButton(m_panel, wxID_ANY, _("Open"));
     m_open->SetToolTip(_("Open and decrypt my data"));
     m_cancel = new wxButton(m_panel, wxID_ANY, _("Cancel"));
     m_cancel->SetToolTip(_("Do not open or decrypt my data and close this window"));
-    buttons->Add(m_open, 0, wxRIGHT, 8);
-    buttons->Add(m_cancel);
-    column->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    column->Add(FormLayout::ButtonRow({m_open, m_cancel}, 8), 0, wxALIGN_RIGHT | wxALL, 10);
     m_panel->SetSizer(column);
-    auto* whole = new wxBoxSizer(wxVERTICAL);
-    whole->Add(m_panel, 1, wxEXPAND);
-    SetSizer(whole);
+    FormLayout::FillWindow(this, m_panel);
     Layout();
     // Keyboard use: the e-mail field is the first to take the focus (the link to a new account comes
     // last), Tab goes on to the password, Enter presses Open.

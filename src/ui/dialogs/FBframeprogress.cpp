@@ -1,5 +1,7 @@
 #include "ui/dialogs/FBframeprogress.h"
 
+#include "ui/FormLayout.h"
+
 #include "BANNER_PROGRESS.xpm"
 
 #include <wx/gauge.h>
@@ -27,9 +29,6 @@ FBframeprogress::FBframeprogress(wxWindow* parent)
     box->Add(m_gauge, 0, wxEXPAND | wxALL, 5);
     column->Add(box, 1, wxEXPAND | wxALL, 5);
     m_panel->SetSizer(column);
-    auto* whole = new wxBoxSizer(wxVERTICAL);
-    whole->Add(m_panel, 1, wxEXPAND);
-    SetSizer(whole);
-    whole->Fit(this);
+    FormLayout::FillWindow(this, m_panel)->Fit(this);
     Centre(wxBOTH);
 }

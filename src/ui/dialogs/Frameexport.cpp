@@ -1,14 +1,15 @@
 #include "ui/dialogs/Frameexport.h"
 
-#include "ui/app/App.h"
-#include "session/ExportRules.h"
+#include "crypto/KeyDerivation.h"
 #include "ground/FileHelpers.h"
 #include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
 #include "ground/UserPrompts.h"
-#include "crypto/KeyDerivation.h"
 #include "messaging/Replies.h"
 #include "platform/UserDirs.h"
+#include "session/ExportRules.h"
+#include "session/SettingsStore.h"
+#include "ui/FormLayout.h"
+#include "ui/app/App.h"
 #include "vault/Vault.h"
 
 #include <wx/filename.h>
@@ -80,32 +81,14 @@ void Frameexport::OnReply(wxEVENT& event)
     event.GetString("cmd");
 }
 
-void Frameexport::SetMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text,
-                            const wxString& message)
-{
-    text->SetLabel(message);
-    icon->Show();
-    text->Show();
-    field->SetBackgroundColour(wxColour("#FFFF00"));
-    field->Refresh();
-}
-
-void Frameexport::ClearMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text)
-{
-    icon->Hide();
-    text->Hide();
-    field->SetBackgroundColour(wxColour("#FFFFFF"));
-    field->Refresh();
-}
-
 void Frameexport::ClearPasswordMarker()
 {
-    ClearMarker(m_textPassword, m_iconPasswordError, m_textPasswordError);
+    FormLayout::HideMarker(m_textPassword, m_iconPasswordError, m_textPasswordError);
 }
 
 void Frameexport::ClearLocationMarker()
 {
-    ClearMarker(m_comboLocation, m_iconLocationError, m_textLocationError);
+    FormLayout::HideMarker(m_comboLocation, m_iconLocationError, m_textLocationError);
 }
 
 void Frameexport::OnExport(wxCommandEvent&)
@@ -118,12 +101,14 @@ void Frameexport::OnExport(wxCommandEvent&)
     bool success = true;
     if (!check.m_passwordMessage.empty())
     {
-        SetMarker(m_textPassword, m_iconPasswordError, m_textPasswordError, check.m_passwordMessage);
+        FormLayout::ShowMarker(m_textPassword, m_iconPasswordError, m_textPasswordError,
+                               check.m_passwordMessage);
         success = false;
     }
     if (!check.m_locationMessage.empty())
     {
-        SetMarker(m_comboLocation, m_iconLocationError, m_textLocationError, check.m_locationMessage);
+        FormLayout::ShowMarker(m_comboLocation, m_iconLocationError, m_textLocationError,
+                               check.m_locationMessage);
         success = false;
     }
     const wxString path = check.m_path;

@@ -34,8 +34,6 @@ class Frameexport : public FBframeexport
 
   private:
     void OnReply(wxEVENT& event);
-    void SetMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text, const wxString& message);
-    void ClearMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text);
     void ClearPasswordMarker();
     void ClearLocationMarker();
     void RememberLocation(const wxString& path);

@@ -1,16 +1,17 @@
 #include "ui/dialogs/Frameopen.h"
 
-#include "ui/app/App.h"
-#include "ground/Diagnostics.h"
-#include "session/LaunchBrowser.h"
-#include "session/PendingOpen.h"
-#include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
-#include "ground/UserPrompts.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
+#include "ground/UserPrompts.h"
 #include "messaging/Replies.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlReply.h"
+#include "session/LaunchBrowser.h"
+#include "session/PendingOpen.h"
+#include "session/SettingsStore.h"
+#include "ui/FormLayout.h"
+#include "ui/app/App.h"
 #include "ui/dialogs/Dialogs.h"
 #include "vault/ExtensionData.h"
 #include "vault/LocalData.h"
@@ -32,6 +33,32 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+
+namespace
+{
+// Shows a code prompt; false when it was cancelled.
+template <class Dialog> bool AskCode(Dialog& dialog, wxString& code)
+{
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    code = dialog.GetCode();
+    return true;
+}
+
+// Shows a second-factor prompt; `usable` tells whether the confirmed prompt holds an answer, `answer`
+// gives it.
+template <class Dialog>
+FactorAnswer AskAnswer(Dialog& dialog, bool (Dialog::*usable)() const, wxString (Dialog::*answer)() const,
+                       wxString& value)
+{
+    if (dialog.ShowModal() != wxID_OK)
+        return FactorAnswer::Cancelled;
+    if (!(dialog.*usable)())
+        return FactorAnswer::Incomplete;
+    value = (dialog.*answer)();
+    return FactorAnswer::Entered;
+}
+} // namespace
 
 Frameopen::Frameopen(const wxEVENT& request) : FBframeopen(TaskWindowParent()), m_request(request)
 {
@@ -73,9 +100,9 @@ wxString Frameopen::DataFilePrompt()
 void Frameopen::LoadRememberedSettings()
 {
     RememberedSettings remembered = ReadRememberedSettings(Settings());
-    ClearMarker(m_email, m_emailErrorIcon, m_emailErrorText);
-    ClearMarker(m_password, m_passwordErrorIcon, m_passwordErrorText);
-    ClearMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
+    FormLayout::HideMarker(m_email, m_emailErrorIcon, m_emailErrorText);
+    FormLayout::HideMarker(m_password, m_passwordErrorIcon, m_passwordErrorText);
+    FormLayout::HideMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
 
     for (const auto& [address, password] : remembered.emails)
     {
@@ -133,23 +160,6 @@ void Frameopen::LoadRememberedSettings()
     ShowCapsLockNotice(false);
 }
 
-void Frameopen::SetMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text, const wxString& message)
-{
-    text->SetLabel(message);
-    icon->Show();
-    text->Show();
-    field->SetBackgroundColour(wxColour("#FFFF00"));
-    field->Refresh();
-}
-
-void Frameopen::ClearMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text)
-{
-    icon->Hide();
-    text->Hide();
-    field->SetBackgroundColour(wxColour("#FFFFFF"));
-    field->Refresh();
-}
-
 void Frameopen::ShowCapsLockNotice(bool on)
 {
     if (m_capsLockPanel->IsShown() == on)
@@ -202,11 +212,11 @@ void Frameopen::Open()
 
     OpenInputErrors errors = CheckOpenInput(typed, password, fromFile, path);
     if (!errors.email.empty())
-        SetMarker(m_email, m_emailErrorIcon, m_emailErrorText, errors.email);
+        FormLayout::ShowMarker(m_email, m_emailErrorIcon, m_emailErrorText, errors.email);
     if (!errors.password.empty())
-        SetMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, errors.password);
+        FormLayout::ShowMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, errors.password);
     if (!errors.dataFile.empty())
-        SetMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText, errors.dataFile);
+        FormLayout::ShowMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText, errors.dataFile);
     if (errors.Any())
     {
         GrowToFit();
@@ -236,16 +246,7 @@ void Frameopen::Open()
 
 void Frameopen::OnLoginReply(wxEVENT& event)
 {
-    wxString command = event.GetString("cmd");
-    if (command == "brimelgetdataack")
-    {
-        HandleLoginReply(*this, event);
-        return;
-    }
-    VerifyReply reply;
-    if (!ReadVerifyReply(event, reply))
-        return;
-    HandleVerifyReply(*this, reply);
+    HandleReply(event);
 }
 
 void Frameopen::NotifyCaller(const wxString& action, const SecureString* data)
@@ -282,19 +283,13 @@ void Frameopen::CloseProgressWindow()
 bool Frameopen::AskYubikeyCode(wxString& code)
 {
     Dialogyubikey dialog(wxEmptyString, "yubikey", this);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    code = dialog.GetCode();
-    return true;
+    return AskCode(dialog, code);
 }
 
 bool Frameopen::AskMireloCode(bool offline, wxString& code)
 {
     Dialogmirelo dialog(wxEmptyString, offline, this);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    code = dialog.GetCode();
-    return true;
+    return AskCode(dialog, code);
 }
 
 FactorAnswer Frameopen::AskSecondFactor(SecondFactor factor, const wxString& username,
@@ -306,62 +301,31 @@ FactorAnswer Frameopen::AskSecondFactor(SecondFactor factor, const wxString& use
     case SecondFactor::GoogleAuth:
     {
         Dialogyubikey dialog(username, factor == SecondFactor::Yubikey ? "yubikey" : "googleauth", this);
-        if (dialog.ShowModal() != wxID_OK)
-            return FactorAnswer::Cancelled;
-        if (!dialog.IsCodeValid())
-            return FactorAnswer::Incomplete;
-        value = dialog.GetCode();
-        return FactorAnswer::Entered;
+        return AskAnswer(dialog, &Dialogyubikey::IsCodeValid, &Dialogyubikey::GetCode, value);
     }
     case SecondFactor::Mirelo:
     {
         Dialogmirelo dialog(username, false, this);
-        if (dialog.ShowModal() != wxID_OK)
-            return FactorAnswer::Cancelled;
-        if (!dialog.HasCode())
-            return FactorAnswer::Incomplete;
-        value = dialog.GetCode();
-        return FactorAnswer::Entered;
+        return AskAnswer(dialog, &Dialogmirelo::HasCode, &Dialogmirelo::GetCode, value);
     }
     case SecondFactor::Grid:
     {
         Dialoggrid dialog(username, challenge, this);
-        if (dialog.ShowModal() != wxID_OK)
-            return FactorAnswer::Cancelled;
-        if (!dialog.IsComplete())
-            return FactorAnswer::Incomplete;
-        value = dialog.GetResponse();
-        return FactorAnswer::Entered;
+        return AskAnswer(dialog, &Dialoggrid::IsComplete, &Dialoggrid::GetResponse, value);
     }
     }
     return FactorAnswer::Cancelled;
 }
 
-void Frameopen::SendVerifyRequest(const VerifyRequest& request)
-{
-    wxEVENT event;
-    for (const auto& [key, value] : request.parameters)
-        event.SetString(key, value);
-    event.SetCallback(this, ReceiverOpen, request.replyCommand);
-    Send(event, request.command);
-}
-
-bool Frameopen::Send(wxEVENT& request, const wxString& command)
+void Frameopen::Send(wxEVENT& request, const wxString& command)
 {
     ThreadSend* pool = wxGetApp().RequestPool();
     if (pool != nullptr && pool->Post(request, command))
-        return true;
+        return;
     // A request that never reached the queue gets no reply: end the wait here.
     Error(pool != nullptr, "Frameopen no request pool");
     CloseProgressWindow();
     ShowConnectivityFailure(*this, 2);
-    return false;
-}
-
-void Frameopen::PostRequest(wxEVENT& request, const wxString& command)
-{
-    request.SetCallback(this, ReceiverOpen, "brimelgetdataack");
-    Send(request, command);
 }
 
 void Frameopen::ShowMessage(const wxString& message, const wxString& caption, long style)
@@ -373,13 +337,13 @@ void Frameopen::ShowMessage(const wxString& message, const wxString& caption, lo
 
 void Frameopen::MarkEmailError(const wxString& message)
 {
-    SetMarker(m_email, m_emailErrorIcon, m_emailErrorText, message);
+    FormLayout::ShowMarker(m_email, m_emailErrorIcon, m_emailErrorText, message);
     GrowToFit();
 }
 
 void Frameopen::MarkPasswordError(const wxString& message)
 {
-    SetMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, message);
+    FormLayout::ShowMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, message);
     GrowToFit();
 }
 
@@ -387,36 +351,6 @@ void Frameopen::RememberLogin()
 {
     AddEmail(m_email->GetValue(), m_password->GetValue());
     RewriteDB();
-}
-
-bool Frameopen::EmailMarked() const
-{
-    return m_emailErrorText->IsShown();
-}
-
-bool Frameopen::PasswordMarked() const
-{
-    return m_passwordErrorText->IsShown();
-}
-
-bool Frameopen::DataFileMarked() const
-{
-    return m_fileErrorText->IsShown();
-}
-
-wxString Frameopen::EmailError() const
-{
-    return m_emailErrorText->GetLabel();
-}
-
-wxString Frameopen::PasswordError() const
-{
-    return m_passwordErrorText->GetLabel();
-}
-
-wxString Frameopen::DataFileError() const
-{
-    return m_fileErrorText->GetLabel();
 }
 
 bool Frameopen::CapsLockNoticeShown() const
@@ -463,7 +397,7 @@ void Frameopen::OnEmailSelected(wxCommandEvent&)
 
 void Frameopen::OnEmailFocus(wxFocusEvent& event)
 {
-    ClearMarker(m_email, m_emailErrorIcon, m_emailErrorText);
+    FormLayout::HideMarker(m_email, m_emailErrorIcon, m_emailErrorText);
     m_panel->Layout();
     event.Skip();
 }
@@ -492,7 +426,7 @@ void Frameopen::OnCharHook(wxKeyEvent& event)
 
 void Frameopen::OnPasswordFocus(wxFocusEvent& event)
 {
-    ClearMarker(m_password, m_passwordErrorIcon, m_passwordErrorText);
+    FormLayout::HideMarker(m_password, m_passwordErrorIcon, m_passwordErrorText);
     ShowCapsLockNotice(wxGetKeyState(WXK_CAPITAL));
     m_panel->Layout();
     event.Skip();
@@ -510,7 +444,7 @@ void Frameopen::OnPasswordChar(wxKeyEvent& event)
 
 void Frameopen::OnPickerFocus(wxFocusEvent& event)
 {
-    ClearMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
+    FormLayout::HideMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
     m_panel->Layout();
     event.Skip();
 }
@@ -558,7 +492,7 @@ void Frameopen::OnForgotPassword(wxHyperlinkEvent&)
 
 void Frameopen::OnOnlineSelected(wxCommandEvent&)
 {
-    ClearMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
+    FormLayout::HideMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
     m_filePicker->Enable(false);
     m_dataFile->Enable(false);
     m_removeDataFile->Enable(false);
@@ -574,7 +508,7 @@ void Frameopen::OnFileSelected(wxCommandEvent&)
 
 void Frameopen::OnFilePicked(wxFileDirPickerEvent& event)
 {
-    ClearMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
+    FormLayout::HideMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText);
     if (wxFileName::FileExists(event.GetPath()))
         m_dataFile->SetValue(event.GetPath());
     m_panel->Layout();

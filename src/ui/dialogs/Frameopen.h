@@ -1,17 +1,18 @@
 #pragma once
 
-#include "session/Login.h"
 #include "messaging/Event.h"
 #include "messaging/Receivers.h"
+#include "session/OpenHost.h"
 #include "ui/dialogs/FBframeopen.h"
-#include "vault/LocalDataHost.h"
 
 #include <map>
+
+#include <wx/stattext.h>
 
 // The open / log-in window. It derives the key from the typed address and password and opens the
 // data online (the log-in in app/Login.h) or from a file (the local data reader), then reports to the
 // window that opened it with NotifyCaller. Receiver 19 for the service's replies.
-class Frameopen : public FBframeopen, public LocalDataHost, public LoginHost
+class Frameopen : public FBframeopen, public OpenHost
 {
   public:
     // `request` names the caller, its id and the callback ("opendone").
@@ -36,13 +37,11 @@ class Frameopen : public FBframeopen, public LocalDataHost, public LoginHost
     void CloseProgressWindow() override;
     bool AskYubikeyCode(wxString& code) override;
     bool AskMireloCode(bool offline, wxString& code) override;
-    void SendVerifyRequest(const VerifyRequest& request) override;
     void ShowMessage(const wxString& message, const wxString& caption, long style) override;
     void MarkEmailError(const wxString& message) override;
     void MarkPasswordError(const wxString& message) override;
     FactorAnswer AskSecondFactor(SecondFactor factor, const wxString& username, const wxString& challenge,
                                  wxString& value) override;
-    void PostRequest(wxEVENT& request, const wxString& command) override;
     void RememberLogin() override;
     // Keys are derived off the main thread while the progress window is up.
     wxEvtHandler* DerivationReceiver() override { return this; }
@@ -55,12 +54,12 @@ class Frameopen : public FBframeopen, public LocalDataHost, public LoginHost
     wxRadioButton* FileButton() const { return m_file; }
     wxCheckBox* RememberEmailBox() const { return m_rememberEmail; }
     wxCheckBox* RememberPasswordBox() const { return m_rememberPassword; }
-    bool EmailMarked() const;
-    bool PasswordMarked() const;
-    bool DataFileMarked() const;
-    wxString EmailError() const;
-    wxString PasswordError() const;
-    wxString DataFileError() const;
+    bool EmailMarked() const { return m_emailErrorText->IsShown(); }
+    bool PasswordMarked() const { return m_passwordErrorText->IsShown(); }
+    bool DataFileMarked() const { return m_fileErrorText->IsShown(); }
+    wxString EmailError() const { return m_emailErrorText->GetLabel(); }
+    wxString PasswordError() const { return m_passwordErrorText->GetLabel(); }
+    wxString DataFileError() const { return m_fileErrorText->GetLabel(); }
     bool CapsLockNoticeShown() const;
     void ClickOpen();
     void ClickCancel();
@@ -90,14 +89,13 @@ class Frameopen : public FBframeopen, public LocalDataHost, public LoginHost
 
   private:
     void LoadRememberedSettings();
-    void SetMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text, const wxString& message);
-    void ClearMarker(wxWindow* field, wxStaticBitmap* icon, wxStaticText* text);
     void ShowCapsLockNotice(bool on);
     void GrowToFit();
     void AddEmail(const wxString& typed, const wxString& password);
     std::vector<wxString> Items(const wxComboBox* box) const;
+    wxEvtHandler* ReplyReceiver() override { return this; }
     // Queues a request; when it cannot be queued, closes the progress window and says so.
-    bool Send(wxEVENT& request, const wxString& command);
+    void Send(wxEVENT& request, const wxString& command) override;
 
     LiveReceiver m_receiver{this};
     wxEVENT m_request;

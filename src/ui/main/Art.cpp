@@ -72,54 +72,43 @@ wxBitmap ListImage(const wxString& name)
 
 wxBitmap CommandIcon(int id)
 {
-    switch (id)
+    // A theme icon, with the art as the fallback where there is one, or the art alone.
+    struct Icon
     {
-    case IdMenuOpen:
-        return ThemeOr(wxART_FILE_OPEN, nullptr);
-    case IdMenuRefresh:
-        return ThemeOr(wxART_REDO, nullptr);
-    case IdMenuExport:
-        return ThemeOr(wxART_FILE_SAVE_AS, nullptr);
-    case IdMenuInstaller:
-        return ThemeOr(wxART_EXECUTABLE_FILE, nullptr);
-    case IdMenuExit:
-        return ThemeOr(wxART_QUIT, nullptr);
-    case IdMenuAddSite:
-        return wxBitmap(addsite_xpm);
-    case IdMenuAddSecureNote:
-        return wxBitmap(addnote_xpm);
-    case wxID_EDIT:
-        return ThemeOr(wxART_EDIT, nullptr);
-    case wxID_DELETE:
-        return ThemeOr(wxART_DELETE, del_xpm);
-    case IdMenuCopyUsername:
-        return wxBitmap(copyusername_xpm);
-    case IdMenuCopyPassword:
-        return wxBitmap(copypassword_xpm);
-    case IdMenuCopyUrl:
-        return wxBitmap(copyurl_xpm);
-    case IdMenuCopyNotes:
-        return wxBitmap(copynotes_xpm);
-    case IdMenuCopySiteName:
-        return wxBitmap(copysitename_xpm);
-    case IdMenuCopyGroupName:
-        return wxBitmap(copygroupname_xpm);
-    case IdMenuRevealPasswords:
-        return wxBitmap(reveal_xpm);
-    case IdMenuToggleToolbar:
-        return wxBitmap(toggletoolbar_xpm);
-    case IdMenuToggleGroupsPane:
-        return wxBitmap(togglegroups_xpm);
-    case IdMenuToggleNotesPane:
-        return wxBitmap(togglenotes_xpm);
-    case IdMenuToggleDetailsPane:
-        return wxBitmap(toggledetails_xpm);
-    case wxID_HELP:
-        return ThemeOr(wxART_HELP, nullptr);
-    case wxID_ABOUT:
-        return ThemeOr(wxART_INFORMATION, nullptr);
-    default:
-        return wxBitmap();
+        int id;
+        wxArtID theme;
+        const char* const* art;
+    };
+    static const Icon icons[] = {
+        {IdMenuOpen, wxART_FILE_OPEN, nullptr},
+        {IdMenuRefresh, wxART_REDO, nullptr},
+        {IdMenuExport, wxART_FILE_SAVE_AS, nullptr},
+        {IdMenuInstaller, wxART_EXECUTABLE_FILE, nullptr},
+        {IdMenuExit, wxART_QUIT, nullptr},
+        {IdMenuAddSite, wxArtID(), addsite_xpm},
+        {IdMenuAddSecureNote, wxArtID(), addnote_xpm},
+        {wxID_EDIT, wxART_EDIT, nullptr},
+        {wxID_DELETE, wxART_DELETE, del_xpm},
+        {IdMenuCopyUsername, wxArtID(), copyusername_xpm},
+        {IdMenuCopyPassword, wxArtID(), copypassword_xpm},
+        {IdMenuCopyUrl, wxArtID(), copyurl_xpm},
+        {IdMenuCopyNotes, wxArtID(), copynotes_xpm},
+        {IdMenuCopySiteName, wxArtID(), copysitename_xpm},
+        {IdMenuCopyGroupName, wxArtID(), copygroupname_xpm},
+        {IdMenuRevealPasswords, wxArtID(), reveal_xpm},
+        {IdMenuToggleToolbar, wxArtID(), toggletoolbar_xpm},
+        {IdMenuToggleGroupsPane, wxArtID(), togglegroups_xpm},
+        {IdMenuToggleNotesPane, wxArtID(), togglenotes_xpm},
+        {IdMenuToggleDetailsPane, wxArtID(), toggledetails_xpm},
+        {wxID_HELP, wxART_HELP, nullptr},
+        {wxID_ABOUT, wxART_INFORMATION, nullptr},
+    };
+    for (const Icon& icon : icons)
+    {
+        if (icon.id != id)
+            continue;
+        return icon.theme.empty() ? wxBitmap(icon.art) : ThemeOr(icon.theme, icon.art);
     }
+    return wxBitmap();
 }
 } // namespace Art

@@ -2,31 +2,20 @@
 
 namespace Colours
 {
-const wxColour& Stripe(ListKind list, long row)
+namespace
 {
-    static const wxColour even("#ffffff");
-    static const wxColour oddGroups("#f2fff0");
-    static const wxColour oddSites("#f2f2f2");
-    static const wxColour oddDetails("#fcf2f2");
-    if (row % 2 == 0)
-        return even;
-    switch (list)
-    {
-    case ListKind::Groups:
-        return oddGroups;
-    case ListKind::Sites:
-        return oddSites;
-    case ListKind::Details:
-        break;
-    }
-    return oddDetails;
-}
+// A list's colours: its odd stripe and its hover highlight.
+struct ListColours
+{
+    wxColour odd;
+    wxColour hover;
+};
 
-const wxColour& Hover(ListKind list)
+const ListColours& ColoursOf(ListKind list)
 {
-    static const wxColour groups("#dcffd6");
-    static const wxColour sites("#cecef7");
-    static const wxColour details("#f7dede");
+    static const ListColours groups{wxColour("#f2fff0"), wxColour("#dcffd6")};
+    static const ListColours sites{wxColour("#f2f2f2"), wxColour("#cecef7")};
+    static const ListColours details{wxColour("#fcf2f2"), wxColour("#f7dede")};
     switch (list)
     {
     case ListKind::Groups:
@@ -37,6 +26,18 @@ const wxColour& Hover(ListKind list)
         break;
     }
     return details;
+}
+} // namespace
+
+const wxColour& Stripe(ListKind list, long row)
+{
+    static const wxColour even("#ffffff");
+    return row % 2 == 0 ? even : ColoursOf(list).odd;
+}
+
+const wxColour& Hover(ListKind list)
+{
+    return ColoursOf(list).hover;
 }
 
 const wxColour& BuiltinGroupText()

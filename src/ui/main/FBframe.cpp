@@ -1,6 +1,7 @@
 #include "ui/main/FBframe.h"
 
 #include "ui/ControlNames.h"
+#include "ui/FormLayout.h"
 #include "ui/main/Art.h"
 #include "ui/main/SiteList.h"
 
@@ -9,6 +10,11 @@
 
 namespace
 {
+// Where the three splitters put their sashes at the start (negative: from the bottom).
+constexpr int MainSash = 220;
+constexpr int SitesSash = -250;
+constexpr int LowerSash = 326;
+
 // A plain menu item with its icon.
 void AddItem(wxMenu* menu, int id, const wxString& label, const wxString& help)
 {
@@ -103,13 +109,7 @@ void FBframe::BuildToolBar()
     m_toolbar->SetToolBitmapSize(wxSize(16, 16));
     const wxString openHelp =
         _("Load encrypted data from your Korvatin account or from a locally encrypted file on your computer");
-    m_toolbar->AddTool(IdToolOpen, _("Open"), Art::CommandIcon(IdMenuOpen), wxNullBitmap, wxITEM_NORMAL,
-                       openHelp, openHelp);
-    m_toolbar->AddTool(IdToolRefresh, _("Refresh"), Art::CommandIcon(IdMenuRefresh), wxNullBitmap,
-                       wxITEM_NORMAL, _("Reload encrypted data and redisplay"),
-                       _("Reload encrypted data and redisplay"));
-    m_toolbar->AddSeparator();
-
+    // The tools in their order; an entry without an id is a separator.
     struct Tool
     {
         int id;
@@ -119,7 +119,11 @@ void FBframe::BuildToolBar()
         wxString shortHelp;
         wxString longHelp;
     };
-    const Tool checks[] = {
+    const Tool tools[] = {
+        {IdToolOpen, IdMenuOpen, wxITEM_NORMAL, _("Open"), openHelp, openHelp},
+        {IdToolRefresh, IdMenuRefresh, wxITEM_NORMAL, _("Refresh"), _("Reload encrypted data and redisplay"),
+         _("Reload encrypted data and redisplay")},
+        {},
         {IdToolShowPasswords, IdMenuRevealPasswords, wxITEM_CHECK, _("Reveal Passwords"),
          _("Reveal passwords and display them in plain text"),
          _("Reveal passwords and display them in plain text")},
@@ -129,13 +133,7 @@ void FBframe::BuildToolBar()
          _("Show/Hide the notes pane"), _("Show/Hide the notes pane")},
         {IdToolToggleDetailsPane, IdMenuToggleDetailsPane, wxITEM_CHECK, _("Details Pane"),
          _("Show/Hide the details pane"), _("Show/Hide the details pane")},
-    };
-    for (const Tool& tool : checks)
-        m_toolbar->AddTool(tool.id, tool.label, Art::CommandIcon(tool.icon), wxNullBitmap, tool.kind,
-                           tool.shortHelp, tool.longHelp);
-    m_toolbar->AddSeparator();
-
-    const Tool copies[] = {
+        {},
         {IdToolCopyUsername, IdMenuCopyUsername, wxITEM_NORMAL, _("Copy Username"),
          _("Copy the username to the clipboard"), _("Copy the username to the clipboard")},
         {IdToolCopyPassword, IdMenuCopyPassword, wxITEM_NORMAL, _("Copy Password"),
@@ -148,11 +146,16 @@ void FBframe::BuildToolBar()
          _("Copy the name to the clipboard"), _("Copy the name to the clipboard")},
         {IdToolCopyGroupName, IdMenuCopyGroupName, wxITEM_NORMAL, _("Copy Group Name"),
          _("Copy the group name to the clipboard"), _("Copy the group name to the clipboard")},
+        {},
     };
-    for (const Tool& tool : copies)
-        m_toolbar->AddTool(tool.id, tool.label, Art::CommandIcon(tool.icon), wxNullBitmap, tool.kind,
-                           tool.shortHelp, tool.longHelp);
-    m_toolbar->AddSeparator();
+    for (const Tool& tool : tools)
+    {
+        if (tool.id == 0)
+            m_toolbar->AddSeparator();
+        else
+            m_toolbar->AddTool(tool.id, tool.label, Art::CommandIcon(tool.icon), wxNullBitmap, tool.kind,
+                               tool.shortHelp, tool.longHelp);
+    }
 
     m_searchctrl = new wxSearchCtrl(m_toolbar, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(500, -1),
                                     wxTE_PROCESS_ENTER | wxBORDER_SUNKEN, wxDefaultValidator, "searchCtrl");
@@ -167,7 +170,6 @@ void FBframe::BuildToolBar()
 void FBframe::BuildPanes()
 {
     const wxColour buttonFace = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
-    auto* frameSizer = new wxBoxSizer(wxHORIZONTAL);
 
     m_splittermain = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                           wxSP_3D | wxSP_LIVE_UPDATE, "splitter");
@@ -177,16 +179,13 @@ void FBframe::BuildPanes()
         new wxPanel(m_splittermain, wxID_ANY, wxDefaultPosition, wxSize(230, -1), wxTAB_TRAVERSAL, "panel");
     // The initial width must not become a minimum, or the 220-pixel divider could not be set.
     m_panelgroups->SetMinSize(wxDefaultSize);
-    auto* groupsSizer = new wxBoxSizer(wxVERTICAL);
     m_listgroups = new wxListCtrl(m_panelgroups, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT,
                                   wxDefaultValidator, "listCtrl");
-    groupsSizer->Add(m_listgroups, 1, wxEXPAND, 5);
-    m_panelgroups->SetSizer(groupsSizer);
+    FormLayout::FillWindow(m_panelgroups, m_listgroups);
     m_panelgroups->Layout();
 
     m_panelright =
         new wxPanel(m_splittermain, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-    auto* rightSizer = new wxBoxSizer(wxVERTICAL);
     m_splittersites =
         new wxSplitterWindow(m_panelright, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
     m_splittersites->SetMinimumPaneSize(150);
@@ -194,17 +193,14 @@ void FBframe::BuildPanes()
 
     m_panelsites =
         new wxPanel(m_splittersites, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-    auto* sitesSizer = new wxBoxSizer(wxVERTICAL);
     m_listsites =
         new SiteList(m_panelsites, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT, "listCtrl");
-    sitesSizer->Add(m_listsites, 1, wxEXPAND, 5);
-    m_panelsites->SetSizer(sitesSizer);
+    FormLayout::FillWindow(m_panelsites, m_listsites);
     m_panelsites->Layout();
 
     m_panellower =
         new wxPanel(m_splittersites, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
     m_panellower->SetBackgroundColour(buttonFace);
-    auto* lowerSizer = new wxBoxSizer(wxHORIZONTAL);
     m_splitterlower =
         new wxSplitterWindow(m_panellower, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_3D, "splitter");
 
@@ -243,28 +239,23 @@ void FBframe::BuildPanes()
 
     m_paneldetails =
         new wxPanel(m_splitterlower, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "panel");
-    auto* detailsSizer = new wxBoxSizer(wxVERTICAL);
     m_listdetails = new wxListCtrl(m_paneldetails, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                    wxLC_REPORT | wxLC_HRULES, wxDefaultValidator, "listCtrl");
-    detailsSizer->Add(m_listdetails, 1, wxEXPAND, 5);
-    m_paneldetails->SetSizer(detailsSizer);
+    FormLayout::FillWindow(m_paneldetails, m_listdetails);
     m_paneldetails->Layout();
 
-    m_splitterlower->SplitVertically(m_panelnotes, m_paneldetails, 326);
-    lowerSizer->Add(m_splitterlower, 1, wxEXPAND, 5);
-    m_panellower->SetSizer(lowerSizer);
+    m_splitterlower->SplitVertically(m_panelnotes, m_paneldetails, LowerSash);
+    FormLayout::FillWindow(m_panellower, m_splitterlower, wxHORIZONTAL);
     m_panellower->Layout();
 
-    m_splittersites->SplitHorizontally(m_panelsites, m_panellower, -250);
+    m_splittersites->SplitHorizontally(m_panelsites, m_panellower, SitesSash);
     // The lower pane keeps its 250 pixels when the window grows; the site list takes the rest.
     m_splittersites->SetSashGravity(1.0);
-    rightSizer->Add(m_splittersites, 1, wxEXPAND, 5);
-    m_panelright->SetSizer(rightSizer);
+    FormLayout::FillWindow(m_panelright, m_splittersites);
     m_panelright->Layout();
 
-    m_splittermain->SplitVertically(m_panelgroups, m_panelright, 220);
-    frameSizer->Add(m_splittermain, 1, wxEXPAND, 0);
-    SetSizer(frameSizer);
+    m_splittermain->SplitVertically(m_panelgroups, m_panelright, MainSash);
+    FormLayout::FillWindow(this, m_splittermain, wxHORIZONTAL);
     NameControls({{m_searchctrl, "search"},
                   {m_listgroups, "groups"},
                   {m_listsites, "sites"},
@@ -272,9 +263,8 @@ void FBframe::BuildPanes()
                   {m_textnotes, "notes"},
                   {m_buttonreveal, "reveal"}});
 
-    m_splittermain->Bind(wxEVT_IDLE, &FBframe::OnIdleSplitterMain, this);
-    m_splittersites->Bind(wxEVT_IDLE, &FBframe::OnIdleSplitterSites, this);
-    m_splitterlower->Bind(wxEVT_IDLE, &FBframe::OnIdleSplitterLower, this);
+    for (wxSplitterWindow* splitter : {m_splittermain, m_splittersites, m_splitterlower})
+        splitter->Bind(wxEVT_IDLE, &FBframe::OnIdleSplitter, this);
 }
 
 void FBframe::ConnectEvents()
@@ -346,29 +336,14 @@ void FBframe::ConnectEvents()
     m_searchctrl->Bind(wxEVT_MENU, &FBframe::OnSearchHistorySelected, this);
 }
 
-void FBframe::OnIdleSplitterMain(wxIdleEvent& event)
+void FBframe::OnIdleSplitter(wxIdleEvent& event)
 {
+    auto* splitter = static_cast<wxSplitterWindow*>(event.GetEventObject());
     // A pane hidden before the first idle event keeps its splitter unsplit.
-    if (m_splittermain->IsSplit())
-        m_splittermain->SetSashPosition(220);
-    m_splittermain->Unbind(wxEVT_IDLE, &FBframe::OnIdleSplitterMain, this);
-    event.Skip();
-}
-
-void FBframe::OnIdleSplitterSites(wxIdleEvent& event)
-{
-    // A pane hidden before the first idle event keeps its splitter unsplit.
-    if (m_splittersites->IsSplit())
-        m_splittersites->SetSashPosition(-250);
-    m_splittersites->Unbind(wxEVT_IDLE, &FBframe::OnIdleSplitterSites, this);
-    event.Skip();
-}
-
-void FBframe::OnIdleSplitterLower(wxIdleEvent& event)
-{
-    // A pane hidden before the first idle event keeps its splitter unsplit.
-    if (m_splitterlower->IsSplit())
-        m_splitterlower->SetSashPosition(326);
-    m_splitterlower->Unbind(wxEVT_IDLE, &FBframe::OnIdleSplitterLower, this);
+    if (splitter->IsSplit())
+        splitter->SetSashPosition(splitter == m_splittermain    ? MainSash
+                                  : splitter == m_splittersites ? SitesSash
+                                                                : LowerSash);
+    splitter->Unbind(wxEVT_IDLE, &FBframe::OnIdleSplitter, this);
     event.Skip();
 }

@@ -155,7 +155,5 @@ class FBframe : public wxFrame
     void ConnectEvents();
 
     // Each splitter sets its sash once, on the first idle event, when the window has its final size.
-    void OnIdleSplitterMain(wxIdleEvent& event);
-    void OnIdleSplitterSites(wxIdleEvent& event);
-    void OnIdleSplitterLower(wxIdleEvent& event);
+    void OnIdleSplitter(wxIdleEvent& event);
 };

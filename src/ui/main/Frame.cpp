@@ -1,10 +1,10 @@
 #include "ui/main/Frame.h"
 
+#include "crypto/KeySchedules.h"
 #include "ground/Diagnostics.h"
 #include "ground/PropertyStore.h"
-#include "crypto/KeySchedules.h"
-#include "ui/main/Art.h"
 #include "session/EntryRules.h"
+#include "ui/main/Art.h"
 #include "ui/main/SiteList.h"
 
 #include <wx/imaglist.h>
@@ -31,6 +31,14 @@ void SetColumnImage(wxListCtrl* list, int column, int image)
     item.SetMask(wxLIST_MASK_IMAGE);
     item.SetImage(image);
     list->SetColumn(column, item);
+}
+
+// Empties a list whose rows own their data, a `Row` each.
+template <class Row> void ClearOwnedRows(wxListCtrl* list)
+{
+    for (long row = 0; row < list->GetItemCount(); ++row)
+        delete reinterpret_cast<Row*>(list->GetItemData(row));
+    list->DeleteAllItems();
 }
 
 const wxColour NotesBackground("#F0F0F0");
@@ -394,9 +402,7 @@ void Frame::AddDetails(const Account& account)
 void Frame::ClearGroups()
 {
     m_hoverGroups = Hover();
-    for (long row = 0; row < m_listgroups->GetItemCount(); ++row)
-        delete reinterpret_cast<GroupRowData*>(m_listgroups->GetItemData(row));
-    m_listgroups->DeleteAllItems();
+    ClearOwnedRows<GroupRowData>(m_listgroups);
 }
 
 void Frame::DeleteAllItems()
@@ -407,9 +413,7 @@ void Frame::DeleteAllItems()
 void Frame::ClearDetails()
 {
     m_hoverDetails = Hover();
-    for (long row = 0; row < m_listdetails->GetItemCount(); ++row)
-        delete reinterpret_cast<DetailRowData*>(m_listdetails->GetItemData(row));
-    m_listdetails->DeleteAllItems();
+    ClearOwnedRows<DetailRowData>(m_listdetails);
 }
 
 void Frame::RestripeList(wxListCtrl* list, bool sortFirst)
@@ -521,17 +525,24 @@ void Frame::SetHeaderArrows(wxListCtrl* list, const std::map<wxString, int>& ima
     SetColumnImage(list, column, images.at(state.Direction(column) > 0 ? "sortdown" : "sortup"));
 }
 
+// A click on a heading of the groups or the details list sorts it by that column.
+void Frame::SortGroupOrDetailList(wxListCtrl* list, int column)
+{
+    const bool groups = list == m_listgroups;
+    SortState& state = groups ? m_sortGroups : m_sortDetails;
+    if (column < 0 || column >= state.Columns())
+        return;
+    state.Click(column);
+    SetHeaderArrows(list, groups ? m_imagesGroups : m_imagesDetails, state, column);
+    SortContext context{this, column};
+    Error(list->SortItems(groups ? &SortGroupItems : &SortDetailItems, reinterpret_cast<wxIntPtr>(&context)),
+          groups ? "OnListColClickGroup() SortItems() failed" : "OnListColClickDetail() SortItems() failed");
+    RestripeList(list, false);
+}
+
 void Frame::OnListColClickGroup(wxListEvent& event)
 {
-    int column = event.GetColumn();
-    if (column < 0 || column >= m_sortGroups.Columns())
-        return;
-    m_sortGroups.Click(column);
-    SetHeaderArrows(m_listgroups, m_imagesGroups, m_sortGroups, column);
-    SortContext context{this, column};
-    Error(m_listgroups->SortItems(&SortGroupItems, reinterpret_cast<wxIntPtr>(&context)),
-          "OnListColClickGroup() SortItems() failed");
-    RestripeList(m_listgroups, false);
+    SortGroupOrDetailList(m_listgroups, event.GetColumn());
 }
 
 void Frame::OnListColClickSite(wxListEvent& event)
@@ -547,15 +558,7 @@ void Frame::OnListColClickSite(wxListEvent& event)
 
 void Frame::OnListColClickDetail(wxListEvent& event)
 {
-    int column = event.GetColumn();
-    if (column < 0 || column >= m_sortDetails.Columns())
-        return;
-    m_sortDetails.Click(column);
-    SetHeaderArrows(m_listdetails, m_imagesDetails, m_sortDetails, column);
-    SortContext context{this, column};
-    Error(m_listdetails->SortItems(&SortDetailItems, reinterpret_cast<wxIntPtr>(&context)),
-          "OnListColClickDetail() SortItems() failed");
-    RestripeList(m_listdetails, false);
+    SortGroupOrDetailList(m_listdetails, event.GetColumn());
 }
 
 // ---- selection
