@@ -186,6 +186,26 @@ class LoginService : public testing::Test
         return OpenAndWait(window, email);
     }
 
+    struct KeyedOpen
+    {
+        wxString copyType; // the type of the local copy the log-in left
+        std::size_t codePrompts = 0;
+    };
+
+    // Logs in as `email` with the YubiKey whose identity is `identity` (every code prompt answered
+    // with it), then opens the saved copy offline.
+    KeyedOpen LogInAndReopenWithKey(const char* email, const char* identity)
+    {
+        const wxString code = identity + wxString(32, 'c');
+        DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
+        KeyedOpen opened;
+        EXPECT_GT(LogIn(email), 0);
+        opened.copyType = Properties().GetString("encrypteddatatype");
+        EXPECT_GT(OpenSavedCopy(email), 0);
+        opened.codePrompts = answer.titles.size();
+        return opened;
+    }
+
     static std::string Tool(const char* command, const char* email)
     {
         return RunCapture({DevServer, command, "--email", email, "--data", s_data}, {},
@@ -226,21 +246,14 @@ TEST_F(LoginService, GoogleAuthenticatorWithARealCode)
 
 TEST_F(LoginService, YubikeyOfflineCopyOpensWithTheKeyAgain)
 {
-    const wxString code = "cccccchkvtrl" + wxString(32, 'c');
-    DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
-    EXPECT_GT(LogIn("yubikey@example.com"), 0);
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyoffline");
-    EXPECT_GT(OpenSavedCopy("yubikey@example.com"), 0);
-    EXPECT_EQ(answer.titles.size(), 2u);
+    const KeyedOpen opened = LogInAndReopenWithKey("yubikey@example.com", "cccccchkvtrl");
+    EXPECT_EQ(opened.copyType, "yubikeyoffline");
+    EXPECT_EQ(opened.codePrompts, 2u);
 }
 
 TEST_F(LoginService, YubikeyOnlineCopyIsVerifiedByTheService)
 {
-    const wxString code = "ccccccbnlrgd" + wxString(32, 'c');
-    DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
-    EXPECT_GT(LogIn("yubikey-online@example.com"), 0);
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyonline");
-    EXPECT_GT(OpenSavedCopy("yubikey-online@example.com"), 0);
+    EXPECT_EQ(LogInAndReopenWithKey("yubikey-online@example.com", "ccccccbnlrgd").copyType, "yubikeyonline");
     EXPECT_EQ(Properties().GetString("encryptedonlinedata"), "");
 }
 

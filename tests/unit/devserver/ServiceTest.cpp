@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 using namespace DevserverTest;
 
@@ -91,17 +92,12 @@ void ExpectNoReports()
 std::string GridAnswer(const std::string& grid, const std::string& challenge)
 {
     std::string answer;
-    std::size_t start = 0;
-    while (start < challenge.size())
+    std::istringstream cells(challenge); // coordinates such as "B3", one space apart
+    for (std::string cell; cells >> cell;)
     {
-        std::size_t end = challenge.find(' ', start);
-        if (end == std::string::npos)
-            end = challenge.size();
-        const std::string cell = challenge.substr(start, end - start);
         const std::size_t column = std::string("ABCDEFGHIJ").find(cell[0]);
         answer += grid[static_cast<std::size_t>(cell[1] - '0') * 10 + column];
         answer += ',';
-        start = end + 1;
     }
     return answer;
 }
