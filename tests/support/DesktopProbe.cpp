@@ -3,12 +3,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
-
 namespace Desktop
 {
 namespace
@@ -19,49 +13,45 @@ Display* Connection()
     return display;
 }
 
-// The values of a window-list or cardinal property of `window`.
-std::vector<unsigned long> ListProperty(Window window, const char* name, Atom type)
+// The items of property `name` of `window` when it holds items of `format` bits; empty otherwise.
+template <typename Item>
+std::vector<Item> Property(Window window, const char* name, Atom type, int format, long length)
 {
-    std::vector<unsigned long> values;
+    std::vector<Item> items;
     Display* display = Connection();
     if (display == nullptr)
-        return values;
-    Atom property = XInternAtom(display, name, False);
+        return items;
     Atom actualType = None;
-    int format = 0;
+    int actualFormat = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 4096, False, type, &actualType, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr && format == 32)
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, length, False, type,
+                           &actualType, &actualFormat, &count, &after, &data) == Success &&
+        data != nullptr && actualFormat == format)
     {
-        const auto* items = reinterpret_cast<const unsigned long*>(data);
-        values.assign(items, items + count);
+        const auto* first = reinterpret_cast<const Item*>(data);
+        items.assign(first, first + count);
     }
     if (data != nullptr)
         XFree(data);
-    return values;
+    return items;
+}
+
+// The values of a window-list or cardinal property of `window`.
+std::vector<unsigned long> ListProperty(Window window, const char* name, Atom type)
+{
+    return Property<unsigned long>(window, name, type, 32, 4096);
 }
 
 std::string Title(Window window)
 {
     Display* display = Connection();
-    std::string title;
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom property = XInternAtom(display, "_NET_WM_NAME", False);
-    Atom actualType = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, utf8, &actualType, &format, &count,
-                           &after, &data) == Success &&
-        data != nullptr && format == 8)
-        title.assign(reinterpret_cast<const char*>(data), count);
-    if (data != nullptr)
-        XFree(data);
-    return title;
+    if (display == nullptr)
+        return {};
+    const std::vector<char> title =
+        Property<char>(window, "_NET_WM_NAME", XInternAtom(display, "UTF8_STRING", False), 8, 1024);
+    return std::string(title.begin(), title.end());
 }
 } // namespace
 
@@ -127,22 +117,5 @@ testing::AssertionResult StandsInFront(unsigned long pid, const std::string& tit
     if (ActiveWindow() != windows[static_cast<std::size_t>(found)].m_id)
         return testing::AssertionFailure() << "\"" << title << "\" is not the active window";
     return testing::AssertionSuccess();
-}
-
-int Spawn(const std::vector<std::string>& command)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : command)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
-
-bool Ended(int pid, int& status)
-{
-    return ::waitpid(pid, &status, WNOHANG) == pid;
 }
 } // namespace Desktop

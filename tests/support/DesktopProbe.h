@@ -29,9 +29,4 @@ unsigned long ActiveWindow();
 // Whether the window of process `pid` titled exactly `title` stands above every other window of that
 // process and is the active window.
 testing::AssertionResult StandsInFront(unsigned long pid, const std::string& title);
-
-// Runs a program (argv, looked up on PATH) in the background; its process id, or -1.
-int Spawn(const std::vector<std::string>& command);
-// Whether the spawned process has ended (then `status` holds its exit status).
-bool Ended(int pid, int& status);
 } // namespace Desktop

@@ -1,10 +1,13 @@
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
 #include "support/TestHome.h"
+#include "ui/app/App.h"
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
@@ -82,6 +85,47 @@ void ShowSized(wxWindow* frame, const wxWindow* part)
     frame->Show();
     PumpUntil([frame, part] { return frame->IsShownOnScreen() && part->GetSize().y > 100; });
     Pump();
+}
+namespace
+{
+const wxMenuItem* MenuItem(const wxFrame* frame, int id)
+{
+    return frame->GetMenuBar() != nullptr ? frame->GetMenuBar()->FindItem(id) : nullptr;
+}
+
+const wxToolBarToolBase* Tool(const wxFrame* frame, int id)
+{
+    return frame->GetToolBar() != nullptr ? frame->GetToolBar()->FindById(id) : nullptr;
+}
+} // namespace
+
+void Choose(wxFrame* frame, int id)
+{
+    const wxMenuItem* item = MenuItem(frame, id);
+    const wxToolBarToolBase* tool = Tool(frame, id);
+    if (item == nullptr && tool == nullptr)
+    {
+        ADD_FAILURE() << "no menu item or tool with id " << id;
+        return;
+    }
+    if (Disabled(frame, id))
+    {
+        ADD_FAILURE() << "the command " << id << " \""
+                      << (item != nullptr ? item->GetItemLabelText() : tool->GetLabel()).utf8_string()
+                      << "\" is disabled";
+        return;
+    }
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(frame);
+    frame->ProcessWindowEvent(event);
+    Pump();
+}
+
+bool Disabled(const wxFrame* frame, int id)
+{
+    const wxMenuItem* item = MenuItem(frame, id);
+    const wxToolBarToolBase* tool = Tool(frame, id);
+    return (item != nullptr && !item->IsEnabled()) || (tool != nullptr && !tool->IsEnabled());
 }
 } // namespace GuiTest
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class wxFrame;
 class wxWindow;
 
 // The GUI tests run inside the real application object, started as the program starts it. Before the
@@ -30,4 +31,11 @@ bool PumpUntil(const std::function<bool()>& done);
 // Shows `frame` and waits until it is on screen and `part` of it has its size: under a window
 // manager a frame is mapped and sized a little after it is shown.
 void ShowSized(wxWindow* frame, const wxWindow* part);
+
+// Chooses the menu item or tool bar button `id` of `frame` as a user does. A disabled or missing item
+// fails the test, naming it, and nothing is sent: a user could not choose it.
+void Choose(wxFrame* frame, int id);
+
+// Whether `id` stands in the menus or the tool bar of `frame` and is disabled.
+bool Disabled(const wxFrame* frame, int id);
 } // namespace GuiTest

@@ -1,5 +1,7 @@
 #include "support/HostilePeer.h"
 
+#include "support/Locked.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -140,14 +142,12 @@ std::string HostilePeer::LoopbackBaseUrl() const
 
 std::vector<HostilePeer::Request> HostilePeer::Requests() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_requests;
+    return UnderLock(m_lock, [this] { return m_requests; });
 }
 
 std::size_t HostilePeer::RequestCount() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_requests.size();
+    return UnderLock(m_lock, [this] { return m_requests.size(); });
 }
 
 void HostilePeer::Accept()

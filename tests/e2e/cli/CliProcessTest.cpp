@@ -1,18 +1,19 @@
 // brimel-cli as a person or a script runs it: a separate process, its input on a pipe, its exit code
 // and its two outputs judged, against files made by the program's own code and the development service.
-#include "CliRunner.h"
 #include "DevserverTestSupport.h"
 #include "LocalDataFiles.h"
 
-#include "session/ExportRules.h"
-#include "ground/FileHelpers.h"
-#include "session/Login.h"
 #include "cli/CliOutput.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/Sha2.h"
+#include "ground/FileHelpers.h"
+#include "session/ExportRules.h"
+#include "session/Login.h"
+#include "support/FileText.h"
 #include "support/HostilePeer.h"
+#include "support/ProgramRunner.h"
 #include "support/TestHome.h"
 #include "vault/ListModel.h"
 
@@ -87,13 +88,15 @@ std::vector<std::vector<std::string>> ReadCsv(const std::string& text)
     return rows;
 }
 
-std::string ReadAll(const std::string& path)
+// brimel-cli with `arguments`, without a controlling terminal: it must not reach past its standard input.
+std::vector<std::string> CliCommand(const std::vector<std::string>& arguments)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    std::vector<std::string> command = {CLI_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
 }
+
+const ProgramOptions CliOptions = ProgramOptions().NewSession();
 
 class CliProcess : public testing::Test
 {
@@ -129,15 +132,15 @@ class CliProcess : public testing::Test
         {
             if (entry.is_regular_file())
             {
-                EXPECT_EQ(ReadAll(entry.path()).find(Password), std::string::npos) << entry.path();
+                EXPECT_EQ(ReadFile(entry.path()).find(Password), std::string::npos) << entry.path();
             }
         }
     }
 
     // One run; the master password is in neither of its outputs, and a failure is one line.
-    static CliResult Cli(const std::vector<std::string>& arguments, const std::string& input)
+    static ProgramResult Cli(const std::vector<std::string>& arguments, const std::string& input)
     {
-        CliResult result = RunCli(arguments, input);
+        ProgramResult result = RunCapture(CliCommand(arguments), input, CliOptions);
         EXPECT_EQ(result.output.find(Password), std::string::npos);
         EXPECT_EQ(result.errors.find(Password), std::string::npos);
         // Prompts for second factors stand on lines of their own; the failure is the one last line.
@@ -153,17 +156,17 @@ class CliProcess : public testing::Test
         return result;
     }
 
-    static CliResult Online(const std::string& email, const std::vector<std::string>& command,
-                            const std::string& input = Password + "\n")
+    static ProgramResult Online(const std::string& email, const std::vector<std::string>& command,
+                                const std::string& input = Password + "\n")
     {
         std::vector<std::string> arguments = {"--online", "--email", email, "--password-stdin"};
         arguments.insert(arguments.end(), command.begin(), command.end());
         return Cli(arguments, input);
     }
 
-    static CliResult FromFile(const std::string& path, const std::string& email,
-                              const std::vector<std::string>& command,
-                              const std::string& input = Password + "\n")
+    static ProgramResult FromFile(const std::string& path, const std::string& email,
+                                  const std::vector<std::string>& command,
+                                  const std::string& input = Password + "\n")
     {
         std::vector<std::string> arguments = {"--file", path, "--email", email, "--password-stdin"};
         arguments.insert(arguments.end(), command.begin(), command.end());
@@ -232,12 +235,12 @@ TEST_F(CliProcess, ExportWrittenByTheWindowsCodeOpensWithTheRightPasswordOnly)
     std::vector<std::size_t> all;
     for (std::size_t i = 0; i < vault.m_accounts.size(); ++i)
         all.push_back(i);
-    CliResult right = FromFile(path, "demo@example.com", {"--json", "list"});
+    ProgramResult right = FromFile(path, "demo@example.com", {"--json", "list"});
     EXPECT_EQ(right.exit, 0) << right.errors;
     EXPECT_EQ(right.output, FormatEntries(vault, ShownEntries(vault, all), true).utf8_string());
     EXPECT_EQ(right.errors, "");
 
-    CliResult wrong = FromFile(path, "demo@example.com", {"groups"}, "Brimel-demo-2025\n");
+    ProgramResult wrong = FromFile(path, "demo@example.com", {"groups"}, "Brimel-demo-2025\n");
     EXPECT_EQ(wrong.exit, 4);
     EXPECT_EQ(wrong.output, "");
     EXPECT_EQ(wrong.errors, DecryptionFailedLine);
@@ -261,19 +264,19 @@ TEST_F(CliProcess, FoldersThatCannotBeOpenedAreSaidAndFailTheOpenWithStrict)
     ASSERT_TRUE(WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size()));
     const std::string warning = "brimel-cli: Warning: 2 shared folders could not be opened\n";
 
-    CliResult plain = FromFile(path, "demo@example.com", {"groups"});
+    ProgramResult plain = FromFile(path, "demo@example.com", {"groups"});
     EXPECT_EQ(plain.exit, 0) << plain.errors;
     EXPECT_NE(plain.output, "");
     EXPECT_EQ(plain.errors, warning);
 
-    CliResult json = FromFile(path, "demo@example.com", {"--json", "list"});
+    ProgramResult json = FromFile(path, "demo@example.com", {"--json", "list"});
     EXPECT_EQ(json.exit, 0) << json.errors;
     EXPECT_NE(json.output.find(",\"warnings\":[\"2 shared folders could not be opened\"]}"),
               std::string::npos)
         << json.output;
     EXPECT_EQ(json.errors, warning);
 
-    CliResult strict = FromFile(path, "demo@example.com", {"--strict", "groups"});
+    ProgramResult strict = FromFile(path, "demo@example.com", {"--strict", "groups"});
     EXPECT_EQ(strict.exit, 4);
     EXPECT_EQ(strict.output, "");
     EXPECT_EQ(strict.errors,
@@ -293,14 +296,14 @@ TEST_F(CliProcess, AFileWhoseNameIsNotUtf8Opens)
         std::ofstream out(path, std::ios::binary);
         out << text;
     }
-    CliResult opened = FromFile(path, "demo@example.com", {"groups"});
+    ProgramResult opened = FromFile(path, "demo@example.com", {"groups"});
     EXPECT_EQ(opened.exit, 0) << opened.errors;
     EXPECT_EQ(opened.errors, "");
 
     // An empty file is said to be empty, not missing.
     const std::string empty = folder + "/empty_kvs.xml";
     std::ofstream(empty).close();
-    CliResult nothing = FromFile(empty, "demo@example.com", {"groups"});
+    ProgramResult nothing = FromFile(empty, "demo@example.com", {"groups"});
     EXPECT_EQ(nothing.exit, 1);
     EXPECT_EQ(nothing.errors,
               "brimel-cli: Failed to open file: We could not open the specified file. The file is "
@@ -354,11 +357,11 @@ TEST_F(CliProcess, EveryLocalFileFormOpensWithTheRightPasswordAndFailsWithTheWro
     {
         SCOPED_TRACE(test.name);
         const std::string path = test.path.utf8_string();
-        CliResult right = Cli({"--file", path, "--email", email, "--password-stdin", "groups"},
-                              LocalFiles::Password.utf8_string() + "\n");
+        ProgramResult right = Cli({"--file", path, "--email", email, "--password-stdin", "groups"},
+                                  LocalFiles::Password.utf8_string() + "\n");
         EXPECT_EQ(right.exit, test.right) << right.errors;
-        CliResult wrong = Cli({"--file", path, "--email", email, "--password-stdin", "groups"},
-                              LocalFiles::WrongPassword.utf8_string() + "\n");
+        ProgramResult wrong = Cli({"--file", path, "--email", email, "--password-stdin", "groups"},
+                                  LocalFiles::WrongPassword.utf8_string() + "\n");
         EXPECT_EQ(wrong.exit, test.wrong) << wrong.errors;
         if (test.wrong == 4)
         {
@@ -371,7 +374,7 @@ TEST_F(CliProcess, SecondFactorCopiesOpenWithTheCodeGivenOnStandardInput)
 {
     const std::string yubikey = YubikeyCode("cccccchkvtrl");
     const std::string offlineCopy = SavedCopy("yubikey@example.com", {{"yubikeyotp", yubikey}});
-    CliResult opened =
+    ProgramResult opened =
         FromFile(offlineCopy, "yubikey@example.com", {"list"}, Password + "\n" + yubikey + "\n");
     EXPECT_EQ(opened.exit, 0) << opened.errors;
     EXPECT_NE(opened.output.find("ID  TYPE"), std::string::npos);
@@ -383,14 +386,14 @@ TEST_F(CliProcess, SecondFactorCopiesOpenWithTheCodeGivenOnStandardInput)
         SavedCopy("mirelo-offline@example.com",
                   {{"mirelootp", Tool("totp", "mirelo-offline@example.com", s_data).substr(0, 6)}}, &served);
     const std::string mireloPassword = served["mirelopassword"];
-    CliResult mirelo = FromFile(mireloCopy, "mirelo-offline@example.com", {"groups"},
-                                Password + "\n" + mireloPassword + "\n");
+    ProgramResult mirelo = FromFile(mireloCopy, "mirelo-offline@example.com", {"groups"},
+                                    Password + "\n" + mireloPassword + "\n");
     EXPECT_EQ(mirelo.exit, 0) << mirelo.errors;
 
     // An online copy is opened with the key the service gives for the code.
     const std::string onlineCode = YubikeyCode("ccccccbnlrgd");
     const std::string onlineCopy = SavedCopy("yubikey-online@example.com", {{"yubikeyotp", onlineCode}});
-    CliResult online =
+    ProgramResult online =
         FromFile(onlineCopy, "yubikey-online@example.com", {"groups"}, Password + "\n" + onlineCode + "\n");
     EXPECT_EQ(online.exit, 0) << online.errors;
 }
@@ -402,7 +405,7 @@ TEST_F(CliProcess, OnlineWithEachSecondFactorAnsweredOnStandardInput)
     std::vector<std::size_t> all;
     for (std::size_t i = 0; i < demo.m_accounts.size(); ++i)
         all.push_back(i);
-    CliResult plain = Online("demo@example.com", {"--json", "list"});
+    ProgramResult plain = Online("demo@example.com", {"--json", "list"});
     EXPECT_EQ(plain.exit, 0) << plain.errors;
     EXPECT_EQ(plain.output, FormatEntries(demo, ShownEntries(demo, all), true).utf8_string());
 
@@ -422,7 +425,7 @@ TEST_F(CliProcess, OnlineWithEachSecondFactorAnsweredOnStandardInput)
     for (const FactorCase& test : cases)
     {
         SCOPED_TRACE(test.email);
-        CliResult result = Online(test.email, {"groups"}, Password + "\n" + test.answer + "\n");
+        ProgramResult result = Online(test.email, {"groups"}, Password + "\n" + test.answer + "\n");
         EXPECT_EQ(result.exit, 0) << result.errors;
         EXPECT_EQ(result.output.rfind("GROUP  ", 0), 0u) << result.output;
     }
@@ -436,7 +439,8 @@ TEST_F(CliProcess, OnlineWithEachSecondFactorAnsweredOnStandardInput)
     while (std::getline(printed, line))
         if (line.size() > 3)
             rows.push_back(line.substr(3));
-    CliRunner grid({"--online", "--email", "grid@example.com", "--password-stdin", "groups"});
+    ProgramRunner grid(CliCommand({"--online", "--email", "grid@example.com", "--password-stdin", "groups"}),
+                       CliOptions);
     grid.Write(Password + "\n");
     ASSERT_TRUE(grid.WaitForError(" (four values"));
     const std::string& asked = grid.Errors();
@@ -458,18 +462,19 @@ TEST_F(CliProcess, OnlineFailuresHaveTheirOwnExitCodes)
     EXPECT_EQ(Online("nobody@example.com", {"groups"}).exit, 3);
     EXPECT_EQ(Online("iprestricted@example.com", {"groups"}).exit, 3);
     // A wrong code is asked for again; the input ends there.
-    CliResult factor = Online("googleauth@example.com", {"groups"}, Password + "\nnot-a-code\n");
+    ProgramResult factor = Online("googleauth@example.com", {"groups"}, Password + "\nnot-a-code\n");
     EXPECT_EQ(factor.exit, 3);
     const std::string question = "Google Authenticator verification code for googleauth@example.com: \n";
     EXPECT_EQ(factor.errors, question + question + "brimel-cli: No second factor was given.\n");
 
     setenv("KORVATIN_URLPREFIX2", "http://localhost:1/", 1);
-    CliResult network = Online("demo@example.com", {"groups"});
+    ProgramResult network = Online("demo@example.com", {"groups"});
     setenv("KORVATIN_URLPREFIX2", s_cliBase.c_str(), 1);
     EXPECT_EQ(network.exit, 5);
     EXPECT_EQ(network.errors.rfind("brimel-cli: Internet Connectivity Failure: ", 0), 0u) << network.errors;
 
-    CliResult usage = Cli({"--online", "--email", "demo@example.com", "--password", Password, "groups"}, "");
+    ProgramResult usage =
+        Cli({"--online", "--email", "demo@example.com", "--password", Password, "groups"}, "");
     EXPECT_EQ(usage.exit, 2);
     EXPECT_EQ(Cli({"--online", "--password-stdin", "groups"}, Password + "\n").exit, 2);
     EXPECT_EQ(
@@ -486,13 +491,13 @@ TEST_F(CliProcess, CsvExportReadsBackWithAnIndependentReader)
     Vault vault;
     ASSERT_TRUE(LoginAndParse(s_base, "demo@example.com", 500, vault));
     const std::string path = HomePath("vault.csv");
-    CliResult exported = Online("demo@example.com", {"export", "--csv", path});
+    ProgramResult exported = Online("demo@example.com", {"export", "--csv", path});
     ASSERT_EQ(exported.exit, 0) << exported.errors;
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
-    const std::vector<std::vector<std::string>> rows = ReadCsv(ReadAll(path));
+    const std::vector<std::vector<std::string>> rows = ReadCsv(ReadFile(path));
     ASSERT_EQ(rows.size(), vault.m_accounts.size() + 1);
     EXPECT_EQ(rows[0],
               (std::vector<std::string>{"url", "username", "password", "extra", "name", "grouping", "fav"}));
@@ -507,18 +512,18 @@ TEST_F(CliProcess, CsvExportReadsBackWithAnIndependentReader)
         EXPECT_EQ(rows[i + 1][4], GetAttribute(account.m_attributes, "name").utf8_string());
     }
 
-    const std::string before = ReadAll(path);
-    CliResult again = Online("demo@example.com", {"export", "--csv", path});
+    const std::string before = ReadFile(path);
+    ProgramResult again = Online("demo@example.com", {"export", "--csv", path});
     EXPECT_EQ(again.exit, 7);
     EXPECT_EQ(again.output, "");
     EXPECT_EQ(Online("demo@example.com", {"export", "--csv", path, "--force"}).exit, 0);
-    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST_F(CliProcess, EncryptedExportReadsBackWithFile)
 {
     const std::string path = HomePath("backup_kvs.xml");
-    CliResult exported = Online("demo@example.com", {"--json", "export", "--encrypted", path});
+    ProgramResult exported = Online("demo@example.com", {"--json", "export", "--encrypted", path});
     ASSERT_EQ(exported.exit, 0) << exported.errors;
     EXPECT_EQ(exported.output.rfind("{\"exported\":{\"path\":", 0), 0u) << exported.output;
     struct stat info;
@@ -529,8 +534,8 @@ TEST_F(CliProcess, EncryptedExportReadsBackWithFile)
                                                     {"--json", "search", "example"},
                                                     {"--json", "show", "Crypto wallet", "--reveal"}})
     {
-        CliResult online = Online("demo@example.com", command);
-        CliResult file = FromFile(path, "demo@example.com", command);
+        ProgramResult online = Online("demo@example.com", command);
+        ProgramResult file = FromFile(path, "demo@example.com", command);
         EXPECT_EQ(online.exit, 0);
         EXPECT_EQ(file.exit, 0) << file.errors;
         EXPECT_EQ(file.output, online.output);
@@ -557,15 +562,15 @@ TEST_F(CliProcess, ShowRevealRefusesEntriesSharedInButShowsTheUsersOwn)
     ASSERT_NE(own, nullptr);
 
     const std::string sharedId = EntryId(*shared).utf8_string();
-    CliResult refused = Online("demo@example.com", {"show", sharedId, "--reveal"});
+    ProgramResult refused = Online("demo@example.com", {"show", sharedId, "--reveal"});
     EXPECT_EQ(refused.exit, 7);
     EXPECT_EQ(refused.output, "");
     EXPECT_EQ(refused.errors.find(GetAccountPassword(*shared).utf8_string()), std::string::npos);
-    CliResult masked = Online("demo@example.com", {"show", sharedId});
+    ProgramResult masked = Online("demo@example.com", {"show", sharedId});
     EXPECT_EQ(masked.exit, 0);
     EXPECT_EQ(masked.output.find(GetAccountPassword(*shared).utf8_string()), std::string::npos);
 
-    CliResult revealed =
+    ProgramResult revealed =
         Online("demo@example.com", {"--json", "show", EntryId(*own).utf8_string(), "--reveal"});
     EXPECT_EQ(revealed.exit, 0);
     EXPECT_NE(revealed.output.find("\"password\":" + JsonString(GetAccountPassword(*own)).utf8_string()),
@@ -592,7 +597,7 @@ TEST_F(CliProcess, AServiceAskingForCredentialsGetsNoneFromAScript)
     HostilePeer peer(HostilePeer::DemandCredentials());
     UsePeer use(peer, s_cliBase);
     // The lines after the password are what a script feeds its next prompts; none may go to the peer.
-    CliResult result = Online("demo@example.com", {"groups"}, Password + "\nuser\nsecret\n");
+    ProgramResult result = Online("demo@example.com", {"groups"}, Password + "\nuser\nsecret\n");
     EXPECT_EQ(result.exit, 5) << result.errors;
     ASSERT_EQ(peer.RequestCount(), 1u);
     EXPECT_EQ(peer.Requests()[0].authorization, "");
@@ -613,7 +618,7 @@ TEST_F(CliProcess, IterationDemandsEndAfterThreeAnswersOrAboveTheCeiling)
     {
         HostilePeer peer(HostilePeer::AlternateIterations(c.first, c.second));
         UsePeer use(peer, s_cliBase);
-        CliResult result = Online("demo@example.com", {"groups"});
+        ProgramResult result = Online("demo@example.com", {"groups"});
         EXPECT_NE(result.exit, 0);
         EXPECT_NE(result.errors.find("Unknown Error"), std::string::npos) << result.errors;
         EXPECT_EQ(peer.RequestCount(), c.requests) << c.first;

@@ -1,11 +1,12 @@
 // The log-in end to end against the real development service, started from the main window.
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
+#include "support/ProgramRunner.h"
 
-#include "ui/app/App.h"
+#include "crypto/KeyDerivation.h"
 #include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
-#include "crypto/KeyDerivation.h"
+#include "ui/app/App.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/Frameopen.h"
 #include "ui/main/Frame.h"
@@ -22,9 +23,8 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -91,24 +91,19 @@ class LoginService : public testing::Test
     static void SetUpTestSuite()
     {
         s_data = std::string(std::getenv("HOME")) + "/devserver.db";
-        RunningProgram server =
-            StartProgram({DevServer, "serve", "--port", "0", "--data", s_data, "--seed", "demo"});
-        s_pid = server.pid;
-        std::string line;
-        char ch;
-        while (read(server.output, &ch, 1) == 1 && ch != '\n')
-            line.push_back(ch);
+        s_server = std::make_unique<ProgramRunner>(
+            std::vector<std::string>{DevServer, "serve", "--port", "0", "--data", s_data, "--seed", "demo"},
+            ProgramOptions().WithErrors(ProgramOptions::Errors::Inherited));
+        const std::string line = s_server->FirstLine();
         std::size_t port = line.rfind(':');
         if (line.rfind("listening on http://127.0.0.1:", 0) == 0 && port != std::string::npos)
             s_base = "http://localhost:" + line.substr(port + 1);
     }
     static void TearDownTestSuite()
     {
-        if (s_pid > 0)
-        {
-            kill(s_pid, SIGTERM);
-            waitpid(s_pid, nullptr, 0);
-        }
+        if (s_server)
+            s_server->Stop(SIGTERM);
+        s_server.reset();
     }
 
     void SetUp() override
@@ -129,9 +124,7 @@ class LoginService : public testing::Test
     // Opens the log-in window from the main window's Open command, as the user does.
     static Frameopen* OpenFromMainWindow()
     {
-        wxCommandEvent open(wxEVT_MENU, IdMenuOpen);
-        Main()->ProcessWindowEvent(open);
-        GuiTest::Pump();
+        GuiTest::Choose(Main(), IdMenuOpen);
         return dynamic_cast<Frameopen*>(wxGetApp().GetTaskWindow(TaskKind::Open));
     }
 
@@ -159,14 +152,22 @@ class LoginService : public testing::Test
     // Logs in online with `email` through the windows; returns the entries shown.
     long LogIn(const wxString& email)
     {
+        Frameopen* window = Filled(email, true);
+        return window == nullptr ? -1 : OpenAndWait(window, email);
+    }
+
+    // The log-in window opened from the main window, reading online (or from a file when not
+    // `online`), with `email` and the password typed.
+    static Frameopen* Filled(const wxString& email, bool online)
+    {
         Frameopen* window = OpenFromMainWindow();
         EXPECT_NE(window, nullptr);
         if (window == nullptr)
-            return -1;
-        window->OnlineButton()->SetValue(true);
+            return nullptr;
+        (online ? window->OnlineButton() : window->FileButton())->SetValue(true);
         window->EmailField()->SetValue(email);
         window->PasswordField()->SetValue(Password);
-        return OpenAndWait(window, email);
+        return window;
     }
 
     // Writes the local copy of the last log-in as a data file and opens it from disk.
@@ -178,25 +179,43 @@ class LoginService : public testing::Test
             file << "iterations=" << IterationCount() << ";"
                  << Properties().GetString("encrypteddata").utf8_string();
         }
-        Frameopen* window = OpenFromMainWindow();
-        EXPECT_NE(window, nullptr);
+        Frameopen* window = Filled(email, false);
         if (window == nullptr)
             return -1;
-        window->FileButton()->SetValue(true);
-        window->EmailField()->SetValue(email);
-        window->PasswordField()->SetValue(Password);
         window->DataFileField()->SetValue(path);
         return OpenAndWait(window, email);
     }
 
+    struct KeyedOpen
+    {
+        wxString copyType; // the type of the local copy the log-in left
+        std::size_t codePrompts = 0;
+    };
+
+    // Logs in as `email` with the YubiKey whose identity is `identity` (every code prompt answered
+    // with it), then opens the saved copy offline.
+    KeyedOpen LogInAndReopenWithKey(const char* email, const char* identity)
+    {
+        const wxString code = identity + wxString(32, 'c');
+        DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
+        KeyedOpen opened;
+        EXPECT_GT(LogIn(email), 0);
+        opened.copyType = Properties().GetString("encrypteddatatype");
+        EXPECT_GT(OpenSavedCopy(email), 0);
+        opened.codePrompts = answer.titles.size();
+        return opened;
+    }
+
     static std::string Tool(const char* command, const char* email)
     {
-        return RunCapture({DevServer, command, "--email", email, "--data", s_data});
+        return RunCapture({DevServer, command, "--email", email, "--data", s_data}, {},
+                          ProgramOptions().WithErrors(ProgramOptions::Errors::Inherited))
+            .output;
     }
 
     static inline std::string s_data;
     static inline std::string s_base;
-    static inline pid_t s_pid = -1;
+    static inline std::unique_ptr<ProgramRunner> s_server;
     RecordingScope recording;
 };
 } // namespace
@@ -227,21 +246,14 @@ TEST_F(LoginService, GoogleAuthenticatorWithARealCode)
 
 TEST_F(LoginService, YubikeyOfflineCopyOpensWithTheKeyAgain)
 {
-    const wxString code = "cccccchkvtrl" + wxString(32, 'c');
-    DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
-    EXPECT_GT(LogIn("yubikey@example.com"), 0);
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyoffline");
-    EXPECT_GT(OpenSavedCopy("yubikey@example.com"), 0);
-    EXPECT_EQ(answer.titles.size(), 2u);
+    const KeyedOpen opened = LogInAndReopenWithKey("yubikey@example.com", "cccccchkvtrl");
+    EXPECT_EQ(opened.copyType, "yubikeyoffline");
+    EXPECT_EQ(opened.codePrompts, 2u);
 }
 
 TEST_F(LoginService, YubikeyOnlineCopyIsVerifiedByTheService)
 {
-    const wxString code = "ccccccbnlrgd" + wxString(32, 'c');
-    DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
-    EXPECT_GT(LogIn("yubikey-online@example.com"), 0);
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyonline");
-    EXPECT_GT(OpenSavedCopy("yubikey-online@example.com"), 0);
+    EXPECT_EQ(LogInAndReopenWithKey("yubikey-online@example.com", "ccccccbnlrgd").copyType, "yubikeyonline");
     EXPECT_EQ(Properties().GetString("encryptedonlinedata"), "");
 }
 

@@ -6,6 +6,7 @@
 #include "ground/PropertyStore.h"
 #include "support/DesktopProbe.h"
 #include "support/GuiTestMain.h"
+#include "support/ProgramRunner.h"
 #include "ui/main/FBframe.h"
 
 #include <unistd.h>
@@ -39,13 +40,12 @@ class DesktopStories : public Story::Fixture
     {
         std::vector<std::string> command = {"xdotool"};
         command.insert(command.end(), arguments.begin(), arguments.end());
-        const int pid = Desktop::Spawn(command);
-        if (pid < 0)
+        ProgramRunner xdotool(command, ProgramOptions().SearchPath());
+        if (!xdotool.Started())
             return false;
-        int status = 0;
-        GuiTest::PumpUntil([&] { return Desktop::Ended(pid, status); });
+        GuiTest::PumpUntil([&] { return !xdotool.Running(); });
         GuiTest::Pump();
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return xdotool.Finish() == 0;
     }
 };
 

@@ -8,6 +8,9 @@
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
 
+#include <initializer_list>
+#include <utility>
+
 namespace
 {
 using Story::DemoEmail;
@@ -15,15 +18,17 @@ using Story::DemoEmail;
 class EditingStories : public Story::Fixture
 {
   protected:
-    // Runs `command`, fills the editor through `fill` and presses OK; true once the editor closed.
-    bool Edit(int command, const std::function<void(wxTopLevelWindow*)>& fill)
+    // Runs `command`, types `fields` (name, text) into the editor in order and presses OK; true once
+    // the editor closed.
+    bool Edit(int command, std::initializer_list<std::pair<const char*, wxString>> fields)
     {
         Command(command);
         wxTopLevelWindow* editor = TaskWindow(TaskKind::Edit);
         EXPECT_NE(editor, nullptr);
         if (editor == nullptr)
             return false;
-        fill(editor);
+        for (const auto& [name, text] : fields)
+            Type(editor, name, text);
         Click(Control<wxButton>(editor, "ok"));
         return WaitClosed(TaskKind::Edit);
     }
@@ -46,17 +51,12 @@ TEST_F(EditingStories, AddEditNoteMoveAndDeleteShowInTheListAndTheService)
                                              "cherei");
 
     // A new site with an international host name.
-    ASSERT_TRUE(Edit(IdMenuAddSite,
-                     [&](wxTopLevelWindow* editor)
-                     {
-                         Type(editor, "url",
-                              wxString::FromUTF8("https://b\xc3\xbc"
-                                                 "cher.example/shop"));
-                         Type(editor, "name", shop);
-                         Type(editor, "group", "Shopping");
-                         Type(editor, "username", "reader");
-                         Type(editor, "password", "first-pass");
-                     }));
+    ASSERT_TRUE(Edit(IdMenuAddSite, {{"url", wxString::FromUTF8("https://b\xc3\xbc"
+                                                                "cher.example/shop")},
+                                     {"name", shop},
+                                     {"group", "Shopping"},
+                                     {"username", "reader"},
+                                     {"password", "first-pass"}}));
     EXPECT_GE(SiteRow(shop), 0);
     const Vault afterAdd = Stored();
     const Account* stored = FindByName(afterAdd, shop);
@@ -66,18 +66,13 @@ TEST_F(EditingStories, AddEditNoteMoveAndDeleteShowInTheListAndTheService)
 
     // Editing its password.
     SelectSites({shop});
-    ASSERT_TRUE(Edit(wxID_EDIT, [&](wxTopLevelWindow* editor) { Type(editor, "password", "second-pass"); }));
+    ASSERT_TRUE(Edit(wxID_EDIT, {{"password", "second-pass"}}));
     Vault afterEdit = Stored();
     ASSERT_NE(FindByName(afterEdit, shop), nullptr);
     EXPECT_EQ(GetAttribute(FindByName(afterEdit, shop)->m_attributes, "password"), "second-pass");
 
     // A secure note.
-    ASSERT_TRUE(Edit(IdMenuAddSecureNote,
-                     [&](wxTopLevelWindow* editor)
-                     {
-                         Type(editor, "name", "Locker");
-                         Type(editor, "notes", "Code 4711");
-                     }));
+    ASSERT_TRUE(Edit(IdMenuAddSecureNote, {{"name", "Locker"}, {"notes", "Code 4711"}}));
     EXPECT_GE(SiteRow("Locker"), 0);
     Vault afterNote = Stored();
     ASSERT_NE(FindByName(afterNote, "Locker"), nullptr);
@@ -87,7 +82,7 @@ TEST_F(EditingStories, AddEditNoteMoveAndDeleteShowInTheListAndTheService)
     // Moving an entry into the shared folder asks first.
     SelectSites({"Weather forum"});
     const std::size_t before = m_answers->Seen().size();
-    ASSERT_TRUE(Edit(wxID_EDIT, [&](wxTopLevelWindow* editor) { Type(editor, "group", "Marketing Team"); }));
+    ASSERT_TRUE(Edit(wxID_EDIT, {{"group", "Marketing Team"}}));
     ASSERT_GT(m_answers->Seen().size(), before);
     EXPECT_TRUE(m_answers->Seen()[before].m_message.StartsWith("You are moving sites to a shared folder."));
     Vault afterMove = Stored();
@@ -121,22 +116,13 @@ TEST_F(EditingStories, ANewGroupShowsInTheGroupListAtOnceWithItsCount)
         return "absent";
     };
     ASSERT_EQ(groupCount("Hobbies"), "absent");
-    ASSERT_TRUE(Edit(IdMenuAddSite,
-                     [&](wxTopLevelWindow* editor)
-                     {
-                         Type(editor, "url", "https://club.example.org/");
-                         Type(editor, "name", "Chess club");
-                         Type(editor, "group", "Hobbies");
-                         Type(editor, "username", "knight");
-                         Type(editor, "password", "e4-e5-Nf3");
-                     }));
+    ASSERT_TRUE(Edit(IdMenuAddSite, {{"url", "https://club.example.org/"},
+                                     {"name", "Chess club"},
+                                     {"group", "Hobbies"},
+                                     {"username", "knight"},
+                                     {"password", "e4-e5-Nf3"}}));
     EXPECT_EQ(groupCount("Hobbies"), "1");
     ASSERT_TRUE(Edit(IdMenuAddSite,
-                     [&](wxTopLevelWindow* editor)
-                     {
-                         Type(editor, "url", "https://choir.example.org/");
-                         Type(editor, "name", "Choir");
-                         Type(editor, "group", "Hobbies");
-                     }));
+                     {{"url", "https://choir.example.org/"}, {"name", "Choir"}, {"group", "Hobbies"}}));
     EXPECT_EQ(groupCount("Hobbies"), "2");
 }

@@ -3,6 +3,7 @@
 
 #include "session/SettingsStore.h"
 #include "support/GuiTestMain.h"
+#include "support/ProgramRunner.h"
 #include "ui/main/FBframe.h"
 
 #include <wx/button.h>
@@ -43,11 +44,11 @@ std::vector<std::string> ReadCsvWithPython(const std::string& path)
     const std::string script = "import csv,sys\n"
                                "for row in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):\n"
                                "    print('\\x1f'.join(row).replace('\\n', '\\\\n'))\n";
-    int status = -1;
-    const std::string output = Story::RunCapture({"python3", "-c", script, path}, status);
-    EXPECT_EQ(status, 0);
+    const ProgramResult python =
+        RunCapture({"python3", "-c", script, path}, {}, ProgramOptions().SearchPath());
+    EXPECT_EQ(python.exit, 0) << python.errors;
     std::vector<std::string> lines;
-    std::istringstream stream(output);
+    std::istringstream stream(python.output);
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
     return lines;

@@ -1,8 +1,8 @@
 #include "StoryDriver.h"
 
 #include "Seed.h"
-#include "ground/PropertyStore.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
 #include "support/GuiTestMain.h"
 #include "ui/main/ClipboardGuard.h"
 #include "ui/main/FBframe.h"
@@ -18,8 +18,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace Story
 {
@@ -101,10 +99,7 @@ void Fixture::TearDown()
 
 void Fixture::Command(int id)
 {
-    wxCommandEvent event(wxEVT_MENU, id);
-    event.SetEventObject(Main());
-    Main()->ProcessWindowEvent(event);
-    GuiTest::Pump();
+    GuiTest::Choose(Main(), id);
 }
 
 void Fixture::Click(wxButton* button)
@@ -254,37 +249,6 @@ std::vector<wxString> Fixture::SeedNames()
                 names.push_back(wxString::FromUTF8(entry.m_name));
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string RunCapture(const std::vector<std::string>& command, int& status)
-{
-    int pipeEnds[2];
-    status = -1;
-    if (pipe(pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv;
-        for (const std::string& argument : command)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(got));
-    close(pipeEnds[0]);
-    int raw = 0;
-    if (child > 0 && waitpid(child, &raw, 0) == child && WIFEXITED(raw))
-        status = WEXITSTATUS(raw);
-    return output;
 }
 
 wxString Fixture::Home()

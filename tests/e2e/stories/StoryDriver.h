@@ -60,9 +60,6 @@ class Answers : public wxModalDialogHook
     std::vector<Shown> m_seen;
 };
 
-// Runs a program (argv, the first found on PATH) to its end; its standard output.
-std::string RunCapture(const std::vector<std::string>& command, int& status);
-
 class Fixture : public testing::Test
 {
   protected:

@@ -1,8 +1,9 @@
 #include "support/GuiTestMain.h"
+#include "support/PropertyValues.h"
 
-#include "ui/app/App.h"
 #include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
+#include "ui/app/App.h"
 #include "ui/main/Frame.h"
 
 #include <gtest/gtest.h>
@@ -122,9 +123,8 @@ TEST_F(AppTest, FinishOpenMovesTheLogInIntoPlaceAndClosesTheOpenWindow)
 {
     PlainTask openTask;
     Main()->EnableCommands(false, false);
-    Properties().SetString("emailtemp", "user@example.test");
-    Properties().SetString("keyhextemp", "0123abcd");
-    Properties().SetString("loc", "korvatin");
+    SetStrings(Properties(),
+               {{"emailtemp", "user@example.test"}, {"keyhextemp", "0123abcd"}, {"loc", "korvatin"}});
     ASSERT_TRUE(wxGetApp().OpenTaskWindow(TaskKind::Open, openTask.Factory("open")));
     EXPECT_FALSE(Main()->IsEnabled());
 
@@ -142,9 +142,7 @@ TEST_F(AppTest, FinishOpenWithAnEmptyWaitingKeyLeavesTheCommandsAlone)
 {
     PlainTask openTask;
     Main()->EnableCommands(false, false);
-    Properties().SetString("keyhex", "earlier");
-    Properties().SetString("keyhextemp", "");
-    Properties().SetString("emailtemp", "");
+    SetStrings(Properties(), {{"keyhex", "earlier"}, {"keyhextemp", ""}, {"emailtemp", ""}});
     Main()->SetStatusText("earlier@example.test", 0);
     ASSERT_TRUE(wxGetApp().OpenTaskWindow(TaskKind::Open, openTask.Factory("open")));
 

@@ -1,12 +1,15 @@
 #include "Probes.h"
-#include "ui/app/App.h"
 #include "ground/Diagnostics.h"
-#include "session/Login.h"
 #include "ground/PropertyStore.h"
+#include "session/Login.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPrompts.h"
+#include "ui/app/App.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -38,7 +41,33 @@ Vault Records()
     return vault;
 }
 
-TEST(Editor, NoteLayoutHidesSiteFieldsAndGrowsNotes)
+// The saving tests edit the site of `m_records` with the prompts scripted; the editor goes after
+// the test.
+class Editor : public testing::Test
+{
+  protected:
+    EditProbe* SiteEditor()
+    {
+        m_prompts.emplace();
+        m_editor = new EditProbe(m_request, Site(), &m_records);
+        return m_editor;
+    }
+    void TearDown() override
+    {
+        if (m_editor != nullptr)
+            m_editor->Destroy();
+        GuiTest::Pump();
+    }
+
+    std::vector<RecordingPrompts::Message> Messages() const { return m_prompts->Messages(); }
+
+    Vault m_records = Records();
+    std::optional<ScriptedPrompts> m_prompts;
+    wxEVENT m_request;
+    EditProbe* m_editor = nullptr;
+};
+
+TEST_F(Editor, NoteLayoutHidesSiteFieldsAndGrowsNotes)
 {
     CallerProbe caller;
     Account note;
@@ -62,7 +91,7 @@ TEST(Editor, NoteLayoutHidesSiteFieldsAndGrowsNotes)
     GuiTest::Pump();
 }
 
-TEST(Editor, TitlesGroupsAndApplicationLabel)
+TEST_F(Editor, TitlesGroupsAndApplicationLabel)
 {
     Vault records = Records();
     wxEVENT request;
@@ -89,48 +118,35 @@ TEST(Editor, TitlesGroupsAndApplicationLabel)
     GuiTest::Pump();
 }
 
-TEST(Editor, EmptyNameIsRefusedBeforeTheFolderCheck)
+TEST_F(Editor, EmptyNameIsRefusedBeforeTheFolderCheck)
 {
-    ScriptedPrompts prompts;
-    Vault records = Records();
-    records.m_shares[0].m_readOnly = true;
-    wxEVENT request;
-    auto* editor = new EditProbe(request, Site(), &records);
+    m_records.m_shares[0].m_readOnly = true;
+    EditProbe* editor = SiteEditor();
     editor->m_textName->SetValue("");
     editor->Save();
-    const auto messages = prompts.Messages();
+    const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "You must enter a name.");
     EXPECT_EQ(messages[0].caption, "Message");
     EXPECT_EQ(GetAttribute(editor->Record().m_attributes, "name"), "Example");
-    editor->Destroy();
-    GuiTest::Pump();
 }
 
-TEST(Editor, MovingOutOfAFolderIsRefusedAndChangesNothing)
+TEST_F(Editor, MovingOutOfAFolderIsRefusedAndChangesNothing)
 {
-    ScriptedPrompts prompts;
-    Vault records = Records();
-    wxEVENT request;
-    auto* editor = new EditProbe(request, Site(), &records);
+    EditProbe* editor = SiteEditor();
     editor->m_comboGroup->SetValue("Elsewhere");
     editor->Save();
-    const auto messages = prompts.Messages();
+    const auto messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(
         messages[0].text.StartsWith("ERROR: You are not allowed to move sites out of shared folders."));
     EXPECT_EQ(GetAttribute(editor->Record().m_attributes, "group"), "Work");
-    editor->Destroy();
-    GuiTest::Pump();
 }
 
-TEST(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
+TEST_F(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
 {
-    ScriptedPrompts prompts;
-    Vault records = Records();
     Properties().SetString("keyhex", wxString(64, 'b'));
-    wxEVENT request;
-    auto* editor = new EditProbe(request, Site(), &records);
+    EditProbe* editor = SiteEditor();
     editor->m_comboGroup->SetValue("Team\\Sub");
     editor->m_textPassword->SetValue("new-pass");
     editor->m_textUrl->SetValue(wxString::FromUTF8("https://b\xc3\xbc"
@@ -143,26 +159,21 @@ TEST(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
     EXPECT_EQ(GetAttribute(saved.m_attributes, "url"), "https://xn--bcher-kva.example/x");
     EXPECT_EQ(GetAttribute(saved.m_attributes, "group"), "Team\\Sub");
     EXPECT_EQ(GetAttribute(saved.m_attributes, "newsharefolderid"), "9");
-    editor->Destroy();
-    GuiTest::Pump();
 }
 // A save whose request cannot be queued, and one whose request fails on the way, both end the wait
 // with the connectivity message; a failure that brought no reply reports no missing document.
-TEST(Editor, FailedRequestsCloseTheProgressWindowAndSaySo)
+TEST_F(Editor, FailedRequestsCloseTheProgressWindowAndSaySo)
 {
-    ScriptedPrompts prompts;
-    Vault records = Records();
     Properties().SetString("keyhex", wxString(64, 'b'));
-    wxEVENT request;
-    auto* editor = new EditProbe(request, Site(), &records);
+    EditProbe* editor = SiteEditor();
     editor->m_comboGroup->SetValue("Team"); // stays in its folder
     wxGetApp().StopRequestPool();
     editor->Save();
     GuiTest::Pump();
     wxGetApp().StartRequestPool();
     EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
-    ASSERT_EQ(prompts.Messages().size(), 1u);
-    EXPECT_EQ(prompts.Messages()[0].caption, "Internet Connectivity Failure");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].caption, "Internet Connectivity Failure");
 
     Diagnostics::ResetForTests();
     wxGetApp().OpenProgressWindow();
@@ -170,11 +181,16 @@ TEST(Editor, FailedRequestsCloseTheProgressWindowAndSaySo)
     failed.SetString("cmd", "updateack");
     failed.SetLong("rc", 2);
     failed.SetString("errordesc", "Could not connect");
-    editor->OnUploadReply(failed);
-    GuiTest::Pump();
-    EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
-    ASSERT_EQ(prompts.Messages().size(), 2u);
-    EXPECT_TRUE(prompts.Messages()[1].text.EndsWith("Error: Could not connect"));
+    // The reply ends the wait: the progress window goes.
+    auto handOver = [&]
+    {
+        editor->OnUploadReply(failed);
+        GuiTest::Pump();
+        EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
+    };
+    handOver();
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_TRUE(Messages()[1].text.EndsWith("Error: Could not connect"));
     for (const wxString& entry : Diagnostics::BufferedEntries())
         EXPECT_FALSE(entry.Contains("xmldata")) << entry;
 
@@ -182,14 +198,10 @@ TEST(Editor, FailedRequestsCloseTheProgressWindowAndSaySo)
     wxGetApp().OpenProgressWindow();
     failed.SetLong("replyunreadable", 1);
     failed.SetString("errordesc", "XML parse error row=1 col=1 desc=");
-    editor->OnUploadReply(failed);
-    GuiTest::Pump();
-    EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
-    ASSERT_EQ(prompts.Messages().size(), 3u);
-    EXPECT_EQ(prompts.Messages()[2].caption, "Unknown Error");
-    EXPECT_EQ(prompts.Messages()[2].text, UnreadableReplyText());
+    handOver();
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_EQ(Messages()[2].caption, "Unknown Error");
+    EXPECT_EQ(Messages()[2].text, UnreadableReplyText());
     Diagnostics::ResetForTests();
-    editor->Destroy();
-    GuiTest::Pump();
 }
 } // namespace

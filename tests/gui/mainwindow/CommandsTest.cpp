@@ -1,16 +1,17 @@
 #include "FrameProbe.h"
 #include "SampleVault.h"
 
-#include "ui/app/App.h"
-#include "session/Login.h"
-#include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/KeySchedules.h"
+#include "ground/PropertyStore.h"
 #include "messaging/XmlReply.h"
+#include "session/Login.h"
+#include "session/SettingsStore.h"
+#include "support/ProgramRunner.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestHome.h"
+#include "ui/app/App.h"
 #include "ui/main/ClipboardGuard.h"
 #include "vault/ListModel.h"
 #include "vault/VaultExport.h"
@@ -38,14 +39,6 @@ class CommandsProbe : public FrameProbe
     using Frame::OnSearchEnter;
     using Frame::OnSearchHistorySelected;
     using Frame::SearchHistory;
-
-    static CommandsProbe* Create()
-    {
-        auto* frame = new CommandsProbe();
-        frame->SetSize(1400, 900);
-        GuiTest::ShowSized(frame, frame->m_listgroups);
-        return frame;
-    }
 
     std::vector<wxString> m_requests;
     std::vector<wxEVENT> m_posted;
@@ -127,7 +120,7 @@ void PutOnClipboard(const wxString& text)
     wxTheClipboard->Close();
 }
 
-class CommandsTest : public testing::Test
+class CommandsTest : public FrameFixture<CommandsProbe>
 {
   protected:
     void SetUp() override
@@ -135,14 +128,15 @@ class CommandsTest : public testing::Test
         Properties().SetString("email", Email);
         Properties().SetString("keyhex", DeriveKeyHex(Email, MasterPassword));
         m_previous = SetPrompts(&m_prompts);
-        m_frame = CommandsProbe::Create();
+        FrameFixture::SetUp();
+        // As after an open from the service: the data and the editing commands can be chosen.
         m_frame->ShowVault(SmallVault());
+        m_frame->EnableCommands(true, true);
         GuiTest::Pump();
     }
     void TearDown() override
     {
-        m_frame->Close();
-        GuiTest::Pump();
+        FrameFixture::TearDown();
         SetPrompts(m_previous);
     }
 
@@ -192,7 +186,6 @@ class CommandsTest : public testing::Test
 
     std::vector<RecordingPrompts::Message> Messages() const { return m_prompts.Messages(); }
 
-    CommandsProbe* m_frame = nullptr;
     RecordingPrompts m_prompts;
     UserPrompts* m_previous = nullptr;
 };
@@ -247,7 +240,7 @@ TEST_F(CommandsTest, HistoryKeepsTenNewestAndSurvivesANewWindow)
     SettingsStore reread(Settings().Path());
     reread.Load();
     EXPECT_EQ(reread.GetAll("dbsearchhistory"), m_frame->SearchHistory());
-    CommandsProbe* second = CommandsProbe::Create();
+    CommandsProbe* second = FrameProbe::Create<CommandsProbe>();
     EXPECT_EQ(second->SearchHistory(), m_frame->SearchHistory());
     second->Close();
     Settings().Remove("dbsearchhistory", SettingsStore::All);
@@ -277,7 +270,7 @@ TEST_F(CommandsTest, HistoryKeepsAmpersandsAndTabsAsTyped)
     GuiTest::Pump();
     EXPECT_EQ(Settings().GetAll("dbsearchhistory"), std::vector<wxString>{"a\tb"});
     // A new window reads the history back as typed.
-    CommandsProbe* second = CommandsProbe::Create();
+    CommandsProbe* second = FrameProbe::Create<CommandsProbe>();
     wxMenu* reread = second->m_searchctrl->GetMenu();
     ASSERT_EQ(reread->GetMenuItemCount(), 1u);
     wxCommandEvent again(wxEVT_MENU, reread->FindItemByPosition(0)->GetId());
@@ -614,10 +607,9 @@ TEST_F(CommandsTest, CsvExportReadsBackWithPythonsCsvModule)
         "import csv,sys\n"
         "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8',newline='')))\n"
         "open(sys.argv[2],'w',encoding='utf-8').write('\\x1e'.join('\\x1f'.join(r) for r in rows))\n";
-    std::string pathUtf8 = path.utf8_string();
-    std::string outUtf8 = out.utf8_string();
-    const char* argv[] = {"python3", "-c", script, pathUtf8.c_str(), outUtf8.c_str(), nullptr};
-    ASSERT_EQ(wxExecute(argv, wxEXEC_SYNC), 0);
+    const ProgramResult python = RunCapture({"python3", "-c", script, path.utf8_string(), out.utf8_string()},
+                                            {}, ProgramOptions().SearchPath());
+    ASSERT_EQ(python.exit, 0) << python.errors;
     wxFFile file(out, "rb");
     wxString text;
     ASSERT_TRUE(file.ReadAll(&text, wxConvUTF8));

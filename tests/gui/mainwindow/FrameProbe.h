@@ -4,6 +4,7 @@
 #include "ui/main/Frame.h"
 #include "ui/main/SiteList.h"
 
+#include <gtest/gtest.h>
 #include <wx/listctrl.h>
 
 #include <vector>
@@ -39,9 +40,9 @@ class FrameProbe : public Frame
 
     // Shown at a fixed size, not maximised, so that every test sees the same lists. Rows have no
     // places on screen before the lists have their sizes.
-    static FrameProbe* Create()
+    template <typename Probe = FrameProbe> static Probe* Create()
     {
-        auto* frame = new FrameProbe();
+        auto* frame = new Probe();
         frame->SetSize(1400, 900);
         GuiTest::ShowSized(frame, frame->m_listgroups);
         return frame;
@@ -49,14 +50,9 @@ class FrameProbe : public Frame
 
     void Close() { Destroy(); }
 
-    // Sends a command as the menu or the tool bar does.
-    void Command(int id)
-    {
-        wxCommandEvent event(wxEVT_MENU, id);
-        event.SetEventObject(this);
-        ProcessWindowEvent(event);
-        GuiTest::Pump();
-    }
+    // Sends a command as the menu or the tool bar does; a disabled or missing item fails the test.
+    void Command(int id) { GuiTest::Choose(this, id); }
+    bool Disabled(int id) const { return GuiTest::Disabled(this, id); }
 
     // A header click on a list.
     static void ClickHeader(wxListCtrl* list, int column)
@@ -100,4 +96,18 @@ class FrameProbe : public Frame
             texts.push_back(list->GetItemText(row, column));
         return texts;
     }
+};
+
+// A test with a shown main window of kind `Probe`, closed after each test.
+template <typename Probe = FrameProbe> class FrameFixture : public testing::Test
+{
+  protected:
+    void SetUp() override { m_frame = FrameProbe::Create<Probe>(); }
+    void TearDown() override
+    {
+        m_frame->Close();
+        GuiTest::Pump();
+    }
+
+    Probe* m_frame = nullptr;
 };

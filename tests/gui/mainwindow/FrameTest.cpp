@@ -1,8 +1,8 @@
 #include "FrameProbe.h"
 #include "SampleVault.h"
 
-#include "ui/app/App.h"
 #include "ground/PropertyStore.h"
+#include "ui/app/App.h"
 #include "ui/main/Colours.h"
 #include "vault/ListModel.h"
 
@@ -14,16 +14,9 @@
 
 namespace
 {
-class FrameTest : public testing::Test
+class FrameTest : public FrameFixture<>
 {
   protected:
-    void SetUp() override { m_frame = FrameProbe::Create(); }
-    void TearDown() override
-    {
-        m_frame->Close();
-        GuiTest::Pump();
-    }
-
     void Load()
     {
         m_frame->ShowVault(SampleVault::Make());
@@ -44,8 +37,6 @@ class FrameTest : public testing::Test
         ASSERT_NE(row, -1) << name;
         FrameProbe::Select(m_frame->m_listgroups, {row});
     }
-
-    FrameProbe* m_frame = nullptr;
 };
 
 std::vector<wxString> Sorted(std::vector<wxString> texts, int direction)

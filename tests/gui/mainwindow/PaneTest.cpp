@@ -4,16 +4,9 @@
 
 namespace
 {
-class PaneTest : public testing::Test
+class PaneTest : public FrameFixture<>
 {
   protected:
-    void SetUp() override { m_frame = FrameProbe::Create(); }
-    void TearDown() override
-    {
-        m_frame->Close();
-        GuiTest::Pump();
-    }
-
     bool Pressed(int tool) const { return m_frame->m_toolbar->GetToolState(tool); }
     bool LowerPanelShown() const { return m_frame->m_splittersites->IsSplit(); }
     // The panes of the lower splitter that are visible, in order.
@@ -24,8 +17,6 @@ class PaneTest : public testing::Test
             return {lower->GetWindow1(), lower->GetWindow2()};
         return {lower->GetWindow1()};
     }
-
-    FrameProbe* m_frame = nullptr;
 };
 
 TEST_F(PaneTest, StartsWithNotesAloneAndDetailsOpenAtSevenHundred)

@@ -1,9 +1,9 @@
 #include "OpenWindowHarness.h"
 
+#include "ground/PropertyStore.h"
+#include "session/Login.h"
 #include "support/GuiTestMain.h"
 #include "ui/app/App.h"
-#include "session/Login.h"
-#include "ground/PropertyStore.h"
 #include "ui/dialogs/Frameopen.h"
 #include "vault/Vault.h"
 #include "vault/VaultParser.h"
@@ -13,8 +13,6 @@
 
 #include <array>
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 
 TestCaller::TestCaller()
 {
@@ -126,41 +124,6 @@ void CloseTaskWindows()
     for (TaskKind kind : {TaskKind::Progress, TaskKind::Export, TaskKind::Open, TaskKind::Edit})
         wxGetApp().CloseTaskWindow(kind);
     GuiTest::Pump();
-}
-
-std::string RunCapture(const std::vector<std::string>& command)
-{
-    RunningProgram program = StartProgram(command);
-    std::string output;
-    char buffer[256];
-    ssize_t got;
-    while ((got = read(program.output, buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<std::size_t>(got));
-    close(program.output);
-    waitpid(program.pid, nullptr, 0);
-    return output;
-}
-
-RunningProgram StartProgram(const std::vector<std::string>& command)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0)
-    {
-        dup2(ends[1], STDOUT_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        std::vector<char*> argv;
-        for (const std::string& part : command)
-            argv.push_back(const_cast<char*>(part.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(ends[1]);
-    return {pid, ends[0]};
 }
 
 RecordingScope::RecordingScope() : m_previous(SetPrompts(&prompts)) {}

@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/types.h>
 #include <thread>
 #include <vector>
 
@@ -73,17 +72,6 @@ Frameopen* OpenOpenWindow(TestCaller& caller);
 
 // Closes every task window and runs the deferred destruction.
 void CloseTaskWindows();
-
-// A program started with its standard output on a pipe.
-struct RunningProgram
-{
-    pid_t pid = -1;
-    int output = -1;
-};
-RunningProgram StartProgram(const std::vector<std::string>& command);
-
-// Runs `command` (argv; the first is the executable's path) and returns its standard output.
-std::string RunCapture(const std::vector<std::string>& command);
 
 // Makes the Caller's prompts the recording ones while alive.
 class RecordingScope

@@ -1,11 +1,11 @@
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
-#include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
+#include "session/SettingsStore.h"
+#include "ui/app/App.h"
 #include "ui/dialogs/Frameopen.h"
 #include "ui/dialogs/Frameprogress.h"
 
@@ -65,6 +65,17 @@ class OpenWindow : public testing::Test
         ASSERT_TRUE(
             GuiTest::PumpUntil([] { return wxGetApp().GetTaskWindow(TaskKind::Progress) == nullptr; }));
         GuiTest::Pump();
+    }
+
+    // A fresh open window with the demo log-in typed, opened and waited for: the messages shown.
+    std::vector<RecordingPrompts::Message> DemoOpenMessages()
+    {
+        Frameopen* window = Open();
+        if (window == nullptr)
+            return {};
+        Type(window, "demo@example.com", Password);
+        OpenAndWait(window);
+        return recording.prompts.Messages();
     }
 
     CannedService service;
@@ -204,11 +215,7 @@ TEST_F(OpenWindow, ServiceRefusalsEachGetTheirAnswer)
 TEST_F(OpenWindow, TransportFailureShowsTheConnectivityMessage)
 {
     Properties().SetString("URLPrefix2", "http://localhost:1/");
-    Frameopen* window = Open();
-    ASSERT_NE(window, nullptr);
-    Type(window, "demo@example.com", Password);
-    OpenAndWait(window);
-    auto messages = recording.prompts.Messages();
+    const auto messages = DemoOpenMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Internet Connectivity Failure");
     EXPECT_TRUE(messages[0].text.EndsWith("Error: frameopen(2)")) << messages[0].text;
@@ -217,11 +224,7 @@ TEST_F(OpenWindow, TransportFailureShowsTheConnectivityMessage)
 TEST_F(OpenWindow, OkReplyWithoutItsRowIsAnErrorNotACrash)
 {
     service.Answer("<korvatin rc=\"OK\"/>");
-    Frameopen* window = Open();
-    ASSERT_NE(window, nullptr);
-    Type(window, "demo@example.com", Password);
-    OpenAndWait(window);
-    auto messages = recording.prompts.Messages();
+    const auto messages = DemoOpenMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Unknown Error");
     EXPECT_EQ(caller.reports, 0);

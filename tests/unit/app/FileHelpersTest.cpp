@@ -2,6 +2,7 @@
 #include "ground/Diagnostics.h"
 #include "ground/Utf8.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -95,17 +96,12 @@ TEST_F(FileHelpersTest, AnInterruptedWriteKeepsThePreviousFile)
     ASSERT_TRUE(Write(path, "the earlier settings"));
 
     std::string big(4096, 'x');
-    struct rlimit saved
+    bool written = true;
     {
-    };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 100;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool written = Write(path, big);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+        FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.Set());
+        written = Write(path, big);
+    }
 
     EXPECT_FALSE(written);
     EXPECT_EQ(Read(path), "the earlier settings");

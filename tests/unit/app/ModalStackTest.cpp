@@ -18,59 +18,60 @@ struct Recorder
     }
 };
 
-TEST(ModalStackTest, PushAndRemoveInOrder)
+// A stack over the recorder; `Pushed` puts windows on it and forgets what that did.
+class ModalStackTest : public testing::Test
 {
-    Recorder recorder;
-    ModalStack<char> stack(recorder.Actions());
-    stack.Push('a');
-    stack.Push('b');
-    EXPECT_EQ(recorder.log, "+a ^a -a +b ^b ");
-    EXPECT_EQ(stack.Windows(), (std::vector<char>{'a', 'b'}));
+  protected:
+    void Pushed(const std::string& windows)
+    {
+        for (char window : windows)
+            m_stack.Push(window);
+        m_recorder.log.clear();
+    }
 
-    recorder.log.clear();
-    stack.Remove('b');
-    EXPECT_EQ(recorder.log, "-b +a ^a ");
-    recorder.log.clear();
-    stack.Remove('a');
-    EXPECT_EQ(recorder.log, "-a ");
-    EXPECT_TRUE(stack.Windows().empty());
+    Recorder m_recorder;
+    ModalStack<char> m_stack{m_recorder.Actions()};
+};
+
+TEST_F(ModalStackTest, PushAndRemoveInOrder)
+{
+    m_stack.Push('a');
+    m_stack.Push('b');
+    EXPECT_EQ(m_recorder.log, "+a ^a -a +b ^b ");
+    EXPECT_EQ(m_stack.Windows(), (std::vector<char>{'a', 'b'}));
+
+    m_recorder.log.clear();
+    m_stack.Remove('b');
+    EXPECT_EQ(m_recorder.log, "-b +a ^a ");
+    m_recorder.log.clear();
+    m_stack.Remove('a');
+    EXPECT_EQ(m_recorder.log, "-a ");
+    EXPECT_TRUE(m_stack.Windows().empty());
 }
 
-TEST(ModalStackTest, PushingAWindowAgainMovesItToTheTop)
+TEST_F(ModalStackTest, PushingAWindowAgainMovesItToTheTop)
 {
-    Recorder recorder;
-    ModalStack<char> stack(recorder.Actions());
-    stack.Push('a');
-    stack.Push('b');
-    stack.Push('a');
-    EXPECT_EQ(stack.Windows(), (std::vector<char>{'b', 'a'}));
+    Pushed("aba");
+    EXPECT_EQ(m_stack.Windows(), (std::vector<char>{'b', 'a'}));
 }
 
-TEST(ModalStackTest, RemovingAWindowBelowTheTopKeepsTheTopModal)
+TEST_F(ModalStackTest, RemovingAWindowBelowTheTopKeepsTheTopModal)
 {
-    Recorder recorder;
-    ModalStack<char> stack(recorder.Actions());
-    stack.Push('a');
-    stack.Push('b');
-    recorder.log.clear();
-    stack.Remove('a');
-    EXPECT_EQ(recorder.log, "+b ^b ");
-    recorder.log.clear();
-    stack.Remove('z'); // not on the stack
-    EXPECT_EQ(recorder.log, "+b ^b ");
-    EXPECT_EQ(stack.Windows(), (std::vector<char>{'b'}));
+    Pushed("ab");
+    m_stack.Remove('a');
+    EXPECT_EQ(m_recorder.log, "+b ^b ");
+    m_recorder.log.clear();
+    m_stack.Remove('z'); // not on the m_stack
+    EXPECT_EQ(m_recorder.log, "+b ^b ");
+    EXPECT_EQ(m_stack.Windows(), (std::vector<char>{'b'}));
 }
 
-TEST(ModalStackTest, ForgetTouchesNothingUntilReapplied)
+TEST_F(ModalStackTest, ForgetTouchesNothingUntilReapplied)
 {
-    Recorder recorder;
-    ModalStack<char> stack(recorder.Actions());
-    stack.Push('a');
-    stack.Push('b');
-    recorder.log.clear();
-    stack.Forget('b');
-    EXPECT_EQ(recorder.log, "");
-    stack.Reapply();
-    EXPECT_EQ(recorder.log, "+a ^a ");
+    Pushed("ab");
+    m_stack.Forget('b');
+    EXPECT_EQ(m_recorder.log, "");
+    m_stack.Reapply();
+    EXPECT_EQ(m_recorder.log, "+a ^a ");
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "ground/FileHelpers.h"
 #include "platform/DataProtection.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -186,17 +187,12 @@ TEST_F(SettingsStoreTest, AnInterruptedSaveLeavesThePreviousFile)
 
     for (int i = 0; i < 200; ++i)
         store.Add("dbsearchhistory", wxString::Format("search %d", i));
-    struct rlimit saved
+    bool saved_ok = true;
     {
-    };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 256;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool saved_ok = store.Save();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+        FileSizeLimit limit(256);
+        ASSERT_TRUE(limit.Set());
+        saved_ok = store.Save();
+    }
     EXPECT_FALSE(saved_ok);
     ASSERT_EQ(Diagnostics::BufferedEntries().size(), 1u);
     EXPECT_TRUE(Diagnostics::BufferedEntries()[0].Contains("Method1 failed to write file"));

@@ -2,7 +2,6 @@
 
 #include "support/TestHome.h"
 
-#include <fstream>
 #include <sstream>
 
 ReportServer::ReportServer()
@@ -35,14 +34,6 @@ std::vector<ReportServer::Received> ReportServer::Reports() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_reports;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 ProbeRun RunProbe(const std::string& crash, const std::string& server,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Process.h"
+#include "support/FileText.h"
 
 #include <httplib.h>
 
@@ -51,5 +52,3 @@ ProbeRun RunProbe(const std::string& crash, const std::string& server,
                   const std::vector<std::string>& arguments = {},
                   const std::vector<std::string>& environment = {},
                   const std::string& folder = std::string());
-
-std::string ReadFile(const std::string& path);

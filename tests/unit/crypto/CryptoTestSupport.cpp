@@ -1,9 +1,9 @@
 #include "CryptoTestSupport.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/Diagnostics.h"
 #include "support/RecordingPrompts.h"
 
 #include <fstream>
@@ -76,6 +76,14 @@ std::vector<std::string> SplitTabs(const std::string& line)
             return fields;
         start = tab + 1;
     }
+}
+
+std::vector<FixtureRow> FixtureRows(const std::string& name)
+{
+    std::vector<FixtureRow> rows;
+    for (const std::string& line : FixtureLines(name))
+        rows.push_back({line, SplitTabs(line)});
+    return rows;
 }
 
 std::size_t ReportCount()

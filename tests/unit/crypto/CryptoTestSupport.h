@@ -23,6 +23,13 @@ std::vector<std::string> FixtureLines(const std::string& name);
 // A fixture of "name=value" lines.
 std::map<std::string, std::string> FixtureValues(const std::string& name);
 std::vector<std::string> SplitTabs(const std::string& line);
+// The tab-separated rows of a fixture file, each with its line for the failure messages.
+struct FixtureRow
+{
+    std::string line;
+    std::vector<std::string> fields;
+};
+std::vector<FixtureRow> FixtureRows(const std::string& name);
 
 // The reports buffered since the last reset: how many, and whether one has exactly this text.
 std::size_t ReportCount();

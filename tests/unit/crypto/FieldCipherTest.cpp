@@ -38,11 +38,10 @@ std::string DecryptText(std::string_view key, std::string_view data, bool base64
 // Cipher texts made with python3-cryptography: ECB texts and CBC texts of the same plain texts.
 TEST_F(FieldCipherTest, ReadsTextFormsOfAnIndependentImplementation)
 {
-    const std::vector<std::string> lines = FixtureLines("field_cipher.tsv");
-    ASSERT_EQ(lines.size(), 10u);
-    for (const std::string& line : lines)
+    const std::vector<FixtureRow> rows = FixtureRows("field_cipher.tsv");
+    ASSERT_EQ(rows.size(), 10u);
+    for (const auto& [line, f] : rows)
     {
-        const std::vector<std::string> f = SplitTabs(line);
         const std::string plain = FromHex(f[2]);
         EXPECT_EQ(DecryptText(keyText, f[1], true, false), plain) << line;
         EXPECT_EQ(AsString(DecryptWrapped(keyText, f[1], false)), plain) << line;

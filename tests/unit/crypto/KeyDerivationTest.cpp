@@ -29,11 +29,10 @@ bool IsKeyText(const wxString& text)
 // the single-round scheme, with non-ASCII, empty and unnormalised inputs.
 TEST_F(KeyDerivationTest, MatchesAnIndependentImplementation)
 {
-    const std::vector<std::string> lines = FixtureLines("key_derivation.tsv");
-    ASSERT_EQ(lines.size(), 10u);
-    for (const std::string& line : lines)
+    const std::vector<FixtureRow> rows = FixtureRows("key_derivation.tsv");
+    ASSERT_EQ(rows.size(), 10u);
+    for (const auto& [line, f] : rows)
     {
-        const std::vector<std::string> f = SplitTabs(line);
         ASSERT_EQ(f.size(), 5u);
         SetIterationCount(std::stoi(f[0]));
         const wxString email = wxString::FromUTF8(f[1]);

@@ -16,15 +16,6 @@ using namespace DevserverTest;
 
 namespace
 {
-const SeedAccount& Seeded(const std::string& email)
-{
-    static const std::vector<SeedAccount> accounts = DemoAccounts();
-    for (const SeedAccount& account : accounts)
-        if (account.m_email == email)
-            return account;
-    throw std::runtime_error("no seed account " + email);
-}
-
 std::string Session(const Fields& data)
 {
     auto found = data.find("server_sessionid");
@@ -42,13 +33,13 @@ TEST(DevserverProcess, ServesTheDemoSeedInBothForms)
     Fields reply;
     ASSERT_TRUE(LoginAndParse(server.Base(), "demo@example.com", 500, demo, &reply));
     EXPECT_TRUE(reply["xml"].starts_with("KVB64"));
-    EXPECT_EQ(Describe(demo), Describe(Seeded("demo@example.com"), false));
+    EXPECT_EQ(Describe(demo), Describe(SeedAccountOf("demo@example.com"), false));
     EXPECT_EQ(Describe(demo).size(), 39u);
 
     Vault legacy;
     ASSERT_TRUE(LoginAndParse(server.Base(), "legacy@example.com", 500, legacy, &reply));
     EXPECT_TRUE(reply["xml"].starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><response>"));
-    EXPECT_EQ(Describe(legacy), Describe(Seeded("legacy@example.com"), true));
+    EXPECT_EQ(Describe(legacy), Describe(SeedAccountOf("legacy@example.com"), true));
     EXPECT_FALSE(legacy.m_cbcMode);
     EXPECT_EQ(server.Stop(), 0);
 }
@@ -102,7 +93,8 @@ TEST(DevserverProcess, RestartKeepsAccountsAndChanges)
     EXPECT_EQ(GetAttribute(vault.m_accounts[0].m_attributes, "aid"), wxString(aid));
     Vault demo;
     ASSERT_TRUE(LoginAndParse(again.Base(), "demo@example.com", 500, demo));
-    EXPECT_EQ(Describe(demo), Describe(Seeded("demo@example.com"), false)); // seeding twice adds nothing
+    EXPECT_EQ(Describe(demo),
+              Describe(SeedAccountOf("demo@example.com"), false)); // seeding twice adds nothing
     again.Stop();
 
     ASSERT_EQ(RunProgram({"reports", "--data", data}, output), 0);
@@ -111,7 +103,7 @@ TEST(DevserverProcess, RestartKeepsAccountsAndChanges)
     EXPECT_NE(output.find("data: \\x1B]0;title\\x07two\n    lines"), std::string::npos) << output;
     EXPECT_EQ(output.find('\x1b'), std::string::npos);
     ASSERT_EQ(RunProgram({"grid", "--data", data, "--email", "grid@example.com"}, output), 0);
-    EXPECT_NE(output.find("0  " + Seeded("grid@example.com").m_grid.substr(0, 10)), std::string::npos)
+    EXPECT_NE(output.find("0  " + SeedAccountOf("grid@example.com").m_grid.substr(0, 10)), std::string::npos)
         << output;
     ASSERT_EQ(RunProgram({"totp", "--data", data, "--email", "googleauth@example.com"}, output), 0);
     EXPECT_EQ(output.size(), 7u) << output;

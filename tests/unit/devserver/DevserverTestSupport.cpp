@@ -11,14 +11,8 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <stdexcept>
 
 namespace DevserverTest
 {
@@ -150,58 +144,21 @@ Fields LoginFields(const std::string& email, const std::string& hash, int iterat
 
 namespace
 {
-std::vector<char*> Argv(const std::vector<std::string>& arguments, std::vector<std::string>& storage)
+std::vector<std::string> Command(const std::vector<std::string>& arguments)
 {
-    storage.clear();
-    storage.push_back(DEVSERVER_PROGRAM);
-    storage.insert(storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& s : storage)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    return argv;
+    std::vector<std::string> command = {DEVSERVER_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
 }
 
-// Starts the program with stdout (and stdin when asked) on pipes.
-int Spawn(const std::vector<std::string>& arguments, int& outRead, int* inWrite)
-{
-    int out[2];
-    int in[2] = {-1, -1};
-    if (pipe2(out, O_CLOEXEC) != 0 || (inWrite && pipe2(in, O_CLOEXEC) != 0))
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    if (inWrite)
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    std::vector<std::string> storage;
-    std::vector<char*> argv = Argv(arguments, storage);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    outRead = out[0];
-    if (inWrite)
-    {
-        close(in[0]);
-        *inWrite = in[1];
-    }
-    return pid;
-}
+// Its diagnostics stay on the test's own standard error.
+const ProgramOptions Options = ProgramOptions().WithErrors(ProgramOptions::Errors::Inherited);
 } // namespace
 
 ServerProcess::ServerProcess(const std::vector<std::string>& arguments)
+    : m_program(std::make_unique<ProgramRunner>(Command(arguments), Options))
 {
-    int out = -1;
-    m_pid = Spawn(arguments, out, nullptr);
-    if (m_pid < 0)
-        return;
-    std::string line;
-    char c;
-    while (read(out, &c, 1) == 1 && c != '\n')
-        line += c;
-    close(out);
+    const std::string line = m_program->FirstLine();
     const std::string prefix = "listening on http://127.0.0.1:";
     if (line.starts_with(prefix))
         m_port = std::atoi(line.c_str() + prefix.size());
@@ -219,34 +176,23 @@ std::string ServerProcess::Base() const
 
 int ServerProcess::Stop()
 {
-    if (m_pid <= 0)
-        return -1;
-    kill(m_pid, SIGTERM);
-    int status = 0;
-    waitpid(m_pid, &status, 0);
-    m_pid = -1;
-    return status;
+    return m_program->Stop(SIGTERM);
 }
 
 int RunProgram(const std::vector<std::string>& arguments, std::string& output, const std::string& input)
 {
-    int out = -1;
-    int in = -1;
-    const int pid = Spawn(arguments, out, &in);
-    if (pid < 0)
-        return -1;
-    if (!input.empty() && write(in, input.data(), input.size()) < 0)
-        ADD_FAILURE() << "cannot write the program's input";
-    close(in);
-    output.clear();
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(out, buffer, sizeof buffer)) > 0)
-        output.append(buffer, static_cast<std::size_t>(n));
-    close(out);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const ProgramResult result = RunCapture(Command(arguments), input, Options);
+    output = result.output;
+    return result.exit;
+}
+
+const SeedAccount& SeedAccountOf(const std::string& email)
+{
+    static const std::vector<SeedAccount> accounts = DemoAccounts();
+    for (const SeedAccount& account : accounts)
+        if (account.m_email == email)
+            return account;
+    throw std::runtime_error("no seed account " + email);
 }
 
 std::vector<std::string> Describe(const Vault& vault)

@@ -4,6 +4,7 @@
 #include "Service.h"
 #include "Store.h"
 
+#include "support/ProgramRunner.h"
 #include "vault/Vault.h"
 
 #include <wx/string.h>
@@ -81,12 +82,15 @@ class ServerProcess
     int Stop();               // the exit status
 
   private:
-    int m_pid = -1;
+    std::unique_ptr<ProgramRunner> m_program;
     int m_port = 0;
 };
 
 // Runs the program to its end; the exit status and its standard output. `input` goes to stdin.
 int RunProgram(const std::vector<std::string>& arguments, std::string& output, const std::string& input = {});
+
+// The demo seed's account of `email`; throws when there is none.
+const SeedAccount& SeedAccountOf(const std::string& email);
 
 // One line per entry ("kind|name|group|url|user|password|notes|fav|protected|folder"), folder
 // markers left out: what the parsed vault shows, and what the seed says it should show. The XML

@@ -5,10 +5,10 @@
 
 #include "Secrets.h"
 #include "Totp.h"
-#include "ground/Diagnostics.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/Sha2.h"
+#include "ground/Diagnostics.h"
 #include "vault/VaultParser.h"
 
 #include "vault/YubikeyOffline.h"
@@ -17,20 +17,12 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 
 using namespace DevserverTest;
 
 namespace
 {
-const SeedAccount& DemoSeed(const std::string& email)
-{
-    static const std::vector<SeedAccount> accounts = DemoAccounts();
-    for (const SeedAccount& account : accounts)
-        if (account.m_email == email)
-            return account;
-    throw std::runtime_error("no seed account " + email);
-}
-
 class ServiceTest : public testing::Test
 {
   protected:
@@ -50,6 +42,19 @@ class ServiceTest : public testing::Test
         for (auto& [key, value] : extra)
             fields[key] = value;
         return Call(Base(), fields);
+    }
+
+    // The demo account's log-in with a wrong hash.
+    static Fields WrongLogin() { return LoginFields("demo@example.com", std::string(64, 'a'), 500); }
+
+    // `count` wrong log-ins, each refused as such, the clock moved by `pause` seconds after each.
+    void WrongLogins(int count, std::int64_t pause = 0)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(Call(Base(), WrongLogin()).m_rc, "SERVER_passwordwrong") << i;
+            m_server->Advance(pause);
+        }
     }
 
     // The re-sent log-in after a second-factor prompt: no "uuid", no "iterations".
@@ -87,17 +92,12 @@ void ExpectNoReports()
 std::string GridAnswer(const std::string& grid, const std::string& challenge)
 {
     std::string answer;
-    std::size_t start = 0;
-    while (start < challenge.size())
+    std::istringstream cells(challenge); // coordinates such as "B3", one space apart
+    for (std::string cell; cells >> cell;)
     {
-        std::size_t end = challenge.find(' ', start);
-        if (end == std::string::npos)
-            end = challenge.size();
-        const std::string cell = challenge.substr(start, end - start);
         const std::size_t column = std::string("ABCDEFGHIJ").find(cell[0]);
         answer += grid[static_cast<std::size_t>(cell[1] - '0') * 10 + column];
         answer += ',';
-        start = end + 1;
     }
     return answer;
 }
@@ -108,7 +108,7 @@ TEST_F(ServiceTest, DemoLogInGivesTheVaultAndTheAccountSettings)
     Vault vault;
     Fields data;
     ASSERT_TRUE(LoginAndParse(Base(), "demo@example.com", 500, vault, &data));
-    EXPECT_EQ(Describe(vault), Describe(DemoSeed("demo@example.com"), false));
+    EXPECT_EQ(Describe(vault), Describe(SeedAccountOf("demo@example.com"), false));
     ExpectNoReports();
     EXPECT_GT(data["server_sessionid"].size(), 25u);
     EXPECT_TRUE(data["xml"].starts_with("KVB64"));
@@ -151,7 +151,7 @@ TEST_F(ServiceTest, DemoLogInGivesTheVaultAndTheAccountSettings)
 
 TEST_F(ServiceTest, DemoVaultAsXmlDocumentParsesIntoTheSeededEntries)
 {
-    SeedAccount seed = DemoSeed("demo@example.com");
+    SeedAccount seed = SeedAccountOf("demo@example.com");
     seed.m_email = "demo-xml@example.com";
     seed.m_form = "xml";
     for (SeedFolder& folder : seed.m_folders)
@@ -210,18 +210,13 @@ TEST_F(ServiceTest, IterationCountIsAskedForAndThenAccepted)
 
     Vault vault;
     ASSERT_TRUE(LoginAndParse(Base(), "slow@example.com", 5000, vault));
-    EXPECT_EQ(Describe(vault), Describe(DemoSeed("slow@example.com"), false));
+    EXPECT_EQ(Describe(vault), Describe(SeedAccountOf("slow@example.com"), false));
 }
 
 TEST_F(ServiceTest, FiveWrongHashesBlacklistForFiveMinutes)
 {
-    const Fields wrong = LoginFields("demo@example.com", std::string(64, 'a'), 500);
-    for (int i = 0; i < 4; ++i)
-    {
-        EXPECT_EQ(Call(Base(), wrong).m_rc, "SERVER_passwordwrong");
-        m_server->Advance(30);
-    }
-    EXPECT_EQ(Call(Base(), wrong).m_rc, "SERVER_blacklisted");
+    WrongLogins(4, 30);
+    EXPECT_EQ(Call(Base(), WrongLogin()).m_rc, "SERVER_blacklisted");
     EXPECT_EQ(Login("demo@example.com").m_rc, "SERVER_blacklisted"); // even the right password
     m_server->Advance(299);
     EXPECT_EQ(Login("demo@example.com").m_rc, "SERVER_blacklisted");
@@ -233,15 +228,12 @@ TEST_F(ServiceTest, FiveWrongHashesBlacklistForFiveMinutes)
 
 TEST_F(ServiceTest, FailuresOlderThanFiveMinutesDoNotCount)
 {
-    const Fields wrong = LoginFields("demo@example.com", std::string(64, 'a'), 500);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Call(Base(), wrong).m_rc, "SERVER_passwordwrong");
+    WrongLogins(4);
     m_server->Advance(301);
-    EXPECT_EQ(Call(Base(), wrong).m_rc, "SERVER_passwordwrong");
+    WrongLogins(1);
     // A successful log-in forgets earlier failures.
     EXPECT_EQ(Login("demo@example.com").m_rc, "OK");
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Call(Base(), wrong).m_rc, "SERVER_passwordwrong");
+    WrongLogins(4);
 }
 
 TEST_F(ServiceTest, GoogleAuthenticatorAndMireloAreTimeBasedCodes)
@@ -255,7 +247,7 @@ TEST_F(ServiceTest, GoogleAuthenticatorAndMireloAreTimeBasedCodes)
                  {"mirelo@example.com", "SERVER_mireloreqd", true}};
     for (const auto& c : cases)
     {
-        const SeedAccount& seed = DemoSeed(c.m_email);
+        const SeedAccount& seed = SeedAccountOf(c.m_email);
         const std::string secret = c.m_mirelo ? seed.m_mireloSecret : seed.m_totpSecret;
         auto resend = [&](const std::string& code)
         { return c.m_mirelo ? Resend(c.m_email, "", code, "") : Resend(c.m_email, code, "", ""); };
@@ -278,7 +270,7 @@ TEST_F(ServiceTest, GoogleAuthenticatorAndMireloAreTimeBasedCodes)
 
 TEST_F(ServiceTest, YubikeyOtpCarriesTheKeyIdentity)
 {
-    const SeedAccount& seed = DemoSeed("yubikey@example.com");
+    const SeedAccount& seed = SeedAccountOf("yubikey@example.com");
     EXPECT_EQ(Login(seed.m_email).m_rc, "SERVER_yubikeyreqd");
     EXPECT_EQ(Resend(seed.m_email, "cccccccccccc" + std::string(32, 'v'), "", "").m_rc, "SERVER_yubikeyreqd");
     const std::string otp = seed.m_yubikeyIdentity + "dtbvgicjhlrnkuectnfiudljlbgrvetv";
@@ -291,14 +283,14 @@ TEST_F(ServiceTest, YubikeyOtpCarriesTheKeyIdentity)
 
     const ParsedReply online =
         Resend("yubikey-online@example.com",
-               DemoSeed("yubikey-online@example.com").m_yubikeyIdentity + std::string(32, 'c'), "", "");
+               SeedAccountOf("yubikey-online@example.com").m_yubikeyIdentity + std::string(32, 'c'), "", "");
     ASSERT_EQ(online.m_rc, "OK");
     EXPECT_EQ(online.Row(0, "yubikeyofflineok"), "0");
 }
 
 TEST_F(ServiceTest, GridChallengeIsAnsweredOnce)
 {
-    const SeedAccount& seed = DemoSeed("grid@example.com");
+    const SeedAccount& seed = SeedAccountOf("grid@example.com");
     const ParsedReply first = Login(seed.m_email);
     ASSERT_EQ(first.m_rc, "SERVER_gridreqd");
     ASSERT_EQ(first.m_rows.size(), 1u);
@@ -338,7 +330,7 @@ TEST_F(ServiceTest, GridChallengeIsAnsweredOnce)
 
 TEST_F(ServiceTest, VerifyCommandsGiveTheOnlineCopyKey)
 {
-    const SeedAccount& yubikey = DemoSeed("yubikey-online@example.com");
+    const SeedAccount& yubikey = SeedAccountOf("yubikey-online@example.com");
     const ParsedReply login =
         Resend(yubikey.m_email, yubikey.m_yubikeyIdentity + std::string(32, 'c'), "", "");
     ASSERT_EQ(login.m_rc, "OK");
@@ -360,14 +352,14 @@ TEST_F(ServiceTest, VerifyCommandsGiveTheOnlineCopyKey)
                   .m_rc,
               "SERVER_otpwrong");
 
-    const SeedAccount& mirelo = DemoSeed("mirelo@example.com");
+    const SeedAccount& mirelo = SeedAccountOf("mirelo@example.com");
     const ParsedReply mireloOk = Call(Base(), {{"cmd", "brimelverifymirelootp"},
                                                {"email", mirelo.m_email},
                                                {"mirelootp", Totp(mirelo.m_mireloSecret, m_server->Time())}});
     ASSERT_EQ(mireloOk.m_rc, "OK");
     EXPECT_EQ(mireloOk.Row(0, "otpsecretkey").size(), 64u);
 
-    const SeedAccount& google = DemoSeed("googleauth@example.com");
+    const SeedAccount& google = SeedAccountOf("googleauth@example.com");
     EXPECT_EQ(Call(Base(), {{"cmd", "brimelverifygoogleauthotp"},
                             {"email", google.m_email},
                             {"yubikeyotp", Totp(google.m_totpSecret, m_server->Time())}})

@@ -25,6 +25,21 @@ Account Site(const wxString& aid = "11")
     return a;
 }
 
+// The attribute `name` of the entry at `index` of `records`.
+wxString Attribute(const Vault& records, std::size_t index, const char* name)
+{
+    return GetAttribute(records.m_accounts.at(index).m_attributes, name);
+}
+
+// The attribute `name` of every entry of `records`, in order.
+std::vector<wxString> Column(const Vault& records, const char* name)
+{
+    std::vector<wxString> values;
+    for (const Account& account : records.m_accounts)
+        values.push_back(GetAttribute(account.m_attributes, name));
+    return values;
+}
+
 std::vector<Share> Folders()
 {
     Share a;
@@ -128,7 +143,7 @@ TEST(Upload, IndividuallySharedCopyDeletesNothingAndKeepsTheEarlierRecord)
 
     const Account added = ApplyUploadAck(records, site, "900");
     ASSERT_EQ(records.m_accounts.size(), 2u);
-    EXPECT_EQ(GetAttribute(records.m_accounts[0].m_attributes, "aid"), "11");
+    EXPECT_EQ(Attribute(records, 0, "aid"), "11");
     EXPECT_EQ(GetAttribute(added.m_attributes, "aid"), "900");
     EXPECT_EQ(GetAttribute(added.m_attributes, "sharefolderid"), "501");
     EXPECT_FALSE(HasAttribute(added.m_attributes, "individualshare"));
@@ -142,9 +157,7 @@ TEST(Upload, MovedSiteReplacesItsEarlierRecord)
     Account moved = Site("11");
     moved.m_attributes["newsharefolderid"] = "501";
     ApplyUploadAck(records, moved, "901");
-    ASSERT_EQ(records.m_accounts.size(), 2u);
-    EXPECT_EQ(GetAttribute(records.m_accounts[0].m_attributes, "aid"), "10");
-    EXPECT_EQ(GetAttribute(records.m_accounts[1].m_attributes, "aid"), "901");
+    EXPECT_EQ(Column(records, "aid"), (std::vector<wxString>{"10", "901"}));
 }
 
 TEST(UpdateAck, NewEntryJoinsWithTheRowIdAndAnEditReplaces)
@@ -155,15 +168,15 @@ TEST(UpdateAck, NewEntryJoinsWithTheRowIdAndAnEditReplaces)
     note.m_attributes = {{"sn", "1"}, {"name", "N"}};
     ApplyUpdateAck(records, note, "55");
     ASSERT_EQ(records.m_accounts.size(), 2u);
-    EXPECT_EQ(GetAttribute(records.m_accounts[1].m_attributes, "aid"), "55");
+    EXPECT_EQ(Attribute(records, 1, "aid"), "55");
 
     Account edited = Site("10");
     edited.m_attributes["name"] = "Renamed";
     edited.m_attributes["newsharefolderid"] = "501";
     ApplyUpdateAck(records, edited, "");
     ASSERT_EQ(records.m_accounts.size(), 2u);
-    EXPECT_EQ(GetAttribute(records.m_accounts[0].m_attributes, "name"), "Renamed");
-    EXPECT_EQ(GetAttribute(records.m_accounts[0].m_attributes, "sharefolderid"), "501");
+    EXPECT_EQ(Attribute(records, 0, "name"), "Renamed");
+    EXPECT_EQ(Attribute(records, 0, "sharefolderid"), "501");
 }
 
 TEST(CopyInput, FormFieldsHoldingTheOldCredentialsFollow)
@@ -270,7 +283,7 @@ TEST(XmlFormEntry, EditSendsItsIdAndReplacesItsRecord)
     record.m_attributes["name"] = "Renamed";
     ApplyUpdateAck(records, record, "77");
     ASSERT_EQ(records.m_accounts.size(), 1u);
-    EXPECT_EQ(GetAttribute(records.m_accounts[0].m_attributes, "name"), "Renamed");
+    EXPECT_EQ(Attribute(records, 0, "name"), "Renamed");
 }
 
 // A folder whose key could not be obtained stands as id "0" with no name and no key.

@@ -1,12 +1,13 @@
 #include "LocalDataFiles.h"
 #include "ScriptedHost.h"
 
-#include "ground/FileHelpers.h"
-#include "ground/PropertyStore.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/Sha2.h"
+#include "ground/FileHelpers.h"
+#include "ground/PropertyStore.h"
+#include "support/FileText.h"
 #include "support/RecordingPrompts.h"
 #include "vault/LocalData.h"
 #include "vault/VaultParser.h"
@@ -81,13 +82,6 @@ void Check(const FileCase& test)
     EXPECT_TRUE(RecordingPrompts::Installed().Messages().empty());
 }
 
-std::string ReadBytes(const wxString& path)
-{
-    std::ifstream in(path.utf8_string(), std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 } // namespace
 
 TEST_F(LocalDataTest, FilesOpenWithTheRightPasswordAndFailWithTheWrongOne)
@@ -119,7 +113,8 @@ TEST_F(LocalDataTest, FilesOpenWithTheRightPasswordAndFailWithTheWrongOne)
         WriteCache("nomatch.sqlite", {{export500Text, Sha256Hex("x@example.com").utf8_string(), "accts"}});
     const wxString cacheGarbage =
         WriteFile("garbage.sqlite", std::string("SQLite format 3\0", 16) + std::string(300, '\x5a'));
-    const wxString cacheTruncated = WriteFile("truncated.sqlite", ReadBytes(cacheMatch).substr(0, 1500));
+    const wxString cacheTruncated =
+        WriteFile("truncated.sqlite", ReadFile(cacheMatch.utf8_string()).substr(0, 1500));
     const wxString blobCopy = WriteFile("blob_kvs.act.xml", "iterations=500;" + blob500);
     const wxString blobCopyText = WriteFile("blob64_kvs.act.xml", "iterations=500;" + Base64Encode(blob500));
     const wxString blobOther =

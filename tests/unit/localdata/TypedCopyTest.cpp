@@ -1,9 +1,9 @@
 #include "LocalDataFiles.h"
 #include "ScriptedHost.h"
 
-#include "ground/PropertyStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
 #include "support/RecordingPrompts.h"
 #include "vault/TypedCopy.h"
 #include "vault/YubikeyOffline.h"
@@ -44,6 +44,22 @@ class TypedCopyTest : public testing::Test
         const std::string typed = "type=" + type + "\ndata=" + Cipher(innerKey, XmlBody());
         return WriteFile(wxString::FromUTF8(type + ".xml"), "iterations=500;" + Cipher(key, typed));
     }
+
+    // Opens with `answer` to the one question `question`: the outcome, and on a handover the document
+    // and the copy's type (`type`) kept for later.
+    static void OpenAnswering(ScriptedHost& host, const std::optional<wxString>& answer,
+                              const std::string& question, const std::string& outcome, const char* type)
+    {
+        host.Answer(answer);
+        host.Open();
+        EXPECT_EQ(host.Outcome(), outcome);
+        EXPECT_EQ(host.m_questions, std::vector<std::string>{question});
+        if (outcome == "handover")
+        {
+            EXPECT_EQ(host.m_handovers[0], Declaration + XmlBody());
+            EXPECT_EQ(Properties().GetString("encrypteddatatype"), type);
+        }
+    }
 };
 
 // SHA-256 as lower-case hexadecimal digits, through the crypto library.
@@ -79,15 +95,7 @@ TEST_F(TypedCopyTest, MireloOfflinePasswordLengths)
         SCOPED_TRACE(test.name);
         Properties().SetString("encrypteddatatype", "");
         ScriptedHost host(Email, Password, path);
-        host.Answer(test.answer);
-        host.Open();
-        EXPECT_EQ(host.Outcome(), test.outcome);
-        EXPECT_EQ(host.m_questions, std::vector<std::string>{"mirelo offline"});
-        if (test.outcome == "handover")
-        {
-            EXPECT_EQ(host.m_handovers[0], Declaration + XmlBody());
-            EXPECT_EQ(Properties().GetString("encrypteddatatype"), "mirelooffline");
-        }
+        OpenAnswering(host, test.answer, "mirelo offline", test.outcome, "mirelooffline");
         if (test.outcome == "message:Invalid Mirelo Offline Password")
         {
             EXPECT_EQ(
@@ -121,15 +129,7 @@ TEST_F(TypedCopyTest, YubikeyOfflineCodeLengths)
     {
         SCOPED_TRACE(test.name);
         ScriptedHost host(Email, Password, path);
-        host.Answer(test.answer);
-        host.Open();
-        EXPECT_EQ(host.Outcome(), test.outcome);
-        EXPECT_EQ(host.m_questions, std::vector<std::string>{"yubikey"});
-        if (test.outcome == "handover")
-        {
-            EXPECT_EQ(host.m_handovers[0], Declaration + XmlBody());
-            EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyoffline");
-        }
+        OpenAnswering(host, test.answer, "yubikey", test.outcome, "yubikeyoffline");
     }
 }
 

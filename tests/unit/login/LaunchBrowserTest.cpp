@@ -1,4 +1,5 @@
 #include "session/LaunchBrowser.h"
+#include "support/FileText.h"
 #include "support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>
@@ -87,13 +88,40 @@ class FakeDesktop
     std::string m_folder, m_savedPath, m_savedData;
 };
 
-std::string ReadAll(const std::string& path)
+// Launches `url` (the prompts cleared first) with a default launch that answers `launched`; the
+// address the default launch was given.
+wxString LaunchThroughDefault(const wxString& url, bool launched)
 {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    wxString seen;
+    SetDefaultBrowserLaunch(
+        [&seen, launched](const wxString& given)
+        {
+            seen = given;
+            return launched;
+        });
+    RecordingPrompts::Installed().Clear();
+    EXPECT_TRUE(LaunchBrowser(url));
+    SetDefaultBrowserLaunch(nullptr);
+    return seen;
 }
+
+// While alive, no program can be found on the PATH.
+class NoPrograms
+{
+  public:
+    NoPrograms()
+    {
+        const char* path = std::getenv("PATH");
+        m_saved = path != nullptr ? path : "";
+        setenv("PATH", "/nonexistent", 1);
+    }
+    ~NoPrograms() { setenv("PATH", m_saved.c_str(), 1); }
+    NoPrograms(const NoPrograms&) = delete;
+    NoPrograms& operator=(const NoPrograms&) = delete;
+
+  private:
+    std::string m_saved;
+};
 
 // Waits (bounded) until `done` holds.
 bool Eventually(const std::function<bool()>& done)
@@ -120,7 +148,7 @@ TEST(LaunchBrowser, TheDesktopCommandRunsWholeAndItsProcessIsReaped)
     EXPECT_TRUE(RecordingPrompts::Installed().Messages().empty());
 
     ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(out); }));
-    const std::string seen = ReadAll(out);
+    const std::string seen = ReadFile(out);
     EXPECT_EQ(seen.substr(0, seen.rfind('|')), "x|--new https://example.com/help?x=1&y=2");
     const std::string pid = seen.substr(seen.rfind('|') + 1, seen.find('\n') - seen.rfind('|') - 1);
     // A zombie keeps its /proc entry; a reaped child does not.
@@ -134,17 +162,7 @@ TEST(LaunchBrowser, ABrowserThatFailsAtOnceFallsBack)
     const std::string browser = desktop.Folder() + "/bin/broken-browser";
     FakeDesktop::Script(browser, "exit 127\n");
     desktop.Associate(browser + " %u");
-    wxString seen;
-    SetDefaultBrowserLaunch(
-        [&seen](const wxString& url)
-        {
-            seen = url;
-            return false;
-        });
-    RecordingPrompts::Installed().Clear();
-    EXPECT_TRUE(LaunchBrowser("https://example.com/help"));
-    SetDefaultBrowserLaunch(nullptr);
-    EXPECT_EQ(seen, "https://example.com/help");
+    EXPECT_EQ(LaunchThroughDefault("https://example.com/help", false), "https://example.com/help");
     auto messages = RecordingPrompts::Installed().Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Could Not Automatically Open Your Browser");
@@ -153,15 +171,14 @@ TEST(LaunchBrowser, ABrowserThatFailsAtOnceFallsBack)
 TEST(LaunchBrowser, WithoutAnyBrowserTheUserIsShownTheUrlOnTheLastLine)
 {
     // No association program on the path and no default launch installed.
-    const char* path = std::getenv("PATH");
-    std::string saved = path != nullptr ? path : "";
-    setenv("PATH", "/nonexistent", 1);
-    SetDefaultBrowserLaunch(nullptr);
-    RecordingPrompts::Installed().Clear();
     const wxString url =
         "https://korvatin.com/lostkey.php?cmd=sendemail&username=a+b%40example.com&type=yubikey";
-    EXPECT_TRUE(LaunchBrowser(url));
-    setenv("PATH", saved.c_str(), 1);
+    {
+        NoPrograms none;
+        SetDefaultBrowserLaunch(nullptr);
+        RecordingPrompts::Installed().Clear();
+        EXPECT_TRUE(LaunchBrowser(url));
+    }
 
     auto messages = RecordingPrompts::Installed().Messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -171,20 +188,8 @@ TEST(LaunchBrowser, WithoutAnyBrowserTheUserIsShownTheUrlOnTheLastLine)
 
 TEST(LaunchBrowser, TheDefaultLaunchGetsTheUrlUnchanged)
 {
-    const char* path = std::getenv("PATH");
-    std::string saved = path != nullptr ? path : "";
-    setenv("PATH", "/nonexistent", 1);
-    wxString seen;
-    SetDefaultBrowserLaunch(
-        [&seen](const wxString& url)
-        {
-            seen = url;
-            return true;
-        });
-    RecordingPrompts::Installed().Clear();
-    EXPECT_TRUE(LaunchBrowser("https://korvatin.com/forgot.php?a=1&b=two words"));
-    setenv("PATH", saved.c_str(), 1);
-    SetDefaultBrowserLaunch(nullptr);
-    EXPECT_EQ(seen, "https://korvatin.com/forgot.php?a=1&b=two words");
+    const wxString url = "https://korvatin.com/forgot.php?a=1&b=two words";
+    NoPrograms none;
+    EXPECT_EQ(LaunchThroughDefault(url, true), url);
     EXPECT_TRUE(RecordingPrompts::Installed().Messages().empty());
 }

@@ -1,6 +1,6 @@
 #include "session/Login.h"
-#include "session/SettingsStore.h"
 #include "crypto/FieldCipher.h"
+#include "session/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +18,14 @@ const char* const Document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><respons
 
 LoginData Data(const char* yubikey, const char* yubikeyOffline, const char* mirelo, const char* mireloOffline)
 {
-    LoginData data;
-    data.xml = Document;
-    data.yubikeyEnabled = yubikey;
-    data.yubikeyOfflineOk = yubikeyOffline;
-    data.mireloEnabled = mirelo;
-    data.mireloOfflineOk = mireloOffline;
-    data.yubikeyPasswordHash = InnerKey;
-    data.mireloPassword = InnerKey;
-    data.otpSecretEncKey = InnerKey;
-    return data;
+    return {.xml = Document,
+            .yubikeyEnabled = yubikey,
+            .mireloEnabled = mirelo,
+            .yubikeyOfflineOk = yubikeyOffline,
+            .mireloOfflineOk = mireloOffline,
+            .yubikeyPasswordHash = InnerKey,
+            .mireloPassword = InnerKey,
+            .otpSecretEncKey = InnerKey};
 }
 } // namespace
 

@@ -21,10 +21,7 @@ const char* const ValidReply = "<korvatin rc=\"OK\"><row a=\"1\"/></korvatin>";
 class HostileServiceTest : public PoolFixture
 {
   protected:
-    void Start(const HostilePeer& peer)
-    {
-        StartPool(peer.BaseUrl(), ThreadSend::Timing{});
-    }
+    void Start(const HostilePeer& peer) { StartPool(peer.BaseUrl(), ThreadSend::Timing{}); }
 };
 
 TEST_F(HostileServiceTest, ADrippingBodyEndsWithinTheReceiveTimeout)
@@ -38,9 +35,7 @@ TEST_F(HostileServiceTest, ADrippingBodyEndsWithinTheReceiveTimeout)
     request.SetLong("_sendtimeout", 2);
     request.SetLong("_rcvtimeout", 2);
     ReplyCatcher::Caught reply = Send(request);
-    EXPECT_EQ(reply.event.GetLong("rc"), 2);
-    EXPECT_TRUE(reply.event.GetString("errordesc").StartsWith("InternetReadFile"))
-        << reply.event.GetString("errordesc");
+    EXPECT_TRUE(Failed(reply, "InternetReadFile", true));
 }
 
 TEST_F(HostileServiceTest, AReplyOverTheSizeLimitFailsWithItsOwnMessageAndIsNotFetchedAgain)
@@ -48,8 +43,7 @@ TEST_F(HostileServiceTest, AReplyOverTheSizeLimitFailsWithItsOwnMessageAndIsNotF
     HostilePeer peer(HostilePeer::Huge(Http::MaxReplyBytes + 1000));
     Start(peer);
     ReplyCatcher::Caught reply = Send(m_caller.NewRequest());
-    EXPECT_EQ(reply.event.GetLong("rc"), 2);
-    EXPECT_EQ(reply.event.GetString("errordesc"), "The reply is larger than the limit of 64 MB");
+    EXPECT_TRUE(Failed(reply, "The reply is larger than the limit of 64 MB"));
     EXPECT_EQ(peer.RequestCount(), 1u);
 }
 
@@ -61,9 +55,7 @@ TEST_F(HostileServiceTest, ARedirectToAnotherSiteIsNotFollowed)
     wxEVENT request = m_caller.NewRequest();
     request.SetString("passwordhash", "0123abcd");
     ReplyCatcher::Caught reply = Send(request);
-    EXPECT_EQ(reply.event.GetLong("rc"), 2);
-    EXPECT_TRUE(reply.event.GetString("errordesc").StartsWith("Redirect to another site refused"))
-        << reply.event.GetString("errordesc");
+    EXPECT_TRUE(Failed(reply, "Redirect to another site refused", true));
     EXPECT_EQ(other.RequestCount(), 0u);
     EXPECT_EQ(peer.RequestCount(), 1u);
 }

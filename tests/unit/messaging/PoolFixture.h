@@ -46,6 +46,18 @@ class PoolFixture : public testing::Test
                                          : m_caller.m_caught.back();
     }
 
+    // Whether `reply` is the failure of the transfer (rc 2) with `description`, or one starting with
+    // it when `prefix`.
+    static testing::AssertionResult Failed(ReplyCatcher::Caught reply, const wxString& description,
+                                           bool prefix = false)
+    {
+        const long rc = reply.event.GetLong("rc");
+        const wxString said = reply.event.GetString("errordesc");
+        if (rc == 2 && (prefix ? said.StartsWith(description) : said == description))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << "rc " << rc << ", errordesc \"" << said.utf8_string() << "\"";
+    }
+
     ReplyCatcher m_caller;
     std::unique_ptr<ThreadSend> m_pool;
 };

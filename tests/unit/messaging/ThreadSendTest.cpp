@@ -133,8 +133,7 @@ TEST_F(ThreadSendTest, AFailingStatusIsRetriedOnceThenReported)
     TestServer server([](const httplib::Request&, httplib::Response& response) { response.status = 500; });
     Start(server);
     ReplyCatcher::Caught reply = Send(m_caller.NewRequest());
-    EXPECT_EQ(reply.event.GetLong("rc"), 2);
-    EXPECT_EQ(reply.event.GetString("errordesc"), "Received statuscode=500");
+    EXPECT_TRUE(Failed(reply, "Received statuscode=500"));
     EXPECT_EQ(server.RequestCount(), 2u);
 }
 
@@ -222,8 +221,7 @@ TEST_F(ThreadSendTest, ServerAuthenticationIsAskedFromTheWorkerAndResentOrFails)
     wxEVENT request = m_caller.NewRequest();
     request.SetLong("_retries", 0);
     ReplyCatcher::Caught dismissed = Send(request);
-    EXPECT_EQ(dismissed.event.GetLong("rc"), 2);
-    EXPECT_EQ(dismissed.event.GetString("errordesc"), "Server Authentication Failed");
+    EXPECT_TRUE(Failed(dismissed, "Server Authentication Failed"));
     EXPECT_EQ(RecordingPrompts::Installed().CredentialQuestions(), 2);
 }
 

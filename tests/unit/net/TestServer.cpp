@@ -1,5 +1,6 @@
 #include "TestServer.h"
 
+#include "support/Locked.h"
 #include "support/TestHome.h"
 
 #include <openssl/evp.h>
@@ -98,14 +99,12 @@ std::string TestServer::BaseUrl() const
 
 std::vector<TestServer::Received> TestServer::Requests() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_requests;
+    return UnderLock(m_lock, [this] { return m_requests; });
 }
 
 std::size_t TestServer::RequestCount() const
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_requests.size();
+    return UnderLock(m_lock, [this] { return m_requests.size(); });
 }
 
 bool TestServer::WaitForRequests(std::size_t count) const

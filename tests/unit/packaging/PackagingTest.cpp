@@ -1,90 +1,21 @@
+#include "support/FileText.h"
+#include "support/ProgramRunner.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
-struct Outcome
-{
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
 // Runs a program to its end without a display (DISPLAY and WAYLAND_DISPLAY removed from its
 // environment) and collects what it writes to each stream.
-Outcome RunProgram(const std::vector<std::string>& arguments)
+ProgramResult RunProgram(const std::vector<std::string>& command)
 {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (char** variable = environ; *variable != nullptr; ++variable)
-        if (std::strncmp(*variable, "DISPLAY=", 8) != 0 &&
-            std::strncmp(*variable, "WAYLAND_DISPLAY=", 16) != 0)
-            envp.push_back(*variable);
-    envp.push_back(nullptr);
-
-    int out[2];
-    int err[2];
-    Outcome outcome;
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-        return outcome;
-    pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::dup2(out[1], 1);
-        ::dup2(err[1], 2);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    ::close(err[1]);
-    pollfd ends[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* texts[2] = {&outcome.out, &outcome.err};
-    int open = 2;
-    while (open > 0 && ::poll(ends, 2, -1) > 0)
-        for (int i = 0; i < 2; ++i)
-        {
-            if (ends[i].fd < 0 || ends[i].revents == 0)
-                continue;
-            char buffer[4096];
-            ssize_t got = ::read(ends[i].fd, buffer, sizeof(buffer));
-            if (got > 0)
-                texts[i]->append(buffer, static_cast<std::size_t>(got));
-            else
-            {
-                ::close(ends[i].fd);
-                ends[i].fd = -1;
-                --open;
-            }
-        }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return outcome;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return RunCapture(command, {}, ProgramOptions().Unset({"DISPLAY", "WAYLAND_DISPLAY"}));
 }
 
 // The lines of a template without its creation date, which xgettext sets to the time of the run.
@@ -115,21 +46,21 @@ const std::string BuiltProgram = std::string(BRIMEL_BINARY_DIR) + "/src/brimel";
 
 TEST(PackagingTest, VersionAndUsageNeedNoDisplay)
 {
-    Outcome version = RunProgram({BuiltProgram, "--version"});
-    EXPECT_EQ(version.status, 0) << version.err;
-    EXPECT_EQ(version.out, "Korvatin Brimel " BRIMEL_VERSION "\n");
-    EXPECT_EQ(version.err, "");
+    ProgramResult version = RunProgram({BuiltProgram, "--version"});
+    EXPECT_EQ(version.exit, 0) << version.errors;
+    EXPECT_EQ(version.output, "Korvatin Brimel " BRIMEL_VERSION "\n");
+    EXPECT_EQ(version.errors, "");
 
     // Help asked for is an answer: the usage text on standard output, and success.
     for (const char* help : {"-h", "--help"})
     {
-        Outcome usage = RunProgram({BuiltProgram, help});
-        EXPECT_EQ(usage.status, 0) << help;
-        EXPECT_EQ(usage.err, "") << help;
-        EXPECT_EQ(usage.out.rfind("Usage: brimel [-h] [-r] [-d] [--version]\n", 0), 0u) << usage.out;
-        EXPECT_NE(usage.out.find("  --version        \tprints the program's name and version\n"),
+        ProgramResult usage = RunProgram({BuiltProgram, help});
+        EXPECT_EQ(usage.exit, 0) << help;
+        EXPECT_EQ(usage.errors, "") << help;
+        EXPECT_EQ(usage.output.rfind("Usage: brimel [-h] [-r] [-d] [--version]\n", 0), 0u) << usage.output;
+        EXPECT_NE(usage.output.find("  --version        \tprints the program's name and version\n"),
                   std::string::npos)
-            << usage.out;
+            << usage.output;
     }
 }
 
@@ -151,12 +82,12 @@ std::pair<unsigned, unsigned> PngSize(const std::string& png)
 TEST(PackagingTest, InstallPutsEveryFileInItsPlace)
 {
     std::string prefix = TestHome::NewFolder("prefix").utf8_string();
-    Outcome install = RunProgram({BRIMEL_CMAKE, "--install", BRIMEL_BINARY_DIR, "--prefix", prefix});
-    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    ProgramResult install = RunProgram({BRIMEL_CMAKE, "--install", BRIMEL_BINARY_DIR, "--prefix", prefix});
+    ASSERT_EQ(install.exit, 0) << install.output << install.errors;
 
-    Outcome version = RunProgram({prefix + "/bin/brimel", "--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "Korvatin Brimel " BRIMEL_VERSION "\n");
+    ProgramResult version = RunProgram({prefix + "/bin/brimel", "--version"});
+    EXPECT_EQ(version.exit, 0);
+    EXPECT_EQ(version.output, "Korvatin Brimel " BRIMEL_VERSION "\n");
 
     std::string desktop = prefix + "/share/applications/brimel.desktop";
     std::string entry = ReadFile(desktop);
@@ -164,9 +95,9 @@ TEST(PackagingTest, InstallPutsEveryFileInItsPlace)
          {"Name=Korvatin Brimel\n", "Exec=brimel\n", "Icon=brimel\n", "Categories=Utility;Security;\n"})
         EXPECT_NE(entry.find(line), std::string::npos) << line;
     ASSERT_STRNE(BRIMEL_DESKTOP_FILE_VALIDATE, "") << "desktop-file-validate (desktop-file-utils) is missing";
-    Outcome validation = RunProgram({BRIMEL_DESKTOP_FILE_VALIDATE, "--no-hints", desktop});
-    EXPECT_EQ(validation.status, 0);
-    EXPECT_EQ(validation.out + validation.err, "");
+    ProgramResult validation = RunProgram({BRIMEL_DESKTOP_FILE_VALIDATE, "--no-hints", desktop});
+    EXPECT_EQ(validation.exit, 0);
+    EXPECT_EQ(validation.output + validation.errors, "");
 
     for (unsigned size : {16u, 32u, 48u, 64u, 128u, 256u})
     {
@@ -183,10 +114,10 @@ TEST(PackagingTest, CatalogueTemplateHoldsTheCurrentStrings)
 {
     ASSERT_STRNE(BRIMEL_XGETTEXT, "") << "xgettext (gettext) is missing";
     std::string fresh = TestHome::NewFolder("pot").utf8_string() + "/brimel.pot";
-    Outcome make = RunProgram({BRIMEL_CMAKE, "-DSOURCE_DIR=" BRIMEL_SOURCE_DIR, "-DOUTPUT=" + fresh,
-                               "-DXGETTEXT=" BRIMEL_XGETTEXT, "-DVERSION=" BRIMEL_VERSION, "-P",
-                               BRIMEL_SOURCE_DIR "/packaging/MakePot.cmake"});
-    ASSERT_EQ(make.status, 0) << make.out << make.err;
+    ProgramResult make = RunProgram({BRIMEL_CMAKE, "-DSOURCE_DIR=" BRIMEL_SOURCE_DIR, "-DOUTPUT=" + fresh,
+                                     "-DXGETTEXT=" BRIMEL_XGETTEXT, "-DVERSION=" BRIMEL_VERSION, "-P",
+                                     BRIMEL_SOURCE_DIR "/packaging/MakePot.cmake"});
+    ASSERT_EQ(make.exit, 0) << make.output << make.errors;
     std::string made = ReadFile(fresh);
     for (const char* text : {"Please select a row first", "displays help on the command line parameters"})
         EXPECT_NE(made.find(std::string("msgid \"") + text + "\"\n"), std::string::npos) << text;

@@ -14,17 +14,7 @@ WindowsVersion Version(unsigned platform, unsigned major, unsigned minor, unsign
                        const char* servicePack = "", unsigned suite = 0, unsigned productType = 0,
                        unsigned productInfo = 0, bool mediaCenter = false)
 {
-    WindowsVersion version;
-    version.platformId = platform;
-    version.major = major;
-    version.minor = minor;
-    version.build = build;
-    version.servicePack = servicePack;
-    version.suiteMask = suite;
-    version.productType = productType;
-    version.productInfoType = productInfo;
-    version.mediaCenter = mediaCenter;
-    return version;
+    return {platform, major, minor, build, servicePack, suite, productType, productInfo, mediaCenter};
 }
 
 TEST(DescribeWindows, FollowsTheVersionTable)
