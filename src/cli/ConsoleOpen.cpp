@@ -1,9 +1,9 @@
 #include "cli/ConsoleOpen.h"
 
-#include "ground/PropertyStore.h"
-#include "ground/UserPrompts.h"
 #include "cli/ConsoleInput.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
+#include "ground/UserPrompts.h"
 #include "messaging/Event.h"
 #include "messaging/ThreadSend.h"
 #include "vault/LocalData.h"
@@ -99,10 +99,10 @@ void ConsoleOpen::Start()
     }
     const wxString email = NormaliseEmail(m_typedEmail);
     const wxString keyText = DeriveKeyHex(email, m_password);
-    Properties().SetString("loc", "file");
-    Properties().SetString("keyhextemp", keyText);
-    Properties().SetString("emailtemp", email);
-    OpenLocalData(keyText, email, *this, m_path);
+    AppProperty::DataLocation.Set("file");
+    AppProperty::PendingVaultKey.Set(keyText);
+    AppProperty::PendingEmail.Set(email);
+    OpenLocalData(keyText, email, *this, m_path, Properties());
     Finish();
 }
 
@@ -118,7 +118,7 @@ void ConsoleOpen::OnReply(wxEVENT& event)
     {
         VerifyReply reply;
         if (ReadVerifyReply(event, reply))
-            HandleVerifyReply(*this, reply);
+            HandleVerifyReply(*this, reply, Properties());
     }
     Finish();
     // Each reply restarts the wait for the next one.

@@ -5,6 +5,7 @@
 #include "session/CommandLine.h"
 #include "crypto/KeySchedules.h"
 #include "session/CrashHandler.h"
+#include "session/FailureNotices.h"
 #include "session/LaunchBrowser.h"
 #include "session/Login.h"
 #include "ui/app/DialogPrompts.h"
@@ -73,6 +74,7 @@ bool App::OnInit()
 {
     m_prompts = std::make_unique<DialogPrompts>();
     SetPrompts(m_prompts.get());
+    FailureNotices::Install();
 
     m_frame = nullptr;
     m_taskWindows.fill(nullptr);

@@ -230,7 +230,7 @@ void Frameopen::Open()
                    CloseProgressWindow();
                    Properties().SetString("keyhextemp", keys.keyText);
                    Properties().SetString("emailtemp", keys.email);
-                   OpenLocalData(keys.keyText, keys.email, *this, path);
+                   OpenLocalData(keys.keyText, keys.email, *this, path, Properties());
                });
 }
 
@@ -245,7 +245,7 @@ void Frameopen::OnLoginReply(wxEVENT& event)
     VerifyReply reply;
     if (!ReadVerifyReply(event, reply))
         return;
-    HandleVerifyReply(*this, reply);
+    HandleVerifyReply(*this, reply, Properties());
 }
 
 void Frameopen::NotifyCaller(const wxString& action, const SecureString* data)

@@ -10,7 +10,7 @@
 #include "session/Login.h"
 #include "session/OpenWarnings.h"
 #include "session/PendingOpen.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "session/SettingsStore.h"
 #include "ground/UserPrompts.h"
 #include "crypto/FieldCipher.h"

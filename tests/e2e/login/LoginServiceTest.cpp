@@ -2,10 +2,10 @@
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
-#include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
+#include "session/SettingsStore.h"
+#include "ui/app/App.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/Frameopen.h"
 #include "ui/main/Frame.h"
@@ -115,7 +115,7 @@ class LoginService : public testing::Test
     {
         ASSERT_FALSE(s_base.empty()) << "the development service did not start";
         SetIterationCount(500);
-        Properties().SetString("URLPrefix2", wxString::FromUTF8(s_base));
+        AppProperty::BaseUrl.Set(wxString::FromUTF8(s_base));
         for (const char* key :
              {"dbemailpass", "dbemailpasssel", "dbdatalocation", "dbdatafiles", "dbdatafilesel"})
             Settings().Remove(key, SettingsStore::All);
@@ -175,8 +175,7 @@ class LoginService : public testing::Test
         wxString path = wxString::FromUTF8(std::getenv("HOME")) + "/saved_kvs.act.xml";
         {
             std::ofstream file(path.utf8_string(), std::ios::binary);
-            file << "iterations=" << IterationCount() << ";"
-                 << Properties().GetString("encrypteddata").utf8_string();
+            file << "iterations=" << IterationCount() << ";" << AppProperty::CopyData.Get().utf8_string();
         }
         Frameopen* window = OpenFromMainWindow();
         EXPECT_NE(window, nullptr);
@@ -205,7 +204,7 @@ TEST_F(LoginService, FiveThousandRoundAccountNeedsOneIterationsRoundTrip)
 {
     EXPECT_GT(LogIn("slow@example.com"), 0);
     EXPECT_EQ(IterationCount(), 5000);
-    EXPECT_EQ(Properties().GetString("keyhex"), DeriveKeyHex("slow@example.com", Password));
+    EXPECT_EQ(AppProperty::VaultKey.Get(), DeriveKeyHex("slow@example.com", Password));
 }
 
 TEST_F(LoginService, DemoAccountLogsInAndItsCopyOpensOffline)
@@ -230,7 +229,7 @@ TEST_F(LoginService, YubikeyOfflineCopyOpensWithTheKeyAgain)
     const wxString code = "cccccchkvtrl" + wxString(32, 'c');
     DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
     EXPECT_GT(LogIn("yubikey@example.com"), 0);
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyoffline");
+    EXPECT_EQ(AppProperty::CopyType.Get(), "yubikeyoffline");
     EXPECT_GT(OpenSavedCopy("yubikey@example.com"), 0);
     EXPECT_EQ(answer.titles.size(), 2u);
 }
@@ -240,16 +239,16 @@ TEST_F(LoginService, YubikeyOnlineCopyIsVerifiedByTheService)
     const wxString code = "ccccccbnlrgd" + wxString(32, 'c');
     DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
     EXPECT_GT(LogIn("yubikey-online@example.com"), 0);
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyonline");
+    EXPECT_EQ(AppProperty::CopyType.Get(), "yubikeyonline");
     EXPECT_GT(OpenSavedCopy("yubikey-online@example.com"), 0);
-    EXPECT_EQ(Properties().GetString("encryptedonlinedata"), "");
+    EXPECT_EQ(AppProperty::WaitingCopyData.Get(), "");
 }
 
 TEST_F(LoginService, MireloWithARealCodeAndTheOnlineCopy)
 {
     DialogAnswerer answer(TypeCode<Dialogmirelo>([] { return wxString(Totp("KRUGS4ZANFZSA3LJOJSWY3ZA")); }));
     EXPECT_GT(LogIn("mirelo@example.com"), 0);
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "mireloonline");
+    EXPECT_EQ(AppProperty::CopyType.Get(), "mireloonline");
     EXPECT_GT(OpenSavedCopy("mirelo@example.com"), 0);
     EXPECT_EQ(answer.titles.size(), 2u);
 }

@@ -1,10 +1,10 @@
 #include "Probes.h"
-#include "ui/app/App.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "session/Login.h"
-#include "ground/PropertyStore.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPrompts.h"
+#include "ui/app/App.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +128,7 @@ TEST(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
 {
     ScriptedPrompts prompts;
     Vault records = Records();
-    Properties().SetString("keyhex", wxString(64, 'b'));
+    AppProperty::VaultKey.Set(wxString(64, 'b'));
     wxEVENT request;
     auto* editor = new EditProbe(request, Site(), &records);
     editor->m_comboGroup->SetValue("Team\\Sub");
@@ -152,7 +152,7 @@ TEST(Editor, FailedRequestsCloseTheProgressWindowAndSaySo)
 {
     ScriptedPrompts prompts;
     Vault records = Records();
-    Properties().SetString("keyhex", wxString(64, 'b'));
+    AppProperty::VaultKey.Set(wxString(64, 'b'));
     wxEVENT request;
     auto* editor = new EditProbe(request, Site(), &records);
     editor->m_comboGroup->SetValue("Team"); // stays in its folder

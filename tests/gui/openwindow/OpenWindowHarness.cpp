@@ -1,9 +1,9 @@
 #include "OpenWindowHarness.h"
 
+#include "ground/AppProperties.h"
+#include "session/Login.h"
 #include "support/GuiTestMain.h"
 #include "ui/app/App.h"
-#include "session/Login.h"
-#include "ground/PropertyStore.h"
 #include "ui/dialogs/Frameopen.h"
 #include "vault/Vault.h"
 #include "vault/VaultParser.h"
@@ -37,7 +37,7 @@ void TestCaller::Events(wxEVENT& event)
     if (action == "parsexml" && data)
     {
         Vault vault;
-        parsed = ParseXml(std::string_view(data->c_str()), Properties().GetString("keyhextemp"), vault);
+        parsed = ParseXml(std::string_view(data->c_str()), AppProperty::PendingVaultKey.Get(), vault);
         accounts = vault.m_accounts.size();
         wxGetApp().CloseProgressWindow();
         if (parsed)

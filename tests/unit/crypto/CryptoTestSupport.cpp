@@ -1,9 +1,10 @@
 #include "CryptoTestSupport.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/Diagnostics.h"
+#include "session/FailureNotices.h"
 #include "support/RecordingPrompts.h"
 
 #include <fstream>
@@ -97,7 +98,7 @@ void CryptoFixture::SetUp()
 {
     Diagnostics::ResetForTests();
     RecordingPrompts::Installed().Clear();
-    CbcCipher::ResetFailureMessagesForTests();
+    FailureNotices::ResetForTests();
     SetIterationCount(500);
     SetCbcModeSource(nullptr);
 }
