@@ -10,7 +10,7 @@
 #include "session/Login.h"
 #include "ui/app/DialogPrompts.h"
 #include "session/PendingOpen.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "session/SettingsStore.h"
 #include "session/SystemDescription.h"
 #include "session/TrackingCookie.h"
@@ -78,8 +78,8 @@ bool App::OnInit()
 
     m_frame = nullptr;
     m_taskWindows.fill(nullptr);
-    Properties().SetString("KorvatinAppName", "brimel");
-    Properties().SetString("KorvatinVersion", BRIMEL_VERSION);
+    AppProperty::AppName.Set("brimel");
+    AppProperty::AppVersion.Set(BRIMEL_VERSION);
     InstallCrashHandler();
     Settings().Load();
     CreateSystemDescription();
@@ -93,7 +93,7 @@ bool App::OnInit()
     SetDefaultBrowserLaunch([](const wxString& url) { return wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW); });
     StartRequestPool();
     // libcurl has no process-wide offline state to clear, so the base URL is all there is to set up.
-    Properties().SetString("URLPrefix2", DetermineBaseUrl());
+    AppProperty::BaseUrl.Set(DetermineBaseUrl());
     InstallReportSender(&SystemDescription::Current);
     // A process that follows a crash reports it now; one that only came to report ends here, before
     // it counts as a run.

@@ -4,7 +4,7 @@
 #include "ground/Diagnostics.h"
 #include "session/LaunchBrowser.h"
 #include "session/Login.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 
 #include "PICTURE_GOOGLEAUTH.xpm"
 #include "SMALL_GOOGLEAUTH.xpm"
@@ -20,7 +20,7 @@ namespace
 {
 wxString BaseUrl()
 {
-    return Properties().GetString("URLPrefix2", PropertyStore::NoDefault);
+    return AppProperty::BaseUrl.Get();
 }
 
 // Common to the three prompts: icon, the restore that some log-on setups need, the hidden link.
@@ -39,7 +39,7 @@ void PrepareDialog(wxDialog* dialog, wxHyperlinkCtrl* link, const wxString& user
         dialog->SetSize(best.x, size.y);
     dialog->Layout();
     dialog->CentreOnScreen(wxBOTH);
-    if (Properties().Has("DOMAIN_FROM_WINLOGIN"))
+    if (AppProperty::WindowsLogonDomain.Exists())
         dialog->Restore();
 }
 

@@ -1,7 +1,7 @@
 #include "ui/dialogs/FBframeopen.h"
 
 #include "session/Login.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "ui/ControlNames.h"
 
 #include "BANNER_OPEN.xpm"
@@ -28,7 +28,7 @@ namespace
 // The service's displayed site name: the host of the base URL.
 wxString SiteName()
 {
-    wxString base = Properties().GetString("URLPrefix2", "https://korvatin.com/");
+    wxString base = AppProperty::BaseUrl.GetOr("https://korvatin.com/");
     wxString host = base.AfterFirst('/').AfterFirst('/').BeforeFirst('/');
     return host.empty() ? base : host;
 }

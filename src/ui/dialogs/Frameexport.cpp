@@ -3,7 +3,7 @@
 #include "ui/app/App.h"
 #include "session/ExportRules.h"
 #include "ground/FileHelpers.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "session/SettingsStore.h"
 #include "ground/UserPrompts.h"
 #include "crypto/KeyDerivation.h"
@@ -113,7 +113,7 @@ void Frameexport::OnExport(wxCommandEvent&)
     const wxString password = m_textPassword->GetValue();
     const bool encrypted = m_radioEncrypted->GetValue();
     const ExportCheck check =
-        CheckExport(password, Properties().GetString("email"), Properties().GetString("keyhex"),
+        CheckExport(password, AppProperty::Email.Get(), AppProperty::VaultKey.Get(),
                     m_comboLocation->GetValue(), encrypted);
     bool success = true;
     if (!check.m_passwordMessage.empty())
@@ -157,7 +157,7 @@ void Frameexport::OnExport(wxCommandEvent&)
     }
     static const Vault empty;
     const std::string text = EncryptedExportText(m_vault != nullptr ? *m_vault : empty,
-                                                 Properties().GetString("keyhex"), IterationCount());
+                                                 AppProperty::VaultKey.Get(), IterationCount());
     if (!WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size()))
     {
         wxGetApp().CloseProgressWindow();

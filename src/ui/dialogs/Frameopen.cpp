@@ -4,7 +4,7 @@
 #include "ground/Diagnostics.h"
 #include "session/LaunchBrowser.h"
 #include "session/PendingOpen.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "session/SettingsStore.h"
 #include "ground/UserPrompts.h"
 #include "crypto/KeyDerivation.h"
@@ -218,7 +218,7 @@ void Frameopen::Open()
         StartOnlineLogin(*this, typed, password);
         return;
     }
-    Properties().SetString("loc", "file");
+    AppProperty::DataLocation.Set("file");
     AddEmail(typed, password);
     if (FindItem(Items(m_dataFile), path, true) < 0)
         m_dataFile->Append(path);
@@ -228,8 +228,8 @@ void Frameopen::Open()
                [this, path](DerivedKeys& keys)
                {
                    CloseProgressWindow();
-                   Properties().SetString("keyhextemp", keys.keyText);
-                   Properties().SetString("emailtemp", keys.email);
+                   AppProperty::PendingVaultKey.Set(keys.keyText);
+                   AppProperty::PendingEmail.Set(keys.email);
                    OpenLocalData(keys.keyText, keys.email, *this, path, Properties());
                });
 }

@@ -1,7 +1,7 @@
 #include "ui/main/Frame.h"
 
 #include "ground/Diagnostics.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "crypto/KeySchedules.h"
 #include "ui/main/Art.h"
 #include "session/EntryRules.h"
@@ -456,7 +456,7 @@ void Frame::ShowNotes(const Account& account)
                   !m_toolbar->GetToolState(IdToolShowPasswords) && !notes.empty();
     if (hidden)
     {
-        Properties().SetString("passwordprotectednotes", notes);
+        AppProperty::ProtectedNotes.Set(notes);
         m_textnotes->SetValue(wxEmptyString);
         m_textnotes->SetBackgroundColour(HiddenNotesBackground);
         m_panelreprompt->Show();

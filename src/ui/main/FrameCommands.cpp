@@ -323,7 +323,7 @@ void Frame::OnButtonReveal(wxCommandEvent&)
 {
     if (!PromptMasterPassword())
         return;
-    m_textnotes->SetValue(Properties().GetString("passwordprotectednotes"));
+    m_textnotes->SetValue(AppProperty::ProtectedNotes.Get());
     m_textnotes->SetBackgroundColour(wxColour("#F0F0F0"));
     m_panelreprompt->Hide();
     m_panelnotes->Layout();
@@ -472,7 +472,7 @@ void Frame::OnMenuHelp(wxCommandEvent&)
 void Frame::OnMenuAbout(wxCommandEvent&)
 {
     wxString message =
-        _("Korvatin Brimel\nVersion ") + Properties().GetString("KorvatinVersion") + " " +
+        _("Korvatin Brimel\nVersion ") + AppProperty::AppVersion.Get() + " " +
         _("\n\nCopyright (C) Korvatin Brimel developers. Provided as is, without warranty of any "
           "kind.");
     Prompts().MessageBox(message, _("About Korvatin Brimel"), wxOK | wxICON_INFORMATION);
