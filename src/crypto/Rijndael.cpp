@@ -129,11 +129,10 @@ inline std::uint32_t SubWord(std::uint32_t w)
 // One block through the rounds with the round keys `keys`. Encryption takes the forward round tables
 // and S-box and reads each column's bytes from the columns to its right (Step 1); decryption takes the
 // inverse ones and reads them from the columns to its left (Step 3). `out` may be `in`.
-template <int Step>
-void CipherBlock(const std::uint32_t (*keys)[4], int rounds, const std::array<const Table*, 4>& tables,
-                 const std::array<std::uint8_t, 256>& box, const unsigned char* in, unsigned char* out)
+template <int Step, const Table& T0, const Table& T1, const Table& T2, const Table& T3,
+          const std::array<std::uint8_t, 256>& Box>
+void CipherBlock(const std::uint32_t (*keys)[4], int rounds, const unsigned char* in, unsigned char* out)
 {
-    const Table &t0 = *tables[0], &t1 = *tables[1], &t2 = *tables[2], &t3 = *tables[3];
     std::uint32_t s[4];
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
@@ -143,15 +142,17 @@ void CipherBlock(const std::uint32_t (*keys)[4], int rounds, const std::array<co
         std::uint32_t t[4];
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i)
-            t[i] = t0[s[i] >> 24] ^ t1[(s[(i + Step) % 4] >> 16) & 0xff] ^
-                   t2[(s[(i + 2 * Step) % 4] >> 8) & 0xff] ^ t3[s[(i + 3 * Step) % 4] & 0xff] ^
+            t[i] = T0[s[i] >> 24] ^ T1[(s[(i + Step) % 4] >> 16) & 0xff] ^
+                   T2[(s[(i + 2 * Step) % 4] >> 8) & 0xff] ^ T3[s[(i + 3 * Step) % 4] & 0xff] ^
                    keys[round][i];
-        std::memcpy(s, t, sizeof s);
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            s[i] = t[i];
     }
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
-        Store(Word(box[s[i] >> 24], box[(s[(i + Step) % 4] >> 16) & 0xff],
-                   box[(s[(i + 2 * Step) % 4] >> 8) & 0xff], box[s[(i + 3 * Step) % 4] & 0xff]) ^
+        Store(Word(Box[s[i] >> 24], Box[(s[(i + Step) % 4] >> 16) & 0xff],
+                   Box[(s[(i + 2 * Step) % 4] >> 8) & 0xff], Box[s[(i + 3 * Step) % 4] & 0xff]) ^
                   keys[rounds][i],
               out + 4 * i);
 }
@@ -272,14 +273,14 @@ void CRijndael::EncryptOneBlock(const unsigned char* in, unsigned char* out)
 {
     if (!m_keySet)
         Fail("Object not Initialized");
-    CipherBlock<1>(m_encryptKeys, m_rounds, {&te0, &te1, &te2, &te3}, sbox, in, out);
+    CipherBlock<1, te0, te1, te2, te3, sbox>(m_encryptKeys, m_rounds, in, out);
 }
 
 void CRijndael::DecryptOneBlock(const unsigned char* in, unsigned char* out)
 {
     if (!m_keySet)
         Fail("Object not Initialized");
-    CipherBlock<3>(m_decryptKeys, m_rounds, {&td0, &td1, &td2, &td3}, inverseSbox, in, out);
+    CipherBlock<3, td0, td1, td2, td3, inverseSbox>(m_decryptKeys, m_rounds, in, out);
 }
 
 void CRijndael::XorChain(const unsigned char* block, unsigned char* target)
