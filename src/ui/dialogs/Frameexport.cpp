@@ -112,9 +112,8 @@ void Frameexport::OnExport(wxCommandEvent&)
 {
     const wxString password = m_textPassword->GetValue();
     const bool encrypted = m_radioEncrypted->GetValue();
-    const ExportCheck check =
-        CheckExport(password, AppProperty::Email.Get(), AppProperty::VaultKey.Get(),
-                    m_comboLocation->GetValue(), encrypted);
+    const ExportCheck check = CheckExport(password, AppProperty::Email.Get(), AppProperty::VaultKey.Get(),
+                                          m_comboLocation->GetValue(), encrypted);
     bool success = true;
     if (!check.m_passwordMessage.empty())
     {
