@@ -39,7 +39,7 @@ FuzzLocalHost::FuzzLocalHost(const wxString& path) : m_path(path) {}
 void FuzzLocalHost::Read()
 {
     static const std::int32_t startCount = IterationCount();
-    OpenLocalData(FuzzKeyText(), FuzzEmail(), *this, m_path);
+    OpenLocalData(FuzzKeyText(), FuzzEmail(), *this, m_path, Properties());
     ExpectOneOutcome("the reading");
     for (const VerifyRequest& request : m_requests)
     {
@@ -50,7 +50,7 @@ void FuzzLocalHost::Read()
         reply.rowCount = 1;
         reply.firstRowName = "data";
         reply.otpSecretKey = FuzzKeyText();
-        HandleVerifyReply(*this, reply);
+        HandleVerifyReply(*this, reply, Properties());
         ExpectOneOutcome("the verify reply");
     }
     SetIterationCount(startCount);
@@ -73,7 +73,7 @@ void FuzzLocalHost::OpenAgain()
         Fail("the reader keeps opening again");
     const int outcomes = m_outcomes;
     m_outcomes = 0;
-    OpenLocalData(FuzzKeyText(), FuzzEmail(), *this, m_path);
+    OpenLocalData(FuzzKeyText(), FuzzEmail(), *this, m_path, Properties());
     ExpectOneOutcome("a new open");
     m_outcomes = outcomes;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/ConsoleInput.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "ground/UserPrompts.h"
 #include "messaging/Event.h"
@@ -99,10 +100,10 @@ void ConsoleOpen::Start()
     }
     const wxString email = NormaliseEmail(m_typedEmail);
     const wxString keyText = DeriveKeyHex(email, m_password);
-    Properties().SetString("loc", "file");
-    Properties().SetString("keyhextemp", keyText);
-    Properties().SetString("emailtemp", email);
-    OpenLocalData(keyText, email, *this, m_path);
+    AppProperty::DataLocation.Set("file");
+    AppProperty::PendingVaultKey.Set(keyText);
+    AppProperty::PendingEmail.Set(email);
+    OpenLocalData(keyText, email, *this, m_path, Properties());
     Finish();
 }
 

@@ -1,10 +1,4 @@
 // brimel-cli: the vault in a terminal and in scripts, through the very code the window runs.
-#include "session/BaseUrl.h"
-#include "ground/FileHelpers.h"
-#include "session/Login.h"
-#include "session/OpenWarnings.h"
-#include "session/PendingOpen.h"
-#include "ground/PropertyStore.h"
 #include "cli/CliArguments.h"
 #include "cli/CliCommands.h"
 #include "cli/CliExit.h"
@@ -15,10 +9,17 @@
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/KeySchedules.h"
+#include "ground/AppProperties.h"
+#include "ground/FileHelpers.h"
 #include "messaging/ThreadSend.h"
 #include "platform/ConfigValue.h"
 #include "platform/CoreDumps.h"
 #include "platform/Debugger.h"
+#include "session/BaseUrl.h"
+#include "session/FailureNotices.h"
+#include "session/Login.h"
+#include "session/OpenWarnings.h"
+#include "session/PendingOpen.h"
 #include "vault/SecretText.h"
 #include "vault/VaultParser.h"
 
@@ -62,6 +63,7 @@ int Run(const CliOptions& options)
         return Usage(_("there is no terminal to ask for the master password; use --password-stdin"));
     ConsolePrompts prompts(input);
     SetPrompts(&prompts);
+    FailureNotices::Install();
     struct Restore
     {
         ~Restore()
@@ -87,10 +89,10 @@ int Run(const CliOptions& options)
         return Usage(first);
     }
 
-    Properties().SetString("KorvatinAppName", "brimel");
-    Properties().SetString("KorvatinVersion", BRIMEL_VERSION);
-    Properties().SetString(
-        "URLPrefix2", ChooseBaseUrl(ConfigValue::Read("URLPrefix2"), ServiceDomain(), IsDebuggerAttached()));
+    AppProperty::AppName.Set("brimel");
+    AppProperty::AppVersion.Set(BRIMEL_VERSION);
+    AppProperty::BaseUrl.Set(
+        ChooseBaseUrl(ConfigValue::Read("URLPrefix2"), ServiceDomain(), IsDebuggerAttached()));
 
     // The workers stop (and abort what is in flight) before the prompts they may use go away.
     auto pool = std::make_unique<ThreadSend>();
@@ -129,7 +131,7 @@ int Run(const CliOptions& options)
 
     wxString output, errorLine;
     const CliExit result =
-        RunCommand(options, vault, Properties().GetString("keyhex"), IterationCount(), output, errorLine);
+        RunCommand(options, vault, AppProperty::VaultKey.Get(), IterationCount(), output, errorLine);
     if (options.json && !warnings.empty() && result == ExitSuccess)
         output = WithJsonWarnings(output, warnings);
     Print(stdout, output);

@@ -1,41 +1,39 @@
 #include "crypto/CbcCipher.h"
 
-#include "ground/TextLine.h"
-#include "ground/UserPrompts.h"
 #include "crypto/Codings.h"
 #include "crypto/KeySchedules.h"
 #include "crypto/RandomSource.h"
 #include "crypto/Rijndael.h"
-#include "platform/Debugger.h"
+#include "ground/FailureReports.h"
 
 #include <algorithm>
 #include <exception>
 
-#include <wx/intl.h>
-
 namespace
 {
-// Each kind of failure message is shown at most once a run, so a vault full of undecryptable values
-// does not bury the person under message boxes.
-bool decryptFailureShown = false;
-bool encryptFailureShown = false;
-
 const std::size_t keySize = 32;
 const std::size_t ivSize = 16;
 
-// The cipher text as shown in a message: it is base64 text, but a damaged value may hold any bytes.
-wxString Printable(std::string_view data)
+// Runs the cipher in CBC mode over `length` bytes; a failure gives `errorPrefix` and the cipher's message.
+std::string RunCbc(bool decrypt, const SecureBytes& key, const unsigned char* iv, const unsigned char* in,
+                   unsigned char* out, std::size_t length, const char* errorPrefix)
 {
-    wxString text = wxString::FromUTF8(data.data(), data.size());
-    if (text.empty() && !data.empty())
-        text = wxString::From8BitData(data.data(), data.size());
-    return text;
-}
-
-// The key length as the cipher takes it; lengths it does not know stay unknown to it.
-int KeyLengthArgument(const SecureBytes& key)
-{
-    return static_cast<int>(std::min<std::size_t>(key.size(), 64));
+    try
+    {
+        CRijndael cipherEngine;
+        // The key length as the cipher takes it; lengths it does not know stay unknown to it.
+        LoadKeySchedule(cipherEngine, key.data(), iv,
+                        static_cast<int>(std::min<std::size_t>(key.size(), 64)));
+        if (decrypt)
+            cipherEngine.Decrypt(in, out, length, CRijndael::ModeCbc);
+        else
+            cipherEngine.Encrypt(in, out, length, CRijndael::ModeCbc);
+    }
+    catch (const std::exception& error)
+    {
+        return std::string(errorPrefix) + error.what();
+    }
+    return {};
 }
 
 std::string DecryptSteps(const SecureBytes& key, std::string_view data, SecureBytes& plain)
@@ -55,16 +53,10 @@ std::string DecryptSteps(const SecureBytes& key, std::string_view data, SecureBy
         return "cbc_error_dec4:Incorrect key length";
 
     SecureBytes out(cipher.size() + 1, 0);
-    try
-    {
-        CRijndael cipherEngine;
-        LoadKeySchedule(cipherEngine, key.data(), iv.data(), KeyLengthArgument(key));
-        cipherEngine.Decrypt(cipher.data(), out.data(), cipher.size(), CRijndael::ModeCbc);
-    }
-    catch (const std::exception& error)
-    {
-        return std::string("cbc_error_dec4:") + error.what();
-    }
+    std::string error =
+        RunCbc(true, key, iv.data(), cipher.data(), out.data(), cipher.size(), "cbc_error_dec4:");
+    if (!error.empty())
+        return error;
 
     const std::size_t length = cipher.size();
     const std::size_t pad = out[length - 1];
@@ -89,16 +81,10 @@ std::string EncryptSteps(std::string_view plain, const SecureBytes& key, std::st
         return "cbc_error_enc1:Incorrect key length";
 
     SecureBytes out(padded.size(), 0);
-    try
-    {
-        CRijndael cipherEngine;
-        LoadKeySchedule(cipherEngine, key.data(), iv.data(), KeyLengthArgument(key));
-        cipherEngine.Encrypt(padded.data(), out.data(), padded.size(), CRijndael::ModeCbc);
-    }
-    catch (const std::exception& error)
-    {
-        return std::string("cbc_error_enc1:") + error.what();
-    }
+    std::string error =
+        RunCbc(false, key, iv.data(), padded.data(), out.data(), padded.size(), "cbc_error_enc1:");
+    if (!error.empty())
+        return error;
 
     const std::string ivText = Base64Encode({reinterpret_cast<const char*>(iv.data()), iv.size()});
     const std::string cipherPart = Base64Encode(ByteView(out));
@@ -119,14 +105,7 @@ CbcResult DecryptCbc(const SecureBytes& key, std::string_view data)
         return result;
 
     result.plain.clear();
-    if (!decryptFailureShown)
-    {
-        decryptFailureShown = true;
-        // The data may be a whole file: a line of it tells which value failed.
-        Prompts().MessageBox(OutsideTextLine(Printable(data.substr(0, 200))) + ":" +
-                                 wxString::FromUTF8(result.error),
-                             _("Korvatin, FAILED TO DECRYPT"), wxOK | wxICON_ERROR);
-    }
+    ReportFailure({FailureKind::Decrypt, data, result.error});
     return result;
 }
 
@@ -138,26 +117,7 @@ std::string EncryptCbc(std::string_view plain, const SecureBytes& key)
     const std::string error = EncryptSteps(plain, key, cipherText);
     if (error.empty())
         return cipherText;
-
-    if (IsDebuggerAttached())
-    {
-        BreakIntoDebugger();
-    }
-    else if (!encryptFailureShown)
-    {
-        encryptFailureShown = true;
-        // Never the plain text: it may be a password.
-        Prompts().MessageBox("userdata:" + wxString::FromUTF8(error), _("Korvatin, FAILED TO ENCRYPT"),
-                             wxOK | wxICON_ERROR);
-    }
+    // Never the plain text: it may be a password.
+    ReportFailure({FailureKind::Encrypt, {}, error});
     return {};
 }
-
-namespace CbcCipher
-{
-void ResetFailureMessagesForTests()
-{
-    decryptFailureShown = false;
-    encryptFailureShown = false;
-}
-} // namespace CbcCipher

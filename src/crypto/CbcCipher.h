@@ -6,9 +6,9 @@
 #include "platform/SecureBytes.h"
 
 // AES-256-CBC with raw key bytes and the CBC text form: "!", base64 of the 16-byte IV, "|", base64 of
-// the cipher bytes (PKCS #7 padding). The first failure of each direction in a run is shown once in
-// a message box through Prompts() ("Korvatin, FAILED TO DECRYPT" with the cipher text and the error
-// code; "Korvatin, FAILED TO ENCRYPT" with "userdata" and the code, never the plain text).
+// the cipher bytes (PKCS #7 padding). Every failure is told to ReportFailure (ground/FailureReports.h):
+// a failed decrypt with the cipher text and the error code, a failed encrypt with the code alone, never
+// the plain text. The program's notifier decides what the person sees.
 
 struct CbcResult
 {
@@ -17,7 +17,7 @@ struct CbcResult
 };
 
 // Decrypts a CBC text form. An empty key or empty data gives an empty result with no error and no
-// message. Error codes: "cbc_error_dec1" (no leading "!"), "cbc_error_dec2" (no "|"),
+// report. Error codes: "cbc_error_dec1" (no leading "!"), "cbc_error_dec2" (no "|"),
 // "cbc_error_dec3" (IV or cipher bytes decode to nothing, or the IV to fewer than 16 bytes),
 // "cbc_error_dec4:" + cipher message (bad length; also a key other than 32 bytes, "Incorrect key
 // length"), "cbc_error_dec4.5" (pad byte above 16 or above the length), "cbc_error_dec5" (nothing
@@ -25,12 +25,6 @@ struct CbcResult
 CbcResult DecryptCbc(const SecureBytes& key, std::string_view data);
 
 // Encrypts `plain` with a fresh IV (MakeIv) into the CBC text form. An empty key or empty plain text
-// gives the empty text with no error and no message. Failures ("cbc_error_enc1:" + cipher message,
+// gives the empty text with no error and no report. Failures ("cbc_error_enc1:" + cipher message,
 // which includes a key other than 32 bytes, "cbc_error_enc2") give the empty text.
 std::string EncryptCbc(std::string_view plain, const SecureBytes& key);
-
-namespace CbcCipher
-{
-// Tests only: forgets that the once-per-run failure messages were shown.
-void ResetFailureMessagesForTests();
-} // namespace CbcCipher

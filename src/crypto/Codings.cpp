@@ -43,6 +43,8 @@ inline unsigned Base64Value(char c)
     return base64Table[static_cast<unsigned char>(c)];
 }
 
+} // namespace
+
 int HexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -53,7 +55,6 @@ int HexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-} // namespace
 
 SecureString Utf8Secret(const wxString& text)
 {

@@ -30,6 +30,9 @@ std::string Base64Encode(std::string_view bytes);
 // most two); bytes of a trailing partial group are counted but stay zero. Never fails.
 SecureBytes Base64Decode(std::string_view text);
 
+// The value of a hexadecimal digit of either case, or -1 for any other character.
+int HexValue(char c);
+
 // Decodes hexadecimal digits ("0"-"9", "A"-"F", "a"-"f"); an odd-length text is read with a leading
 // "0". Fills `bytes` (cleared first) and returns true; at the first pair holding another character it
 // stops and returns false, keeping the bytes decoded so far.

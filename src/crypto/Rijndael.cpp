@@ -77,18 +77,6 @@ constexpr Table MakeEncryptTable(int rotation)
     return table;
 }
 
-// Round table for decryption: InvSubBytes and InvMixColumns of one byte position.
-constexpr Table MakeDecryptTable(int rotation)
-{
-    Table table{};
-    for (int i = 0; i < 256; ++i)
-    {
-        std::uint8_t s = inverseSbox[i];
-        table[i] = Rotr8(Word(Mul(s, 14), Mul(s, 9), Mul(s, 13), Mul(s, 11)), rotation);
-    }
-    return table;
-}
-
 // InvMixColumns alone, for the decryption key schedule.
 constexpr Table MakeInvMixTable(int rotation)
 {
@@ -98,6 +86,16 @@ constexpr Table MakeInvMixTable(int rotation)
         std::uint8_t b = static_cast<std::uint8_t>(i);
         table[i] = Rotr8(Word(Mul(b, 14), Mul(b, 9), Mul(b, 13), Mul(b, 11)), rotation);
     }
+    return table;
+}
+
+// Round table for decryption: InvSubBytes and InvMixColumns of one byte position.
+constexpr Table MakeDecryptTable(int rotation)
+{
+    const Table mix = MakeInvMixTable(rotation);
+    Table table{};
+    for (int i = 0; i < 256; ++i)
+        table[i] = mix[inverseSbox[i]];
     return table;
 }
 
@@ -126,6 +124,37 @@ inline void Store(std::uint32_t w, unsigned char* p)
 inline std::uint32_t SubWord(std::uint32_t w)
 {
     return Word(sbox[w >> 24], sbox[(w >> 16) & 0xff], sbox[(w >> 8) & 0xff], sbox[w & 0xff]);
+}
+
+// One block through the rounds with the round keys `keys`. Encryption takes the forward round tables
+// and S-box and reads each column's bytes from the columns to its right (Step 1); decryption takes the
+// inverse ones and reads them from the columns to its left (Step 3). `out` may be `in`.
+template <int Step, const Table& T0, const Table& T1, const Table& T2, const Table& T3,
+          const std::array<std::uint8_t, 256>& Box>
+void CipherBlock(const std::uint32_t (*keys)[4], int rounds, const unsigned char* in, unsigned char* out)
+{
+    std::uint32_t s[4];
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        s[i] = Load(in + 4 * i) ^ keys[0][i];
+    for (int round = 1; round < rounds; ++round)
+    {
+        std::uint32_t t[4];
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            t[i] = T0[s[i] >> 24] ^ T1[(s[(i + Step) % 4] >> 16) & 0xff] ^
+                   T2[(s[(i + 2 * Step) % 4] >> 8) & 0xff] ^ T3[s[(i + 3 * Step) % 4] & 0xff] ^
+                   keys[round][i];
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            s[i] = t[i];
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i)
+        Store(Word(Box[s[i] >> 24], Box[(s[(i + Step) % 4] >> 16) & 0xff],
+                   Box[(s[(i + 2 * Step) % 4] >> 8) & 0xff], Box[s[(i + 3 * Step) % 4] & 0xff]) ^
+                  keys[rounds][i],
+              out + 4 * i);
 }
 
 inline std::uint32_t InvMixColumn(std::uint32_t w)
@@ -244,66 +273,14 @@ void CRijndael::EncryptOneBlock(const unsigned char* in, unsigned char* out)
 {
     if (!m_keySet)
         Fail("Object not Initialized");
-    const std::uint32_t(*rk)[4] = m_encryptKeys;
-    std::uint32_t s0 = Load(in) ^ rk[0][0], s1 = Load(in + 4) ^ rk[0][1], s2 = Load(in + 8) ^ rk[0][2],
-                  s3 = Load(in + 12) ^ rk[0][3];
-    for (int round = 1; round < m_rounds; ++round)
-    {
-        std::uint32_t t0 = te0[s0 >> 24] ^ te1[(s1 >> 16) & 0xff] ^ te2[(s2 >> 8) & 0xff] ^ te3[s3 & 0xff];
-        std::uint32_t t1 = te0[s1 >> 24] ^ te1[(s2 >> 16) & 0xff] ^ te2[(s3 >> 8) & 0xff] ^ te3[s0 & 0xff];
-        std::uint32_t t2 = te0[s2 >> 24] ^ te1[(s3 >> 16) & 0xff] ^ te2[(s0 >> 8) & 0xff] ^ te3[s1 & 0xff];
-        std::uint32_t t3 = te0[s3 >> 24] ^ te1[(s0 >> 16) & 0xff] ^ te2[(s1 >> 8) & 0xff] ^ te3[s2 & 0xff];
-        s0 = t0 ^ rk[round][0];
-        s1 = t1 ^ rk[round][1];
-        s2 = t2 ^ rk[round][2];
-        s3 = t3 ^ rk[round][3];
-    }
-    const std::uint32_t* last = rk[m_rounds];
-    Store(Word(sbox[s0 >> 24], sbox[(s1 >> 16) & 0xff], sbox[(s2 >> 8) & 0xff], sbox[s3 & 0xff]) ^ last[0],
-          out);
-    Store(Word(sbox[s1 >> 24], sbox[(s2 >> 16) & 0xff], sbox[(s3 >> 8) & 0xff], sbox[s0 & 0xff]) ^ last[1],
-          out + 4);
-    Store(Word(sbox[s2 >> 24], sbox[(s3 >> 16) & 0xff], sbox[(s0 >> 8) & 0xff], sbox[s1 & 0xff]) ^ last[2],
-          out + 8);
-    Store(Word(sbox[s3 >> 24], sbox[(s0 >> 16) & 0xff], sbox[(s1 >> 8) & 0xff], sbox[s2 & 0xff]) ^ last[3],
-          out + 12);
+    CipherBlock<1, te0, te1, te2, te3, sbox>(m_encryptKeys, m_rounds, in, out);
 }
 
 void CRijndael::DecryptOneBlock(const unsigned char* in, unsigned char* out)
 {
     if (!m_keySet)
         Fail("Object not Initialized");
-    const std::uint32_t(*dk)[4] = m_decryptKeys;
-    std::uint32_t s0 = Load(in) ^ dk[0][0], s1 = Load(in + 4) ^ dk[0][1], s2 = Load(in + 8) ^ dk[0][2],
-                  s3 = Load(in + 12) ^ dk[0][3];
-    for (int round = 1; round < m_rounds; ++round)
-    {
-        std::uint32_t t0 = td0[s0 >> 24] ^ td1[(s3 >> 16) & 0xff] ^ td2[(s2 >> 8) & 0xff] ^ td3[s1 & 0xff];
-        std::uint32_t t1 = td0[s1 >> 24] ^ td1[(s0 >> 16) & 0xff] ^ td2[(s3 >> 8) & 0xff] ^ td3[s2 & 0xff];
-        std::uint32_t t2 = td0[s2 >> 24] ^ td1[(s1 >> 16) & 0xff] ^ td2[(s0 >> 8) & 0xff] ^ td3[s3 & 0xff];
-        std::uint32_t t3 = td0[s3 >> 24] ^ td1[(s2 >> 16) & 0xff] ^ td2[(s1 >> 8) & 0xff] ^ td3[s0 & 0xff];
-        s0 = t0 ^ dk[round][0];
-        s1 = t1 ^ dk[round][1];
-        s2 = t2 ^ dk[round][2];
-        s3 = t3 ^ dk[round][3];
-    }
-    const std::uint32_t* last = dk[m_rounds];
-    Store(Word(inverseSbox[s0 >> 24], inverseSbox[(s3 >> 16) & 0xff], inverseSbox[(s2 >> 8) & 0xff],
-               inverseSbox[s1 & 0xff]) ^
-              last[0],
-          out);
-    Store(Word(inverseSbox[s1 >> 24], inverseSbox[(s0 >> 16) & 0xff], inverseSbox[(s3 >> 8) & 0xff],
-               inverseSbox[s2 & 0xff]) ^
-              last[1],
-          out + 4);
-    Store(Word(inverseSbox[s2 >> 24], inverseSbox[(s1 >> 16) & 0xff], inverseSbox[(s0 >> 8) & 0xff],
-               inverseSbox[s3 & 0xff]) ^
-              last[2],
-          out + 8);
-    Store(Word(inverseSbox[s3 >> 24], inverseSbox[(s2 >> 16) & 0xff], inverseSbox[(s1 >> 8) & 0xff],
-               inverseSbox[s0 & 0xff]) ^
-              last[3],
-          out + 12);
+    CipherBlock<3, td0, td1, td2, td3, inverseSbox>(m_decryptKeys, m_rounds, in, out);
 }
 
 void CRijndael::XorChain(const unsigned char* block, unsigned char* target)

@@ -6,6 +6,7 @@
 
 #include <wx/time.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,30 +21,30 @@ namespace
 {
 // Each call has its own recursive lock: a flush runs the HTTP client under the report lock, and the
 // client may report a failure on the same thread, which appends to the buffer without blocking.
-std::recursive_mutex& ErrorLock()
+enum class Lock
 {
-    static std::recursive_mutex lock;
-    return lock;
-}
-std::recursive_mutex& WarningLock()
+    Error,
+    Warning,
+    Info,
+    Report,
+    Log,
+    Count,
+};
+
+std::recursive_mutex& LockOf(Lock which)
 {
-    static std::recursive_mutex lock;
-    return lock;
+    static std::array<std::recursive_mutex, static_cast<std::size_t>(Lock::Count)> locks;
+    return locks[static_cast<std::size_t>(which)];
 }
-std::recursive_mutex& InfoLock()
-{
-    static std::recursive_mutex lock;
-    return lock;
-}
+
 std::recursive_mutex& ReportLock()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    return LockOf(Lock::Report);
 }
+
 std::recursive_mutex& LogLock()
 {
-    static std::recursive_mutex lock;
-    return lock;
+    return LockOf(Lock::Log);
 }
 
 struct ReportState
@@ -82,7 +83,8 @@ long long NowSeconds()
     ReportState& state = State();
     long long millis = state.clock ? state.clock() : wxGetLocalTimeMillis().GetValue();
     long long seconds = millis / 1000;
-    if (seconds > std::numeric_limits<std::int32_t>::max() || seconds < std::numeric_limits<std::int32_t>::min())
+    if (seconds > std::numeric_limits<std::int32_t>::max() ||
+        seconds < std::numeric_limits<std::int32_t>::min())
         return -1;
     return seconds;
 }
@@ -107,43 +109,36 @@ int OpenPrivateLog(const wxString& path)
     return fd;
 }
 
-bool AskToDebug(const wxString& text, const wxString& caption)
+// Under a debugger the person is asked whether to stop in it; otherwise the text is buffered as `kind`.
+void ReportOrAskToDebug(Lock lock, const wxString& text, const char* kind, const char* caption)
 {
-    int answer = Prompts().MessageBox(text + "\r\n\r\nCLICK 'OK' TO DEBUG OR 'CANCEL' TO IGNORE", caption,
-                                      wxOK | wxCANCEL | wxICON_ERROR);
-    return answer == wxOK;
+    std::lock_guard<std::recursive_mutex> guard(LockOf(lock));
+    if (IsDebuggerAttached())
+    {
+        int answer = Prompts().MessageBox(text + "\r\n\r\nCLICK 'OK' TO DEBUG OR 'CANCEL' TO IGNORE", caption,
+                                          wxOK | wxCANCEL | wxICON_ERROR);
+        if (answer == wxOK)
+            BreakIntoDebugger();
+        return;
+    }
+    Report(text, kind);
 }
 } // namespace
 
 void Error(bool condition, const wxString& text)
 {
-    if (condition)
-        return;
-    std::lock_guard<std::recursive_mutex> guard(ErrorLock());
-    if (IsDebuggerAttached())
-    {
-        if (AskToDebug(text, "ERROR MSG OCCURRED"))
-            BreakIntoDebugger();
-        return;
-    }
-    Report(text, "error");
+    if (!condition)
+        ReportOrAskToDebug(Lock::Error, text, "error", "ERROR MSG OCCURRED");
 }
 
 void Warning(const wxString& text)
 {
-    std::lock_guard<std::recursive_mutex> guard(WarningLock());
-    if (IsDebuggerAttached())
-    {
-        if (AskToDebug(text, "WARNING MSG OCCURRED"))
-            BreakIntoDebugger();
-        return;
-    }
-    Report(text, "warning");
+    ReportOrAskToDebug(Lock::Warning, text, "warning", "WARNING MSG OCCURRED");
 }
 
 void Info(const wxString& text)
 {
-    std::lock_guard<std::recursive_mutex> guard(InfoLock());
+    std::lock_guard<std::recursive_mutex> guard(LockOf(Lock::Info));
     if (IsDebuggerAttached())
         return;
     Report(text, "info");

@@ -1,6 +1,7 @@
 #include "ground/FileHelpers.h"
 
 #include "ground/Diagnostics.h"
+#include "platform/DescriptorIo.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,37 +13,6 @@
 
 namespace
 {
-// Writes as much as the file takes; the count tells the caller how far it got.
-std::size_t WriteAll(int fd, const unsigned char* bytes, std::size_t length)
-{
-    std::size_t done = 0;
-    while (done < length)
-    {
-        ssize_t put = ::write(fd, bytes + done, length - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            break;
-        done += static_cast<std::size_t>(put);
-    }
-    return done;
-}
-
-std::size_t ReadAll(int fd, unsigned char* bytes, std::size_t length)
-{
-    std::size_t done = 0;
-    while (done < length)
-    {
-        ssize_t got = ::read(fd, bytes + done, length - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return done;
-}
-
 std::string FolderOf(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
@@ -75,7 +45,7 @@ bool WriteBufferToFile(const wxString& path, const unsigned char* bytes, std::si
     }
     ::fchmod(fd, 0600);
 
-    std::size_t written = length == 0 ? 0 : WriteAll(fd, bytes, length);
+    std::size_t written = length == 0 ? 0 : WriteFully(fd, bytes, length);
     if (written < length)
     {
         ::close(fd);
@@ -134,7 +104,7 @@ FileRead ReadFileWithCause(const wxString& path, SecureBytes& bytes, std::size_t
     }
     std::size_t length = static_cast<std::size_t>(status.st_size);
     SecureBytes buffer(length);
-    std::size_t got = ReadAll(fd, buffer.data(), length);
+    std::size_t got = ReadFully(fd, buffer.data(), length);
     ::close(fd);
     if (got < length)
     {

@@ -1,6 +1,6 @@
 #include "messaging/ThreadReceive.h"
 
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "messaging/Replies.h"
 #include "messaging/ReplyParse.h"
 #include "platform/SecureBytes.h"
@@ -29,7 +29,7 @@ bool ThreadReceive::ProcessMsg(wxEVENT& message)
     {
         auto session = row.find("server_sessionid");
         if (session != row.end() && !session->second.empty())
-            Properties().SetString("server_sessionid", session->second);
+            AppProperty::SessionId.Set(session->second);
     }
 
     wxEVENT answer = NewReply(message);

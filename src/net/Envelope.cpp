@@ -1,10 +1,10 @@
 #include "net/Envelope.h"
 
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 
 wxString ServiceEndpoint()
 {
-    return Properties().GetString("URLPrefix2", PropertyStore::NoDefault) + "korvatin/api.php";
+    return AppProperty::BaseUrl.Get() + "korvatin/api.php";
 }
 
 wxString BuildDate()
@@ -28,16 +28,15 @@ std::map<wxString, wxString> EnvelopeFields(const std::map<wxString, wxString>& 
         if (!key.StartsWith("_"))
             fields[key] = wxString::Format("%ld", value);
 
-    PropertyStore& properties = Properties();
     fields["kvcompiledate"] = BuildDate();
     fields["kvcompiletime"] = BuildTime();
-    if (properties.Has("KorvatinAppName"))
-        fields["korvatinappname"] = properties.GetString("KorvatinAppName", wxString());
-    if (properties.Has("KorvatinVersion"))
-        fields["korvatinversion"] = properties.GetString("KorvatinVersion", wxString());
-    if (properties.Has("server_sessionid"))
+    if (AppProperty::AppName.Exists())
+        fields["korvatinappname"] = AppProperty::AppName.GetOr(wxString());
+    if (AppProperty::AppVersion.Exists())
+        fields["korvatinversion"] = AppProperty::AppVersion.GetOr(wxString());
+    if (AppProperty::SessionId.Exists())
     {
-        wxString session = properties.GetString("server_sessionid", wxString());
+        wxString session = AppProperty::SessionId.GetOr(wxString());
         if (session.length() > MaxUnsentSessionLength)
             fields["wxsessid"] = session;
     }

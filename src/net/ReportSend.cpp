@@ -1,7 +1,7 @@
 #include "net/ReportSend.h"
 
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
-#include "ground/PropertyStore.h"
 #include "net/Envelope.h"
 #include "net/Http.h"
 
@@ -14,14 +14,13 @@ bool SendInfoReport(const wxString& data, long requestId, const wxString& osVers
         return false;
     http.AddQueryParam("reqid", wxString::Format("%ld", requestId));
 
-    PropertyStore& properties = Properties();
     http.AddParam("cmd", "info");
     http.AddParam("data", data);
     http.AddParam("kvcompiledate", BuildDate());
     http.AddParam("kvcompiletime", BuildTime());
-    http.AddParam("kvversion", properties.GetString("KorvatinVersion", wxString()));
+    http.AddParam("kvversion", AppProperty::AppVersion.GetOr(wxString()));
     http.AddParam("kvpreversion", wxString());
-    http.AddParam("kvappname", properties.GetString("KorvatinAppName", wxString()));
+    http.AddParam("kvappname", AppProperty::AppName.GetOr(wxString()));
     http.AddParam("cookie", "unknown");
     http.AddParam("numruns", "0");
     http.AddParam("username", wxString());

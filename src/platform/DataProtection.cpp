@@ -1,5 +1,6 @@
 #include "platform/DataProtection.h"
 
+#include "platform/DescriptorIo.h"
 #include "platform/UserDirs.h"
 
 #include <cryptopp/aes.h>
@@ -44,35 +45,6 @@ std::string ReadMachineId()
     return std::string();
 }
 
-bool ReadExactly(int fd, unsigned char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size)
-    {
-        ssize_t got = ::read(fd, buffer + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool WriteExactly(int fd, const unsigned char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size)
-    {
-        ssize_t put = ::write(fd, buffer + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
 } // namespace
 
 DataProtection::Scope DataProtection::CurrentScope()
@@ -103,7 +75,7 @@ bool DataProtection::ReadSecret(SecureBytes& secret) const
     bool usable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
                   status.st_size == static_cast<off_t>(SecretSize);
     secret.assign(SecretSize, 0);
-    usable = usable && ReadExactly(fd, secret.data(), SecretSize);
+    usable = usable && ReadFully(fd, secret.data(), SecretSize) == SecretSize;
     ::close(fd);
     if (!usable)
         secret.clear();
@@ -130,8 +102,8 @@ bool DataProtection::CreateSecret() const
     int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return false;
-    bool written =
-        ::fchmod(fd, 0600) == 0 && WriteExactly(fd, secret.data(), secret.size()) && ::fsync(fd) == 0;
+    bool written = ::fchmod(fd, 0600) == 0 && WriteFully(fd, secret.data(), secret.size()) == secret.size() &&
+                   ::fsync(fd) == 0;
     written = ::close(fd) == 0 && written;
     bool linked = written && (::link(temporary.c_str(), SecretPath().utf8_str()) == 0 || errno == EEXIST);
     ::unlink(temporary.c_str());

@@ -1,8 +1,8 @@
 #include "session/EntryRules.h"
 
-#include "ground/PropertyStore.h"
-#include "ground/UserPrompts.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
+#include "ground/UserPrompts.h"
 #include "vault/ListModel.h"
 #include "vault/SecretText.h"
 
@@ -204,9 +204,9 @@ bool PromptMasterPassword()
     if (!Prompts().AskPassword(_("Please Enter Your Korvatin Master Password"),
                                _("This Action Requires a Password Reprompt"), password))
         return false;
-    wxString key = DeriveKeyHex(Properties().GetString("email"), password);
+    wxString key = DeriveKeyHex(AppProperty::Email.Get(), password);
     WipeText(password);
-    wxString expected = Properties().GetString("keyhex");
+    wxString expected = AppProperty::VaultKey.Get();
     bool same = !key.empty() && SameText(key, expected);
     WipeText(key);
     WipeText(expected);

@@ -1,16 +1,16 @@
 #include "session/Login.h"
 
-#include "ground/Diagnostics.h"
-#include "ground/FileHelpers.h"
-#include "session/PendingOpen.h"
-#include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
-#include "ground/TextLine.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
+#include "ground/Diagnostics.h"
+#include "ground/FileHelpers.h"
+#include "ground/TextLine.h"
 #include "messaging/Receivers.h"
 #include "messaging/XmlReply.h"
 #include "net/Http.h"
+#include "session/PendingOpen.h"
+#include "session/SettingsStore.h"
 #include "vault/ExtensionData.h"
 #include "vault/LocalData.h"
 #include "vault/SecretText.h"
@@ -298,15 +298,15 @@ void StartOnlineLogin(LoginHost& host, const wxString& typedEmail, const wxStrin
         iterationAnswers = 0;
     reopening = false;
     wxString email = NormaliseEmail(typedEmail);
-    Properties().SetString("loc", "korvatin");
+    AppProperty::DataLocation.Set("korvatin");
     host.OpenProgressWindow();
     LoginHost* target = &host;
     DeriveKeys(host.DerivationReceiver(), email, password, true,
                [target](DerivedKeys& keys)
                {
-                   Properties().SetString("passwordhashtemp", keys.hash);
-                   Properties().SetString("keyhextempkorvatin", keys.keyText);
-                   Properties().SetString("emailtempkorvatin", keys.email);
+                   AppProperty::LoginPasswordHash.Set(keys.hash);
+                   AppProperty::LoginVaultKey.Set(keys.keyText);
+                   AppProperty::LoginEmail.Set(keys.email);
                    wxEVENT request;
                    FillLoginRequest(request, keys.email, keys.hash, GetInstallationId(), keys.iterations);
                    target->PostRequest(request, "brimelgetdata");
@@ -500,8 +500,8 @@ void ShowFactorFailed(LoginHost& host)
 
 void PromptAndResend(LoginHost& host, const LoginOutcome& outcome)
 {
-    wxString email = Properties().GetString("emailtempkorvatin", PropertyStore::NoDefault);
-    wxString hash = Properties().GetString("passwordhashtemp", PropertyStore::NoDefault);
+    wxString email = AppProperty::LoginEmail.Get();
+    wxString hash = AppProperty::LoginPasswordHash.Get();
     wxString value;
     FactorAnswer answer = host.AskSecondFactor(outcome.factor, email, outcome.challenge, value);
     if (answer == FactorAnswer::Cancelled)
@@ -534,12 +534,10 @@ void PromptAndResend(LoginHost& host, const LoginOutcome& outcome)
 void FinishLogin(LoginHost& host, const LoginData& data)
 {
     host.RememberLogin();
-    Properties().SetString("keyhextemp",
-                           Properties().GetString("keyhextempkorvatin", PropertyStore::NoDefault));
-    Properties().SetString("emailtemp",
-                           Properties().GetString("emailtempkorvatin", PropertyStore::NoDefault));
-    Properties().SetString("encrypteddatatype", "");
-    LocalCopy copy = MakeLocalCopy(Properties().GetString("keyhextemp"), data);
+    AppProperty::PendingVaultKey.Set(AppProperty::LoginVaultKey.Get());
+    AppProperty::PendingEmail.Set(AppProperty::LoginEmail.Get());
+    AppProperty::CopyType.Set("");
+    LocalCopy copy = MakeLocalCopy(AppProperty::PendingVaultKey.Get(), data);
     if (!copy.ok)
     {
         DropPendingOpen(Properties());
@@ -549,8 +547,8 @@ void FinishLogin(LoginHost& host, const LoginData& data)
         return;
     }
     if (!copy.type.empty())
-        Properties().SetString("encrypteddatatype", copy.type);
-    Properties().SetString("encrypteddata", wxString::FromUTF8(copy.text));
+        AppProperty::CopyType.Set(copy.type);
+    AppProperty::CopyData.Set(wxString::FromUTF8(copy.text));
     host.HandOverData(data.xml);
 }
 } // namespace
@@ -648,7 +646,7 @@ bool IsYubikeyCodeValid(const wxString& type, const wxString& code)
 
 wxString ServicePageUrl(const wxString& page)
 {
-    wxString base = Properties().GetString("URLPrefix2", PropertyStore::NoDefault);
+    wxString base = AppProperty::BaseUrl.Get();
     // The base ends in "/" and every page begins with one.
     if (base.EndsWith("/") && page.StartsWith("/"))
         base.RemoveLast();

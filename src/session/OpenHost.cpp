@@ -1,5 +1,6 @@
 #include "session/OpenHost.h"
 
+#include "ground/PropertyStore.h"
 #include "vault/TypedCopy.h"
 
 void OpenHost::SendVerifyRequest(const VerifyRequest& request)
@@ -26,5 +27,5 @@ void OpenHost::HandleReply(wxEVENT& reply)
     }
     VerifyReply verify;
     if (ReadVerifyReply(reply, verify))
-        HandleVerifyReply(*this, verify);
+        HandleVerifyReply(*this, verify, Properties());
 }

@@ -1,28 +1,30 @@
 #include "session/PendingOpen.h"
 
+#include "ground/AppProperties.h"
+
 PendingOpenResult TakePendingOpen(PropertyStore& properties)
 {
     PendingOpenResult result;
-    if (properties.Has("emailtemp"))
+    if (AppProperty::PendingEmail.Exists(properties))
     {
-        wxString email = properties.GetString("emailtemp", PropertyStore::NoDefault);
+        wxString email = AppProperty::PendingEmail.Get(properties);
         if (!email.empty())
         {
-            properties.SetString("emailtemp", wxString());
-            properties.SetString("email", email);
+            AppProperty::PendingEmail.Set(wxString(), properties);
+            AppProperty::Email.Set(email, properties);
         }
         result.showEmail = !email.empty();
         result.email = email;
     }
-    if (properties.Has("keyhextemp"))
+    if (AppProperty::PendingVaultKey.Exists(properties))
     {
-        wxString key = properties.GetString("keyhextemp", PropertyStore::NoDefault);
+        wxString key = AppProperty::PendingVaultKey.Get(properties);
         if (!key.empty())
         {
-            properties.SetString("keyhextemp", wxString());
-            properties.SetString("keyhex", key);
+            AppProperty::PendingVaultKey.Set(wxString(), properties);
+            AppProperty::VaultKey.Set(key, properties);
             result.dataLoaded = true;
-            result.editing = properties.GetString("loc", PropertyStore::NoDefault) == "korvatin";
+            result.editing = AppProperty::DataLocation.Get(properties) == "korvatin";
         }
     }
     return result;
@@ -30,7 +32,7 @@ PendingOpenResult TakePendingOpen(PropertyStore& properties)
 
 void DropPendingOpen(PropertyStore& properties)
 {
-    for (const char* key : {"keyhextemp", "emailtemp"})
-        if (properties.Has(key))
-            properties.SetString(key, wxString());
+    for (const TextProperty& pending : {AppProperty::PendingVaultKey, AppProperty::PendingEmail})
+        if (pending.Exists(properties))
+            pending.Set(wxString(), properties);
 }

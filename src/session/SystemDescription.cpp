@@ -97,31 +97,24 @@ wxString VistaEditionName(unsigned type)
     return type < std::size(names) ? wxString(names[type]) : wxString();
 }
 
+// The release of a Windows 95 or 98 build: `later` above `laterBuild`, " SP1" from `firstPackBuild` on.
+wxString ReleaseSuffix(unsigned build, unsigned laterBuild, const char* later, unsigned firstPackBuild)
+{
+    if (build > laterBuild)
+        return later;
+    return build >= firstPackBuild ? " SP1" : "";
+}
+
 wxString DescribeWindowsFamily(const WindowsVersion& version)
 {
     const unsigned build = version.build & 0xFFFF;
     if (version.platformId == 1 && version.major == 4)
     {
         if (version.minor < 10)
-        {
-            wxString text = "Windows95";
-            if (build > 1080)
-                text += " OSR2";
-            else if (build >= 951)
-                text += " SP1";
-            return text;
-        }
+            return "Windows95" + ReleaseSuffix(build, 1080, " OSR2", 951);
         if (version.minor == 90)
             return "WindowsMe";
-        wxString text = "Windows98";
-        if (version.minor == 10)
-        {
-            if (build > 2182)
-                text += " SE";
-            else if (build >= 1999)
-                text += " SP1";
-        }
-        return text;
+        return "Windows98" + (version.minor == 10 ? ReleaseSuffix(build, 2182, " SE", 1999) : wxString());
     }
     if (version.platformId == 2)
     {

@@ -1,9 +1,9 @@
 #include "session/TrackingCookie.h"
 
+#include "crypto/RandomSource.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "ground/FileHelpers.h"
-#include "ground/PropertyStore.h"
-#include "crypto/RandomSource.h"
 #include "platform/UserDirs.h"
 
 #include <wx/filename.h>
@@ -58,8 +58,8 @@ wxString TrackingCookiePath(const wxString& fileName)
 
 void TrackingCookie(const wxString& fileName)
 {
-    Properties().SetString("trackingcookie", wxString());
-    Properties().SetLong("trackingruns", 0);
+    AppProperty::TrackingCookie.Set(wxString());
+    AppProperty::TrackingRuns.Set(0);
     const wxString path = TrackingCookiePath(fileName);
 
     if (!wxFileName::FileExists(path) && !WriteText(path, NewIdentifier() + "=0"))
@@ -74,7 +74,7 @@ void TrackingCookie(const wxString& fileName)
     const wxString text = wxString::FromUTF8(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     const wxString identifier = text.BeforeFirst('=');
     const wxString countText = text.Find('=') == wxNOT_FOUND ? wxString() : text.AfterFirst('=');
-    Properties().SetString("trackingcookie", identifier);
+    AppProperty::TrackingCookie.Set(identifier);
 
     long runs = 0;
     if (!ParseRuns(countText, runs))
@@ -83,7 +83,7 @@ void TrackingCookie(const wxString& fileName)
         return;
     }
     ++runs;
-    Properties().SetLong("trackingruns", runs);
+    AppProperty::TrackingRuns.Set(runs);
     if (!WriteText(path, wxString::Format("%s=%ld", identifier, runs)))
         Error(false, wxString::Format("Could not rewrite cookie file filename=%s", path));
 }

@@ -20,34 +20,38 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
+template <typename Conversion> std::unique_ptr<wxMBConv> Make()
+{
+    return std::make_unique<Conversion>();
+}
+
+// The byte-order marks, the UTF-32 ones before the UTF-16 ones that begin them.
+struct ByteOrderMark
+{
+    std::string_view bytes;
+    std::unique_ptr<wxMBConv> (*conversion)();
+};
+
+using namespace std::string_view_literals;
+const ByteOrderMark ByteOrderMarks[] = {
+    {"\xFF\xFE\x00\x00"sv, &Make<wxMBConvUTF32LE>}, {"\x00\x00\xFE\xFF"sv, &Make<wxMBConvUTF32BE>},
+    {"\xFF\xFE"sv, &Make<wxMBConvUTF16LE>},         {"\xFE\xFF"sv, &Make<wxMBConvUTF16BE>},
+    {"\xEF\xBB\xBF"sv, &Make<wxMBConvUTF8>},
+};
+
 // The conversion named by a byte-order mark, and the mark's length; UTF-8 without a mark.
 std::unique_ptr<wxMBConv> ConversionFor(std::string_view bytes, std::size_t& markLength)
 {
-    using namespace std::string_view_literals;
+    for (const ByteOrderMark& mark : ByteOrderMarks)
+    {
+        if (StartsWith(bytes, mark.bytes))
+        {
+            markLength = mark.bytes.size();
+            return mark.conversion();
+        }
+    }
     markLength = 0;
-    if (StartsWith(bytes, "\xFF\xFE\x00\x00"sv))
-    {
-        markLength = 4;
-        return std::make_unique<wxMBConvUTF32LE>();
-    }
-    if (StartsWith(bytes, "\x00\x00\xFE\xFF"sv))
-    {
-        markLength = 4;
-        return std::make_unique<wxMBConvUTF32BE>();
-    }
-    if (StartsWith(bytes, "\xFF\xFE"sv))
-    {
-        markLength = 2;
-        return std::make_unique<wxMBConvUTF16LE>();
-    }
-    if (StartsWith(bytes, "\xFE\xFF"sv))
-    {
-        markLength = 2;
-        return std::make_unique<wxMBConvUTF16BE>();
-    }
-    if (StartsWith(bytes, "\xEF\xBB\xBF"sv))
-        markLength = 3;
-    return std::make_unique<wxMBConvUTF8>();
+    return Make<wxMBConvUTF8>();
 }
 } // namespace
 

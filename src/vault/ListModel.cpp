@@ -335,42 +335,6 @@ int CompareGroupRows(const GroupRowData& a, const GroupRowData& b, const wxStrin
     return 0;
 }
 
-int CompareSiteRows(const SiteRowData& a, const SiteRowData& b, const wxString& heading, int column,
-                    int direction)
-{
-    const Account& x = *a.m_account;
-    const Account& y = *b.m_account;
-    int result = 0;
-    if (heading == Heading::Group())
-        result = CompareText(GetAttribute(x.m_attributes, AccountKey::Group),
-                             GetAttribute(y.m_attributes, AccountKey::Group));
-    else if (heading == Heading::Name())
-        result = CompareText(GetAttribute(x.m_attributes, AccountKey::Name),
-                             GetAttribute(y.m_attributes, AccountKey::Name));
-    else if (heading == Heading::Username())
-        result = CompareText(GetAccountUsername(x), GetAccountUsername(y));
-    else if (heading == Heading::Password())
-        result = CompareText(GetAccountPassword(x), GetAccountPassword(y));
-    else if (heading == Heading::Url())
-        result = CompareText(AccountUrl(x), AccountUrl(y));
-    else if (heading == Heading::Modified())
-        result = CompareNumbers(a.m_modified, b.m_modified);
-    else
-        Error(false, wxString::Format("SortListSite invalid col=%d", column));
-    return result * direction;
-}
-
-int CompareDetailRows(const DetailRowData& a, const DetailRowData& b, const wxString& heading, int column,
-                      int direction)
-{
-    if (heading == Heading::Name())
-        return CompareText(a.m_name, b.m_name) * direction;
-    if (heading == Heading::Value())
-        return CompareText(a.m_value, b.m_value) * direction;
-    Error(false, wxString::Format("SortListDetail invalid col=%d", column));
-    return 0;
-}
-
 namespace
 {
 // The text a site column compares by, or nothing for the numeric Modified column.
@@ -391,6 +355,31 @@ bool SiteSortText(const Account& account, const wxString& heading, wxString& tex
     return true;
 }
 } // namespace
+
+int CompareSiteRows(const SiteRowData& a, const SiteRowData& b, const wxString& heading, int column,
+                    int direction)
+{
+    int result = 0;
+    wxString left, right;
+    if (SiteSortText(*a.m_account, heading, left) && SiteSortText(*b.m_account, heading, right))
+        result = CompareText(left, right);
+    else if (heading == Heading::Modified())
+        result = CompareNumbers(a.m_modified, b.m_modified);
+    else
+        Error(false, wxString::Format("SortListSite invalid col=%d", column));
+    return result * direction;
+}
+
+int CompareDetailRows(const DetailRowData& a, const DetailRowData& b, const wxString& heading, int column,
+                      int direction)
+{
+    if (heading == Heading::Name())
+        return CompareText(a.m_name, b.m_name) * direction;
+    if (heading == Heading::Value())
+        return CompareText(a.m_value, b.m_value) * direction;
+    Error(false, wxString::Format("SortListDetail invalid col=%d", column));
+    return 0;
+}
 
 void SortSiteRows(std::vector<SiteRowData>& rows, const wxString& heading, int column, int direction)
 {

@@ -1,10 +1,10 @@
 #include "vault/LocalData.h"
 
-#include "ground/FileHelpers.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/Sha2.h"
+#include "ground/FileHelpers.h"
 #include "platform/DataProtection.h"
 #include "vault/TypedCopy.h"
 
@@ -233,7 +233,8 @@ void ShowDecryptionFailed(LocalDataHost& host)
                      _("Decryption Failed"), wxOK | wxICON_ERROR);
 }
 
-void OpenLocalData(const wxString& keyText, const wxString& email, LocalDataHost& host, const wxString& path)
+void OpenLocalData(const wxString& keyText, const wxString& email, LocalDataHost& host, const wxString& path,
+                   PropertyStore& properties)
 {
     ReadingScope scope;
     SecureBytes file;
@@ -267,7 +268,7 @@ void OpenLocalData(const wxString& keyText, const wxString& email, LocalDataHost
     if (!HandleIterationsPrefix(host, data, false))
         return;
     if (IsTypedCopy(data))
-        OpenTypedCopy(host, email, data);
+        OpenTypedCopy(host, email, data, properties);
     else
         HandOver(host, std::move(data));
 }

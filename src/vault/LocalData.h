@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ground/FileHelpers.h"
+#include "ground/PropertyStore.h"
 #include "platform/SecureBytes.h"
 #include "vault/LocalDataHost.h"
 
@@ -27,8 +28,10 @@ constexpr std::int32_t MaxFileIterations = 10'000'000;
 
 // Reads the file at `path` with the vault key `keyText` (64 hexadecimal digits) of the normalised
 // address `email`. The outcome reaches `host`: a hand-over, a second-factor dialog, a new open
-// (after which this reading stops), or a message ("Failed to open file", "Decryption Failed").
-void OpenLocalData(const wxString& keyText, const wxString& email, LocalDataHost& host, const wxString& path);
+// (after which this reading stops), or a message ("Failed to open file", "Decryption Failed"). A typed
+// copy keeps its type and waiting text in `properties` (OpenTypedCopy).
+void OpenLocalData(const wxString& keyText, const wxString& email, LocalDataHost& host, const wxString& path,
+                   PropertyStore& properties);
 
 // The "iterations=" prefix. With a prefix whose count equals the current one, strips it and returns
 // true. With a different count: sets the count and has the host open again, then returns false (the

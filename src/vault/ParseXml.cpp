@@ -1,8 +1,7 @@
 #include "vault/VaultParser.h"
 
-#include "ground/Diagnostics.h"
-#include "ground/PropertyStore.h"
 #include "crypto/Codings.h"
+#include "ground/Diagnostics.h"
 #include "vault/BlobReader.h"
 
 #include <algorithm>
@@ -14,13 +13,6 @@ namespace
 const std::string_view blobMarker = "KVB64";
 const std::string_view declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 } // namespace
-
-wxString VaultKeyText()
-{
-    if (Properties().Has("keyhextemp"))
-        return Properties().GetString("keyhextemp");
-    return Properties().GetString("keyhex");
-}
 
 bool ParseXml(std::string_view data, const wxString& keyText, Vault& vault)
 {

@@ -1,9 +1,9 @@
 #include "vault/TypedCopy.h"
 
-#include "ground/Diagnostics.h"
-#include "ground/PropertyStore.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "ground/AppProperties.h"
+#include "ground/Diagnostics.h"
 #include "vault/LocalData.h"
 #include "vault/YubikeyOffline.h"
 
@@ -19,23 +19,21 @@ constexpr std::string_view YubikeyOnline = "type=yubikeyonline\ndata=";
 constexpr std::size_t MireloOfflinePasswordLength = 64;
 constexpr std::size_t YubikeyCodeLength = 44;
 
-const wxString WaitingDataProperty = "encryptedonlinedata";
-const wxString DataTypeProperty = "encrypteddatatype";
-
 bool StartsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
 }
 
 // Decrypts the inner text with `key`, puts the XML declaration in front and hands it over.
-void OpenWithKey(LocalDataHost& host, const wxString& key, const wxString& type, std::string_view inner)
+void OpenWithKey(LocalDataHost& host, const wxString& key, const wxString& type, std::string_view inner,
+                 PropertyStore& properties)
 {
-    Properties().SetString(DataTypeProperty, type);
+    AppProperty::CopyType.Set(type, properties);
     const SecureBytes plain = DecryptWrapped(Utf8Secret(key), inner, true);
     HandOver(host, SecureString(plain.begin(), plain.end()));
 }
 
-void OpenMireloOffline(LocalDataHost& host, std::string_view inner)
+void OpenMireloOffline(LocalDataHost& host, std::string_view inner, PropertyStore& properties)
 {
     wxString password;
     if (!host.AskMireloCode(true, password))
@@ -54,10 +52,10 @@ void OpenMireloOffline(LocalDataHost& host, std::string_view inner)
             _("Invalid Mirelo Offline Password"), wxOK | wxICON_ERROR);
         return;
     }
-    OpenWithKey(host, password, "mirelooffline", inner);
+    OpenWithKey(host, password, "mirelooffline", inner, properties);
 }
 
-void OpenYubikeyOffline(LocalDataHost& host, std::string_view inner)
+void OpenYubikeyOffline(LocalDataHost& host, std::string_view inner, PropertyStore& properties)
 {
     wxString code;
     if (!host.AskYubikeyCode(code) || code.length() != YubikeyCodeLength)
@@ -65,19 +63,21 @@ void OpenYubikeyOffline(LocalDataHost& host, std::string_view inner)
         ShowDecryptionFailed(host);
         return;
     }
-    OpenWithKey(host, YubikeyOfflineKey(code), "yubikeyoffline", inner);
+    OpenWithKey(host, YubikeyOfflineKey(code), "yubikeyoffline", inner, properties);
 }
 
 // The inner text waits for the service's key; the reply goes to HandleVerifyReply.
-void SendVerify(LocalDataHost& host, const wxString& type, std::string_view inner, VerifyRequest request)
+void SendVerify(LocalDataHost& host, const wxString& type, std::string_view inner, VerifyRequest request,
+                PropertyStore& properties)
 {
     host.OpenProgressWindow();
-    Properties().SetString(WaitingDataProperty, wxString::FromUTF8(inner.data(), inner.size()));
-    Properties().SetString(DataTypeProperty, type);
+    AppProperty::WaitingCopyData.Set(wxString::FromUTF8(inner.data(), inner.size()), properties);
+    AppProperty::CopyType.Set(type, properties);
     host.SendVerifyRequest(request);
 }
 
-void OpenMireloOnline(LocalDataHost& host, const wxString& email, std::string_view inner)
+void OpenMireloOnline(LocalDataHost& host, const wxString& email, std::string_view inner,
+                      PropertyStore& properties)
 {
     wxString code;
     if (!host.AskMireloCode(false, code))
@@ -87,10 +87,11 @@ void OpenMireloOnline(LocalDataHost& host, const wxString& email, std::string_vi
         ShowDecryptionFailed(host);
         return;
     }
-    SendVerify(host, "mireloonline", inner, MakeVerifyRequest(true, email, code));
+    SendVerify(host, "mireloonline", inner, MakeVerifyRequest(true, email, code), properties);
 }
 
-void OpenYubikeyOnline(LocalDataHost& host, const wxString& email, std::string_view inner)
+void OpenYubikeyOnline(LocalDataHost& host, const wxString& email, std::string_view inner,
+                       PropertyStore& properties)
 {
     wxString code;
     if (!host.AskYubikeyCode(code) || code.length() != YubikeyCodeLength)
@@ -98,7 +99,7 @@ void OpenYubikeyOnline(LocalDataHost& host, const wxString& email, std::string_v
         ShowDecryptionFailed(host);
         return;
     }
-    SendVerify(host, "yubikeyonline", inner, MakeVerifyRequest(false, email, code));
+    SendVerify(host, "yubikeyonline", inner, MakeVerifyRequest(false, email, code), properties);
 }
 } // namespace
 
@@ -108,17 +109,18 @@ bool IsTypedCopy(std::string_view data)
            StartsWith(data, MireloOnline) || StartsWith(data, YubikeyOnline);
 }
 
-void OpenTypedCopy(LocalDataHost& host, const wxString& email, const SecureString& data)
+void OpenTypedCopy(LocalDataHost& host, const wxString& email, const SecureString& data,
+                   PropertyStore& properties)
 {
     const std::string_view view(data);
     if (StartsWith(view, MireloOffline))
-        OpenMireloOffline(host, view.substr(MireloOffline.size()));
+        OpenMireloOffline(host, view.substr(MireloOffline.size()), properties);
     else if (StartsWith(view, YubikeyOffline))
-        OpenYubikeyOffline(host, view.substr(YubikeyOffline.size()));
+        OpenYubikeyOffline(host, view.substr(YubikeyOffline.size()), properties);
     else if (StartsWith(view, MireloOnline))
-        OpenMireloOnline(host, email, view.substr(MireloOnline.size()));
+        OpenMireloOnline(host, email, view.substr(MireloOnline.size()), properties);
     else if (StartsWith(view, YubikeyOnline))
-        OpenYubikeyOnline(host, email, view.substr(YubikeyOnline.size()));
+        OpenYubikeyOnline(host, email, view.substr(YubikeyOnline.size()), properties);
     else
         HandOver(host, data);
 }
@@ -132,12 +134,12 @@ VerifyRequest MakeVerifyRequest(bool mirelo, const wxString& email, const wxStri
     return request;
 }
 
-void HandleVerifyReply(LocalDataHost& host, const VerifyReply& reply)
+void HandleVerifyReply(LocalDataHost& host, const VerifyReply& reply, PropertyStore& properties)
 {
     host.CloseProgressWindow();
     // The waiting text is used by this reply or by none.
-    const wxString waiting = Properties().GetString(WaitingDataProperty, wxString());
-    Properties().SetString(WaitingDataProperty, wxString());
+    const wxString waiting = AppProperty::WaitingCopyData.GetOr(wxString(), properties);
+    AppProperty::WaitingCopyData.Set(wxString(), properties);
     if (reply.transportRc != 0)
     {
         host.ShowMessage(

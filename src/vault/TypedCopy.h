@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ground/PropertyStore.h"
 #include "platform/SecureBytes.h"
 #include "vault/LocalDataHost.h"
 
@@ -10,9 +11,9 @@
 
 // Typed second-factor copies: the plain outer text of a local data file is "type=<type>\ndata=" and
 // the inner cipher text. Offline types are opened with a key obtained from the dialog; online types
-// send the entered code to the service, whose reply carries the key ("otpsecretkey"). While a verify
-// request is outstanding the inner text waits in the property "encryptedonlinedata"; the property
-// "encrypteddatatype" names the copy's type.
+// send the entered code to the service, whose reply carries the key ("otpsecretkey"). The caller names
+// the property store to use (the program's is Properties()): while a verify request is outstanding
+// the inner text waits in its AppProperty::WaitingCopyData; AppProperty::CopyType names the copy's type.
 
 // True when `data` begins with one of the four typed prefixes.
 bool IsTypedCopy(std::string_view data);
@@ -20,7 +21,8 @@ bool IsTypedCopy(std::string_view data);
 // Runs the steps of the copy's type: asks for the code through `host`, then hands over, shows the
 // failure message, or sends the verify request. `email` is the normalised address. Data without a
 // typed prefix is handed over unchanged (HandOver).
-void OpenTypedCopy(LocalDataHost& host, const wxString& email, const SecureString& data);
+void OpenTypedCopy(LocalDataHost& host, const wxString& email, const SecureString& data,
+                   PropertyStore& properties);
 
 // The verify request for an online copy: `mirelo` selects "brimelverifymirelootp" with "mirelootp",
 // otherwise "brimelverifyyubikeyotp" with "yubikeyotp"; both carry "email".
@@ -40,6 +42,6 @@ struct VerifyReply
 
 // The open window's handling of a verify reply: closes the progress window; a transport failure
 // shows "Internet Connectivity Failure", a refusal or a reply without a row "Decryption Failed";
-// otherwise the waiting inner text is decrypted with the reply's key, the property
-// "encryptedonlinedata" cleared and the result handed over.
-void HandleVerifyReply(LocalDataHost& host, const VerifyReply& reply);
+// otherwise the waiting inner text is decrypted with the reply's key, WaitingCopyData in `properties`
+// cleared and the result handed over.
+void HandleVerifyReply(LocalDataHost& host, const VerifyReply& reply, PropertyStore& properties);

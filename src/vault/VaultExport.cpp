@@ -38,46 +38,50 @@ void WriteItems(BlobWriter& items, const AttributeMap& attributes, const std::ar
     }
 }
 
-// `group` stands in for the entry's own "group".
+// An application's field: its id, encrypted value and type, as "AACF".
+std::string_view WriteApplicationField(BlobWriter& items, const AttributeMap& field, std::string_view keyText)
+{
+    items.TextItem(GetAttribute(field, "id"));
+    items.EncryptedItem(keyText, GetAttribute(field, "value"));
+    items.TextItem(GetAttribute(field, "type"));
+    return "AACF";
+}
+
+// A site's field: name, type, value (encrypted for the types that hide it), checked and form name, as
+// "ACFL", or "ACOF" for a field outside the form.
+std::string_view WriteSiteField(BlobWriter& items, const AttributeMap& field, std::string_view keyText)
+{
+    const wxString& type = GetAttribute(field, "type");
+    items.TextItem(GetAttribute(field, "name"));
+    items.TextItem(type);
+    if (IsEncryptedFieldType(type))
+        items.EncryptedItem(keyText, GetAttribute(field, "value"));
+    else
+        items.TextItem(GetAttribute(field, "value"));
+    items.TextItem(GetAttribute(field, "checked"));
+    items.TextItem(GetAttribute(field, "formname"));
+    return GetAttribute(field, "otherfield") == "1" ? "ACOF" : "ACFL";
+}
+
+// The entry ("AACT" or "ACCT") and the fields of its first field group. `group` stands in for the
+// entry's own "group".
 void WriteEntryTo(BlobWriter& blob, const Account& account, std::string_view keyText, const wxString& group)
 {
-    const FieldGroup* firstGroup = account.m_fieldGroups.empty() ? nullptr : &account.m_fieldGroups.front();
-    if (account.m_application)
-    {
-        BlobWriter items;
-        WriteItems(items, account.m_attributes, ApplicationItems, keyText, group);
-        blob.Chunk("AACT", items);
-        if (!firstGroup)
-            return;
-        for (const AttributeMap& field : firstGroup->m_fields)
-        {
-            BlobWriter fieldItems;
-            fieldItems.TextItem(GetAttribute(field, "id"));
-            fieldItems.EncryptedItem(keyText, GetAttribute(field, "value"));
-            fieldItems.TextItem(GetAttribute(field, "type"));
-            blob.Chunk("AACF", fieldItems);
-        }
-        return;
-    }
-
+    const bool application = account.m_application;
     BlobWriter items;
-    WriteItems(items, account.m_attributes, AccountItems, keyText, group);
-    blob.Chunk("ACCT", items);
-    if (!firstGroup)
+    if (application)
+        WriteItems(items, account.m_attributes, ApplicationItems, keyText, group);
+    else
+        WriteItems(items, account.m_attributes, AccountItems, keyText, group);
+    blob.Chunk(application ? "AACT" : "ACCT", items);
+    if (account.m_fieldGroups.empty())
         return;
-    for (const AttributeMap& field : firstGroup->m_fields)
+    for (const AttributeMap& field : account.m_fieldGroups.front().m_fields)
     {
         BlobWriter fieldItems;
-        const wxString& type = GetAttribute(field, "type");
-        fieldItems.TextItem(GetAttribute(field, "name"));
-        fieldItems.TextItem(type);
-        if (IsEncryptedFieldType(type))
-            fieldItems.EncryptedItem(keyText, GetAttribute(field, "value"));
-        else
-            fieldItems.TextItem(GetAttribute(field, "value"));
-        fieldItems.TextItem(GetAttribute(field, "checked"));
-        fieldItems.TextItem(GetAttribute(field, "formname"));
-        blob.Chunk(GetAttribute(field, "otherfield") == "1" ? "ACOF" : "ACFL", fieldItems);
+        const std::string_view tag = application ? WriteApplicationField(fieldItems, field, keyText)
+                                                 : WriteSiteField(fieldItems, field, keyText);
+        blob.Chunk(tag, fieldItems);
     }
 }
 

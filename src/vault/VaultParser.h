@@ -11,17 +11,14 @@
 // ("KVB64" and base64) and the XML document. Secret values are decrypted while parsing, with the vault
 // key or a shared folder's key.
 //
-// Callers parse into a fresh Vault and keep it only when the parse returns true:
+// Callers pass the vault key text (the program's is VaultKeyText() in ground/AppProperties.h), parse
+// into a fresh Vault and keep it only when the parse returns true:
 //
 //     Vault parsed;
-//     if (ParseXml(data, VaultKeyText(), parsed))
+//     if (ParseXml(data, keyText, parsed))
 //         shown = std::move(parsed);
 //
 // Main thread only: the decrypted-value cache behind the blob reader is shared by the whole process.
-
-// The vault key text for parsing: the property "keyhextemp" when it exists (an open in progress),
-// else "keyhex" (a missing one is reported and read as empty).
-wxString VaultKeyText();
 
 // The single entry point for both forms. `data` is read up to its first zero byte. When it is longer
 // than 42 bytes and begins with the 38-byte "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" directly
@@ -38,6 +35,7 @@ bool ParseBlob(std::string_view text, const wxString& keyText, Vault& vault);
 
 // The XML document (root "response", children "accounts" / "account" / "login" / "field" and
 // "otherfield"). Unexpected elements and missing attributes are reported and parsing goes on. Data
-// without a root element shows "Your data could not be successfully parsed." through the prompts,
-// reports "ParseXml() failed to get root element" and returns false; every other document gives true.
+// that is no document (no root element, a parser error, nesting too deep) is reported with Error
+// ("ParseXml() failed to get root element" and the like) and as a parse failure (ReportFailure), and
+// gives false; every other document gives true.
 bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vault);

@@ -1,16 +1,15 @@
 #include "vault/VaultParser.h"
 
-#include "ground/Diagnostics.h"
-#include "ground/UserPrompts.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "ground/Diagnostics.h"
+#include "ground/FailureReports.h"
 #include "vault/SecretText.h"
 #include "vault/XmlNesting.h"
 
 #include <array>
 
 #include <tinyxml.h>
-#include <wx/intl.h>
 
 namespace
 {
@@ -22,16 +21,33 @@ const std::array<const char*, 8> expectedLoginAttributes = {"u",         "p",   
                                                             "submit_id", "captcha_id", "custom_js", "o"};
 const std::array<const char*, 2> expectedFieldAttributes = {"name", "type"};
 
-void ShowParseFailure()
+void ReportParseFailure()
 {
-    Prompts().MessageBox(_("Your data could not be successfully parsed."), _("An error occurred"),
-                         wxOK | wxICON_INFORMATION);
+    ReportFailure({FailureKind::Parse, {}, {}});
 }
 
 wxString Utf8Text(const char* text)
 {
     return wxString::FromUTF8(text ? text : "");
 }
+
+// Reads the children of `parent` in order. `wanted` sees each child's name first (and may report it):
+// false passes the child over. A wanted child that is no element is reported with `notElement`.
+template <typename Wanted, typename Read>
+void ReadChildren(const TiXmlNode& parent, const char* notElement, Wanted wanted, Read read)
+{
+    for (const TiXmlNode* child = parent.FirstChild(); child; child = child->NextSibling())
+    {
+        if (!wanted(Utf8Text(child->Value())))
+            continue;
+        if (const TiXmlElement* element = child->ToElement())
+            read(*element);
+        else
+            Error(false, notElement);
+    }
+}
+
+const char* const AccountNotElement = "ParseXml() failed to get root element for account";
 
 template <std::size_t Count>
 void ReportMissing(const AttributeMap& attributes, const std::array<const char*, Count>& expected,
@@ -75,20 +91,16 @@ void XmlReader::ReadAccounts(const TiXmlElement& accounts)
     if (!HasAttribute(m_vault.m_attributes, "accts_version"))
         Error(false, "ParseXml() failed to find accts_version");
 
-    for (const TiXmlNode* row = accounts.FirstChild(); row; row = row->NextSibling())
-    {
-        const wxString rowName = Utf8Text(row->Value());
-        // Read as an entry all the same.
-        if (rowName != "account")
-            Error(false, wxString::Format("ParseXml() rowname is not 'account' rowname=%s", rowName));
-        const TiXmlElement* element = row->ToElement();
-        if (!element)
+    ReadChildren(
+        accounts, AccountNotElement,
+        [](const wxString& rowName)
         {
-            Error(false, "ParseXml() failed to get root element for account");
-            continue;
-        }
-        m_vault.m_accounts.push_back(ReadAccount(*element));
-    }
+            // Read as an entry all the same.
+            if (rowName != "account")
+                Error(false, wxString::Format("ParseXml() rowname is not 'account' rowname=%s", rowName));
+            return true;
+        },
+        [this](const TiXmlElement& row) { m_vault.m_accounts.push_back(ReadAccount(row)); });
 }
 
 Account XmlReader::ReadAccount(const TiXmlElement& element) const
@@ -116,18 +128,9 @@ Account XmlReader::ReadAccount(const TiXmlElement& element) const
     else if (attributes["sn"] == "1" && HasAttribute(attributes, "url"))
         attributes["url"] = wxString();
 
-    for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling())
-    {
-        if (Utf8Text(child->Value()) != "login")
-            continue;
-        const TiXmlElement* login = child->ToElement();
-        if (!login)
-        {
-            Error(false, "ParseXml() failed to get root element for account");
-            continue;
-        }
-        account.m_fieldGroups.push_back(ReadLogin(*login));
-    }
+    ReadChildren(
+        element, AccountNotElement, [](const wxString& name) { return name == "login"; },
+        [this, &account](const TiXmlElement& login) { account.m_fieldGroups.push_back(ReadLogin(login)); });
     return account;
 }
 
@@ -146,20 +149,16 @@ FieldGroup XmlReader::ReadLogin(const TiXmlElement& element) const
     }
     ReportMissing(group.m_attributes, expectedLoginAttributes, "login");
 
-    for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling())
-    {
-        const wxString childName = Utf8Text(child->Value());
-        if (childName != "field" && childName != "otherfield")
-            Error(false, wxString::Format("ParseXml() rowname is not 'field' or 'otherfield' rowname=%s",
-                                          childName));
-        const TiXmlElement* field = child->ToElement();
-        if (!field)
+    ReadChildren(
+        element, AccountNotElement,
+        [](const wxString& childName)
         {
-            Error(false, "ParseXml() failed to get root element for account");
-            continue;
-        }
-        group.m_fields.push_back(ReadFormField(*field));
-    }
+            if (childName != "field" && childName != "otherfield")
+                Error(false, wxString::Format("ParseXml() rowname is not 'field' or 'otherfield' rowname=%s",
+                                              childName));
+            return true;
+        },
+        [this, &group](const TiXmlElement& field) { group.m_fields.push_back(ReadFormField(field)); });
     return group;
 }
 
@@ -190,7 +189,7 @@ bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vau
     if (XmlNestsTooDeep(body))
     {
         Error(false, "ParseXml() document nested too deeply");
-        ShowParseFailure();
+        ReportParseFailure();
         return false;
     }
     const SecureString text = TinyXmlText(body);
@@ -208,7 +207,7 @@ bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vau
             Error(false,
                   wxString::Format("ParseXml() invalid document error=%s row=%d col=%d",
                                    Utf8Text(document.ErrorDesc()), document.ErrorRow(), document.ErrorCol()));
-        ShowParseFailure();
+        ReportParseFailure();
         return false;
     }
 
@@ -217,17 +216,9 @@ bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vau
         Error(false, wxString::Format("ParseXml() invalid root=%s", rootName));
 
     XmlReader reader(keyText, vault);
-    for (const TiXmlNode* child = root->FirstChild(); child; child = child->NextSibling())
-    {
-        if (Utf8Text(child->Value()) != "accounts")
-            continue;
-        const TiXmlElement* accounts = child->ToElement();
-        if (!accounts)
-        {
-            Error(false, "ParseXml() failed to get root 2nd element");
-            continue;
-        }
-        reader.ReadAccounts(*accounts);
-    }
+    ReadChildren(
+        *root, "ParseXml() failed to get root 2nd element",
+        [](const wxString& name) { return name == "accounts"; },
+        [&reader](const TiXmlElement& accounts) { reader.ReadAccounts(accounts); });
     return true;
 }

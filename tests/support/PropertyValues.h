@@ -1,14 +1,14 @@
 #pragma once
 
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 
 #include <initializer_list>
 #include <utility>
 
 // Sets several text properties at once, in order.
 inline void SetStrings(PropertyStore& properties,
-                       std::initializer_list<std::pair<const char*, const char*>> values)
+                       std::initializer_list<std::pair<TextProperty, const char*>> values)
 {
-    for (const auto& [name, value] : values)
-        properties.SetString(name, value);
+    for (const auto& [property, value] : values)
+        property.Set(value, properties);
 }

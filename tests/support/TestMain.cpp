@@ -1,3 +1,4 @@
+#include "session/FailureNotices.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestHome.h"
 
@@ -7,7 +8,8 @@
 #include <filesystem>
 
 // Headless test programs: wxBase initialised, a private home, and the scripted prompts installed so
-// that no message box blocks a test.
+// that no message box blocks a test; the failures of the cipher and the parsers reach them as in the
+// programs.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -17,6 +19,7 @@ int main(int argc, char** argv)
         return 1;
     RecordingPrompts prompts;
     SetPrompts(&prompts);
+    FailureNotices::Install();
     int result = RUN_ALL_TESTS();
     SetPrompts(nullptr);
     std::error_code ignored;

@@ -6,6 +6,8 @@
 #include "Store.h"
 #include "Totp.h"
 
+#include "session/FailureNotices.h"
+
 #include <wx/init.h>
 
 #include <algorithm>
@@ -252,6 +254,8 @@ int main(int argc, char** argv)
     wxInitializer initializer;
     if (!initializer.IsOk())
         return Fail("the toolkit could not start");
+    // A seed value that cannot be encrypted is said on standard error, as brimel-cli says it.
+    FailureNotices::Install();
 
     const std::string command = argv[1];
     Store store;

@@ -1,5 +1,6 @@
 #include "ui/dialogs/Dialogs.h"
 
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "ground/PropertyStore.h"
 #include "session/LaunchBrowser.h"
@@ -20,7 +21,7 @@ namespace
 {
 wxString BaseUrl()
 {
-    return Properties().GetString("URLPrefix2", PropertyStore::NoDefault);
+    return AppProperty::BaseUrl.Get();
 }
 } // namespace
 
@@ -41,7 +42,7 @@ void PrepareFactorDialog(wxDialog* dialog, wxHyperlinkCtrl* link, const wxString
         dialog->SetSize(best.x, size.y);
     dialog->Layout();
     dialog->CentreOnScreen(wxBOTH);
-    if (Properties().Has("DOMAIN_FROM_WINLOGIN"))
+    if (AppProperty::WindowsLogonDomain.Exists())
         dialog->Restore();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/dialogs/FBframeopen.h"
 
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "session/Login.h"
 #include "ui/ControlNames.h"
@@ -29,7 +30,7 @@ namespace
 // The service's displayed site name: the host of the base URL.
 wxString SiteName()
 {
-    wxString base = Properties().GetString("URLPrefix2", "https://korvatin.com/");
+    wxString base = AppProperty::BaseUrl.GetOr("https://korvatin.com/");
     wxString host = base.AfterFirst('/').AfterFirst('/').BeforeFirst('/');
     return host.empty() ? base : host;
 }

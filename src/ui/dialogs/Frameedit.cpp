@@ -1,13 +1,13 @@
 #include "ui/dialogs/Frameedit.h"
 
-#include "ui/app/App.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
-#include "session/Login.h"
-#include "ground/PropertyStore.h"
 #include "ground/UserPrompts.h"
 #include "messaging/Replies.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlReply.h"
+#include "session/Login.h"
+#include "ui/app/App.h"
 #include "vault/Idn.h"
 
 #include <wx/msgdlg.h>
@@ -123,7 +123,7 @@ void Frameedit::OnSave(wxCommandEvent&)
     static const std::vector<Share> noShares;
     const std::vector<Share>& shares = m_records != nullptr ? m_records->m_shares : noShares;
     const SaveDecision decision = DecideSave(m_record, m_textName->GetValue(), m_comboGroup->GetValue(),
-                                             shares, Properties().GetString("keyhex"));
+                                             shares, AppProperty::VaultKey.Get());
     if (decision.m_kind == SaveKind::Refused)
     {
         Tell(decision.m_message);
@@ -137,7 +137,7 @@ void Frameedit::OnSave(wxCommandEvent&)
     CopyInputToRecord(m_record, ReadInput(), decision.m_folder);
     const bool upload = decision.m_kind == SaveKind::Upload;
     const wxString serverUsername =
-        Properties().Has("server_username") ? Properties().GetString("server_username") : wxString("unknown");
+        AppProperty::ServerUserName.Exists() ? AppProperty::ServerUserName.Get() : wxString("unknown");
     const RequestParams params =
         upload ? BuildUploadRequest(m_record, decision.m_key, decision.m_group, decision.m_folder,
                                     serverUsername)

@@ -1,6 +1,7 @@
 #include "ui/dialogs/Frameexport.h"
 
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
 #include "ground/FileHelpers.h"
 #include "ground/PropertyStore.h"
 #include "ground/UserPrompts.h"
@@ -95,9 +96,8 @@ void Frameexport::OnExport(wxCommandEvent&)
 {
     const wxString password = m_textPassword->GetValue();
     const bool encrypted = m_radioEncrypted->GetValue();
-    const ExportCheck check =
-        CheckExport(password, Properties().GetString("email"), Properties().GetString("keyhex"),
-                    m_comboLocation->GetValue(), encrypted);
+    const ExportCheck check = CheckExport(password, AppProperty::Email.Get(), AppProperty::VaultKey.Get(),
+                                          m_comboLocation->GetValue(), encrypted);
     bool success = true;
     if (!check.m_passwordMessage.empty())
     {
@@ -142,7 +142,7 @@ void Frameexport::OnExport(wxCommandEvent&)
     }
     static const Vault empty;
     const std::string text = EncryptedExportText(m_vault != nullptr ? *m_vault : empty,
-                                                 Properties().GetString("keyhex"), IterationCount());
+                                                 AppProperty::VaultKey.Get(), IterationCount());
     if (!WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size()))
     {
         wxGetApp().CloseProgressWindow();

@@ -1,6 +1,7 @@
 #include "ui/dialogs/Frameopen.h"
 
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "ground/PropertyStore.h"
 #include "ground/UserPrompts.h"
@@ -228,7 +229,7 @@ void Frameopen::Open()
         StartOnlineLogin(*this, typed, password);
         return;
     }
-    Properties().SetString("loc", "file");
+    AppProperty::DataLocation.Set("file");
     AddEmail(typed, password);
     if (FindItem(Items(m_dataFile), path, true) < 0)
         m_dataFile->Append(path);
@@ -238,9 +239,9 @@ void Frameopen::Open()
                [this, path](DerivedKeys& keys)
                {
                    CloseProgressWindow();
-                   Properties().SetString("keyhextemp", keys.keyText);
-                   Properties().SetString("emailtemp", keys.email);
-                   OpenLocalData(keys.keyText, keys.email, *this, path);
+                   AppProperty::PendingVaultKey.Set(keys.keyText);
+                   AppProperty::PendingEmail.Set(keys.email);
+                   OpenLocalData(keys.keyText, keys.email, *this, path, Properties());
                });
 }
 

@@ -1,6 +1,7 @@
 #include "ui/main/Frame.h"
 
 #include "crypto/KeySchedules.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "ground/PropertyStore.h"
 #include "session/EntryRules.h"
@@ -460,7 +461,7 @@ void Frame::ShowNotes(const Account& account)
                   !m_toolbar->GetToolState(IdToolShowPasswords) && !notes.empty();
     if (hidden)
     {
-        Properties().SetString("passwordprotectednotes", notes);
+        AppProperty::ProtectedNotes.Set(notes);
         m_textnotes->SetValue(wxEmptyString);
         m_textnotes->SetBackgroundColour(HiddenNotesBackground);
         m_panelreprompt->Show();

@@ -2,22 +2,22 @@
 
 #include "ui/main/Frame.h"
 
-#include "ui/app/App.h"
-#include "session/BaseUrl.h"
+#include "crypto/FieldCipher.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "ground/FileHelpers.h"
+#include "ground/UserPrompts.h"
+#include "messaging/ThreadSend.h"
+#include "messaging/XmlReply.h"
+#include "session/BaseUrl.h"
+#include "session/EntryRules.h"
 #include "session/LaunchBrowser.h"
 #include "session/Login.h"
 #include "session/OpenWarnings.h"
 #include "session/PendingOpen.h"
-#include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
-#include "ground/UserPrompts.h"
-#include "crypto/FieldCipher.h"
-#include "messaging/ThreadSend.h"
-#include "messaging/XmlReply.h"
+#include "ui/app/App.h"
 #include "ui/main/ClipboardGuard.h"
-#include "session/EntryRules.h"
 #include "ui/main/SiteList.h"
 #include "vault/CsvText.h"
 #include "vault/SecretText.h"
@@ -323,7 +323,7 @@ void Frame::OnButtonReveal(wxCommandEvent&)
 {
     if (!PromptMasterPassword())
         return;
-    m_textnotes->SetValue(Properties().GetString("passwordprotectednotes"));
+    m_textnotes->SetValue(AppProperty::ProtectedNotes.Get());
     m_textnotes->SetBackgroundColour(wxColour("#F0F0F0"));
     m_panelreprompt->Hide();
     m_panelnotes->Layout();
@@ -472,7 +472,7 @@ void Frame::OnMenuHelp(wxCommandEvent&)
 void Frame::OnMenuAbout(wxCommandEvent&)
 {
     wxString message =
-        _("Korvatin Brimel\nVersion ") + Properties().GetString("KorvatinVersion") + " " +
+        _("Korvatin Brimel\nVersion ") + AppProperty::AppVersion.Get() + " " +
         _("\n\nCopyright (C) Korvatin Brimel developers. Provided as is, without warranty of any "
           "kind.");
     Prompts().MessageBox(message, _("About Korvatin Brimel"), wxOK | wxICON_INFORMATION);

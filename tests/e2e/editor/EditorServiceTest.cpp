@@ -1,6 +1,6 @@
 #include "DevserverTestSupport.h"
 #include "Probes.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPrompts.h"
 
@@ -32,9 +32,9 @@ struct EditorService : ::testing::Test
         ASSERT_TRUE(m_server->Started());
         Fields data;
         ASSERT_TRUE(LoginAndParse(m_server->Base(), Email, 500, m_records, &data));
-        Properties().SetString("URLPrefix2", wxString::FromUTF8(m_server->Base()));
-        Properties().SetString("keyhex", Derive(Email, Password, 500).m_key);
-        Properties().SetString("server_sessionid", wxString::FromUTF8(data["server_sessionid"]));
+        AppProperty::BaseUrl.Set(wxString::FromUTF8(m_server->Base()));
+        AppProperty::VaultKey.Set(Derive(Email, Password, 500).m_key);
+        AppProperty::SessionId.Set(wxString::FromUTF8(data["server_sessionid"]));
     }
 
     // Saves `record` through a real editor after `edit` changed its fields; true once "editdone" came.

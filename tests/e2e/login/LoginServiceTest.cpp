@@ -4,6 +4,7 @@
 #include "support/ProgramRunner.h"
 
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
 #include "ui/app/App.h"
@@ -110,7 +111,7 @@ class LoginService : public testing::Test
     {
         ASSERT_FALSE(s_base.empty()) << "the development service did not start";
         SetIterationCount(500);
-        Properties().SetString("URLPrefix2", wxString::FromUTF8(s_base));
+        AppProperty::BaseUrl.Set(wxString::FromUTF8(s_base));
         for (const char* key :
              {"dbemailpass", "dbemailpasssel", "dbdatalocation", "dbdatafiles", "dbdatafilesel"})
             Settings().Remove(key, SettingsStore::All);
@@ -176,8 +177,7 @@ class LoginService : public testing::Test
         wxString path = wxString::FromUTF8(std::getenv("HOME")) + "/saved_kvs.act.xml";
         {
             std::ofstream file(path.utf8_string(), std::ios::binary);
-            file << "iterations=" << IterationCount() << ";"
-                 << Properties().GetString("encrypteddata").utf8_string();
+            file << "iterations=" << IterationCount() << ";" << AppProperty::CopyData.Get().utf8_string();
         }
         Frameopen* window = Filled(email, false);
         if (window == nullptr)
@@ -200,7 +200,7 @@ class LoginService : public testing::Test
         DialogAnswerer answer(TypeCode<Dialogyubikey>([=] { return wxString(code); }));
         KeyedOpen opened;
         EXPECT_GT(LogIn(email), 0);
-        opened.copyType = Properties().GetString("encrypteddatatype");
+        opened.copyType = AppProperty::CopyType.Get();
         EXPECT_GT(OpenSavedCopy(email), 0);
         opened.codePrompts = answer.titles.size();
         return opened;
@@ -224,7 +224,7 @@ TEST_F(LoginService, FiveThousandRoundAccountNeedsOneIterationsRoundTrip)
 {
     EXPECT_GT(LogIn("slow@example.com"), 0);
     EXPECT_EQ(IterationCount(), 5000);
-    EXPECT_EQ(Properties().GetString("keyhex"), DeriveKeyHex("slow@example.com", Password));
+    EXPECT_EQ(AppProperty::VaultKey.Get(), DeriveKeyHex("slow@example.com", Password));
 }
 
 TEST_F(LoginService, DemoAccountLogsInAndItsCopyOpensOffline)
@@ -254,14 +254,14 @@ TEST_F(LoginService, YubikeyOfflineCopyOpensWithTheKeyAgain)
 TEST_F(LoginService, YubikeyOnlineCopyIsVerifiedByTheService)
 {
     EXPECT_EQ(LogInAndReopenWithKey("yubikey-online@example.com", "ccccccbnlrgd").copyType, "yubikeyonline");
-    EXPECT_EQ(Properties().GetString("encryptedonlinedata"), "");
+    EXPECT_EQ(AppProperty::WaitingCopyData.Get(), "");
 }
 
 TEST_F(LoginService, MireloWithARealCodeAndTheOnlineCopy)
 {
     DialogAnswerer answer(TypeCode<Dialogmirelo>([] { return wxString(Totp("KRUGS4ZANFZSA3LJOJSWY3ZA")); }));
     EXPECT_GT(LogIn("mirelo@example.com"), 0);
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "mireloonline");
+    EXPECT_EQ(AppProperty::CopyType.Get(), "mireloonline");
     EXPECT_GT(OpenSavedCopy("mirelo@example.com"), 0);
     EXPECT_EQ(answer.titles.size(), 2u);
 }

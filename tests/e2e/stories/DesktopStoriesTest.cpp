@@ -3,7 +3,7 @@
 #include "StoryDriver.h"
 
 #include "Seed.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "support/DesktopProbe.h"
 #include "support/GuiTestMain.h"
 #include "support/ProgramRunner.h"
@@ -61,7 +61,7 @@ TEST_F(DesktopStories, LogsInWithTheKeyboardAlone)
     ASSERT_TRUE(Keys({"type", "--delay", "15", DemoPassword}));
     ASSERT_TRUE(Keys({"key", "Return"}));
     EXPECT_TRUE(WaitClosed(TaskKind::Open)) << m_answers->Transcript();
-    EXPECT_EQ(Properties().GetString("email"), DemoEmail);
+    EXPECT_EQ(AppProperty::Email.Get(), DemoEmail);
     EXPECT_GT(Sites()->GetItemCount(), 0);
     EXPECT_TRUE(InFront("Korvatin Brimel - Your Passwords, Encrypted"));
 }

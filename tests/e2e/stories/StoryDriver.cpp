@@ -2,6 +2,7 @@
 
 #include "Seed.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "support/GuiTestMain.h"
 #include "ui/main/ClipboardGuard.h"
@@ -82,7 +83,7 @@ void Fixture::SetUp()
     m_server = std::make_unique<DevserverTest::ServerProcess>(std::vector<std::string>{
         "serve", "--port", "0", "--data", DevserverTest::FreshDataFile("stories.db"), "--seed", "demo"});
     ASSERT_TRUE(m_server->Started());
-    Properties().SetString("URLPrefix2", wxString::FromUTF8(m_server->Base()));
+    AppProperty::BaseUrl.Set(wxString::FromUTF8(m_server->Base()));
     m_answers = std::make_unique<Answers>();
     Main()->SetSize(1400, 900);
     GuiTest::Pump();

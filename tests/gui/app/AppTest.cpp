@@ -1,6 +1,7 @@
 #include "support/GuiTestMain.h"
 #include "support/PropertyValues.h"
 
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
 #include "ui/app/App.h"
@@ -53,9 +54,9 @@ TEST_F(AppTest, StartUpShowsTheMainWindowWithSettingsAndProperties)
     EXPECT_EQ(Main()->GetStatusBar()->GetFieldsCount(), 2);
     EXPECT_FALSE(Main()->DataCommandsEnabled());
 
-    EXPECT_EQ(Properties().GetString("KorvatinAppName"), "brimel");
-    EXPECT_EQ(Properties().GetString("KorvatinVersion"), "2.0.2");
-    EXPECT_EQ(Properties().GetString("URLPrefix2"), "https://korvatin.com/");
+    EXPECT_EQ(AppProperty::AppName.Get(), "brimel");
+    EXPECT_EQ(AppProperty::AppVersion.Get(), "2.0.2");
+    EXPECT_EQ(AppProperty::BaseUrl.Get(), "https://korvatin.com/");
     EXPECT_EQ(Settings().GetFirst("dbrememberemail"), GuiTest::RememberedEmail);
     EXPECT_TRUE(GuiTest::StartOpenedLoginWindow);
     EXPECT_TRUE(wxGetApp().ModalWindows().empty());
@@ -123,8 +124,9 @@ TEST_F(AppTest, FinishOpenMovesTheLogInIntoPlaceAndClosesTheOpenWindow)
 {
     PlainTask openTask;
     Main()->EnableCommands(false, false);
-    SetStrings(Properties(),
-               {{"emailtemp", "user@example.test"}, {"keyhextemp", "0123abcd"}, {"loc", "korvatin"}});
+    SetStrings(Properties(), {{AppProperty::PendingEmail, "user@example.test"},
+                              {AppProperty::PendingVaultKey, "0123abcd"},
+                              {AppProperty::DataLocation, "korvatin"}});
     ASSERT_TRUE(wxGetApp().OpenTaskWindow(TaskKind::Open, openTask.Factory("open")));
     EXPECT_FALSE(Main()->IsEnabled());
 
@@ -132,8 +134,8 @@ TEST_F(AppTest, FinishOpenMovesTheLogInIntoPlaceAndClosesTheOpenWindow)
     EXPECT_EQ(Main()->GetStatusBar()->GetStatusText(0), "user@example.test");
     EXPECT_TRUE(Main()->DataCommandsEnabled());
     EXPECT_TRUE(Main()->EditingCommandsEnabled());
-    EXPECT_EQ(Properties().GetString("email"), "user@example.test");
-    EXPECT_EQ(Properties().GetString("keyhex"), "0123abcd");
+    EXPECT_EQ(AppProperty::Email.Get(), "user@example.test");
+    EXPECT_EQ(AppProperty::VaultKey.Get(), "0123abcd");
     EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Open), nullptr);
     EXPECT_TRUE(Main()->IsEnabled());
 }
@@ -142,13 +144,15 @@ TEST_F(AppTest, FinishOpenWithAnEmptyWaitingKeyLeavesTheCommandsAlone)
 {
     PlainTask openTask;
     Main()->EnableCommands(false, false);
-    SetStrings(Properties(), {{"keyhex", "earlier"}, {"keyhextemp", ""}, {"emailtemp", ""}});
+    SetStrings(Properties(), {{AppProperty::VaultKey, "earlier"},
+                              {AppProperty::PendingVaultKey, ""},
+                              {AppProperty::PendingEmail, ""}});
     Main()->SetStatusText("earlier@example.test", 0);
     ASSERT_TRUE(wxGetApp().OpenTaskWindow(TaskKind::Open, openTask.Factory("open")));
 
     wxGetApp().FinishOpen();
     EXPECT_FALSE(Main()->DataCommandsEnabled());
-    EXPECT_EQ(Properties().GetString("keyhex"), "earlier");
+    EXPECT_EQ(AppProperty::VaultKey.Get(), "earlier");
     EXPECT_EQ(Main()->GetStatusBar()->GetStatusText(0), "earlier@example.test"); // the address stays
     EXPECT_EQ(wxGetApp().GetTaskWindow(TaskKind::Open), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "Probes.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "ground/PropertyStore.h"
 #include "session/Login.h"
@@ -145,7 +146,7 @@ TEST_F(Editor, MovingOutOfAFolderIsRefusedAndChangesNothing)
 
 TEST_F(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
 {
-    Properties().SetString("keyhex", wxString(64, 'b'));
+    AppProperty::VaultKey.Set(wxString(64, 'b'));
     EditProbe* editor = SiteEditor();
     editor->m_comboGroup->SetValue("Team\\Sub");
     editor->m_textPassword->SetValue("new-pass");
@@ -164,7 +165,7 @@ TEST_F(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
 // with the connectivity message; a failure that brought no reply reports no missing document.
 TEST_F(Editor, FailedRequestsCloseTheProgressWindowAndSaySo)
 {
-    Properties().SetString("keyhex", wxString(64, 'b'));
+    AppProperty::VaultKey.Set(wxString(64, 'b'));
     EditProbe* editor = SiteEditor();
     editor->m_comboGroup->SetValue("Team"); // stays in its folder
     wxGetApp().StopRequestPool();

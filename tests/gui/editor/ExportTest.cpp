@@ -1,10 +1,10 @@
 #include "Probes.h"
-#include "ground/FileHelpers.h"
-#include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
 #include "crypto/Codings.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
+#include "ground/FileHelpers.h"
 #include "platform/UserDirs.h"
+#include "session/SettingsStore.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPrompts.h"
 #include "vault/LocalData.h"
@@ -27,8 +27,8 @@ struct ExportFixture : ::testing::Test
     void SetUp() override
     {
         SetIterationCount(500);
-        Properties().SetString("email", Email);
-        Properties().SetString("keyhex", DeriveKeyHex(Email, Password));
+        AppProperty::Email.Set(Email);
+        AppProperty::VaultKey.Set(DeriveKeyHex(Email, Password));
         for (const char* key : {"dbrememberexportpass", "dbrememberexport", "dbexportpass", "dbexporttype",
                                 "dbexportfiles", "dbexportfilessel"})
             Settings().Remove(key, SettingsStore::All);
@@ -172,8 +172,8 @@ TEST_F(ExportFixture, EncryptedExportIsReadBackIntoTheSameEntries)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     ReadBack reader;
-    reader.m_key = Properties().GetString("keyhex");
-    OpenLocalData(reader.m_key, Email, reader, path + ".xml");
+    reader.m_key = AppProperty::VaultKey.Get();
+    OpenLocalData(reader.m_key, Email, reader, path + ".xml", Properties());
     ASSERT_TRUE(reader.m_ok) << reader.m_message;
     ASSERT_EQ(reader.m_vault.m_accounts.size(), 2u);
     for (const char* name : {"name", "url", "username", "password", "extra", "group"})

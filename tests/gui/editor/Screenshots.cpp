@@ -1,5 +1,5 @@
 #include "Probes.h"
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 #include "support/GuiTestMain.h"
 
 #include <gtest/gtest.h>
@@ -73,8 +73,8 @@ TEST(Screenshot, EditorAndExportWindows)
     appEditor->Destroy();
     GuiTest::Pump();
 
-    Properties().SetString("email", "shot@example.test");
-    Properties().SetString("keyhex", wxString(64, 'c'));
+    AppProperty::Email.Set("shot@example.test");
+    AppProperty::VaultKey.Set(wxString(64, 'c'));
     Vault vault;
     auto* exporter = new ExportProbe(request, &vault);
     exporter->Show();

@@ -4,6 +4,7 @@
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/KeySchedules.h"
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "messaging/XmlReply.h"
 #include "session/Login.h"
@@ -125,8 +126,8 @@ class CommandsTest : public FrameFixture<CommandsProbe>
   protected:
     void SetUp() override
     {
-        Properties().SetString("email", Email);
-        Properties().SetString("keyhex", DeriveKeyHex(Email, MasterPassword));
+        AppProperty::Email.Set(Email);
+        AppProperty::VaultKey.Set(DeriveKeyHex(Email, MasterPassword));
         m_previous = SetPrompts(&m_prompts);
         FrameFixture::SetUp();
         // As after an open from the service: the data and the editing commands can be chosen.
@@ -649,18 +650,18 @@ TEST_F(CommandsTest, OpenDoneShowsAParsedVaultAndKeepsTheOldOneOnAFailedParse)
 // keeps the key and address of the vault on show.
 TEST_F(CommandsTest, AFailedParseThenCancelKeepsTheKeyAndAddressOnShow)
 {
-    Properties().SetString("keyhex", "earlier-key");
-    Properties().SetString("email", "earlier@example.com");
-    Properties().SetString("keyhextemp", "waiting-key");
-    Properties().SetString("emailtemp", "other@example.com");
+    AppProperty::VaultKey.Set("earlier-key");
+    AppProperty::Email.Set("earlier@example.com");
+    AppProperty::PendingVaultKey.Set("waiting-key");
+    AppProperty::PendingEmail.Set("other@example.com");
     const char bad[] = "this is no vault";
     OpenDone(bad);
     wxEVENT cancelled(ReceiverFrame);
     cancelled.SetString("cmd", "opendone");
     cancelled.SetString("action", "ok");
     m_frame->Events(cancelled);
-    EXPECT_TRUE(Properties().GetString("keyhex") == "earlier-key"); // keys stay unprinted
-    EXPECT_EQ(Properties().GetString("email"), "earlier@example.com");
+    EXPECT_TRUE(AppProperty::VaultKey.Get() == "earlier-key"); // keys stay unprinted
+    EXPECT_EQ(AppProperty::Email.Get(), "earlier@example.com");
 }
 
 // What the editor adds or changes shows in the group list at once, new groups and counts alike.
@@ -697,7 +698,7 @@ TEST_F(CommandsTest, OpenDoneSaysHowManySharedFoldersCouldNotBeOpened)
         lost.m_encryptedName = "lost";
         vault.m_shares.push_back(lost);
     }
-    const std::string keyText = Properties().GetString("keyhex").utf8_string();
+    const std::string keyText = AppProperty::VaultKey.Get().utf8_string();
     const SecureBytes plain = Decrypt(keyText, SerialiseVault(vault, keyText), true, false);
     const std::string body(plain.begin(), plain.end());
     ASSERT_EQ(body.rfind("KVB64", 0), 0u);
@@ -714,7 +715,7 @@ TEST_F(CommandsTest, OpenDoneSaysHowManySharedFoldersCouldNotBeOpened)
 // The schedules of the keys of a vault that is replaced do not outlive it.
 TEST_F(CommandsTest, ReplacingTheVaultForgetsTheKeySchedules)
 {
-    const std::string keyText = Properties().GetString("keyhex").utf8_string();
+    const std::string keyText = AppProperty::VaultKey.Get().utf8_string();
     EXPECT_FALSE(Decrypt(keyText, SerialiseVault(SmallVault(), keyText), true, false).empty());
     ASSERT_GT(KeptKeySchedules(), 0u);
     m_frame->ShowVault(Vault());

@@ -1,6 +1,7 @@
 #include "FrameProbe.h"
 #include "SampleVault.h"
 
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "ui/app/App.h"
 #include "ui/main/Colours.h"
@@ -127,9 +128,9 @@ TEST_F(FrameTest, FinishOpenEnablesEditingOnlyForTheService)
     ASSERT_NE(main, nullptr);
     for (const wxString& location : {wxString("local"), wxString("korvatin")})
     {
-        Properties().SetString("emailtemp", "user@example.test");
-        Properties().SetString("keyhextemp", wxString('a', 64));
-        Properties().SetString("loc", location);
+        AppProperty::PendingEmail.Set("user@example.test");
+        AppProperty::PendingVaultKey.Set(wxString('a', 64));
+        AppProperty::DataLocation.Set(location);
         wxGetApp().FinishOpen();
         GuiTest::Pump();
         EXPECT_TRUE(main->DataCommandsEnabled()) << location;

@@ -1,8 +1,8 @@
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
 
+#include "ground/AppProperties.h"
 #include "ui/app/App.h"
-#include "ground/PropertyStore.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/Frameopen.h"
 
@@ -21,7 +21,7 @@ namespace
 class Dialogs : public testing::Test
 {
   protected:
-    void SetUp() override { Properties().SetString("URLPrefix2", "https://korvatin.com/"); }
+    void SetUp() override { AppProperty::BaseUrl.Set("https://korvatin.com/"); }
     void TearDown() override { CloseTaskWindows(); }
 };
 } // namespace

@@ -3,10 +3,10 @@
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
-#include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
+#include "session/SettingsStore.h"
+#include "ui/app/App.h"
 #include "ui/dialogs/Frameopen.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ class OpenWindowDerivation : public testing::Test
     void SetUp() override
     {
         service.Answer("<korvatin rc=\"SERVER_passwordwrong\"/>");
-        Properties().SetString("URLPrefix2", service.BaseUrl());
-        Properties().SetString("passwordhashtemp", "");
+        AppProperty::BaseUrl.Set(service.BaseUrl());
+        AppProperty::LoginPasswordHash.Set("");
     }
     void TearDown() override
     {
@@ -57,7 +57,7 @@ TEST_F(OpenWindowDerivation, OpenReturnsAtOnceWithTheProgressWindowUpAndTheLogIn
     ASSERT_NE(window, nullptr);
     window->ClickOpen();
     EXPECT_NE(wxGetApp().GetTaskWindow(TaskKind::Progress), nullptr);
-    EXPECT_EQ(Properties().GetString("passwordhashtemp"), ""); // the hash is still being derived
+    EXPECT_EQ(AppProperty::LoginPasswordHash.Get(), ""); // the hash is still being derived
     ASSERT_TRUE(GuiTest::PumpUntil([this] { return service.Requests() == 1; }));
     ASSERT_TRUE(GuiTest::PumpUntil([] { return wxGetApp().GetTaskWindow(TaskKind::Progress) == nullptr; }));
     GuiTest::Pump();
@@ -88,6 +88,6 @@ TEST_F(OpenWindowDerivation, AWindowClosedWhileTheKeyIsDerivedIsLeftAlone)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         EXPECT_EQ(service.Requests(), 0) << c.iterations;
-        EXPECT_EQ(Properties().GetString("passwordhashtemp"), "") << c.iterations;
+        EXPECT_EQ(AppProperty::LoginPasswordHash.Get(), "") << c.iterations;
     }
 }

@@ -1,5 +1,6 @@
 #include "OpenWindowHarness.h"
 
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "session/Login.h"
 #include "support/GuiTestMain.h"
@@ -35,7 +36,7 @@ void TestCaller::Events(wxEVENT& event)
     if (action == "parsexml" && data)
     {
         Vault vault;
-        parsed = ParseXml(std::string_view(data->c_str()), Properties().GetString("keyhextemp"), vault);
+        parsed = ParseXml(std::string_view(data->c_str()), AppProperty::PendingVaultKey.Get(), vault);
         accounts = vault.m_accounts.size();
         wxGetApp().CloseProgressWindow();
         if (parsed)

@@ -3,6 +3,7 @@
 
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
 #include "ui/app/App.h"
@@ -37,7 +38,7 @@ class OpenWindow : public testing::Test
         for (const char* key : {"dbrememberemail", "dbrememberpass", "dbrememberloc", "dbemailpass",
                                 "dbemailpasssel", "dbdatalocation", "dbdatafiles", "dbdatafilesel"})
             Settings().Remove(key, SettingsStore::All);
-        Properties().SetString("URLPrefix2", service.BaseUrl());
+        AppProperty::BaseUrl.Set(service.BaseUrl());
     }
     void TearDown() override
     {
@@ -161,9 +162,9 @@ TEST_F(OpenWindow, LocalOpenOfAnEncryptedExportHandsOverAndFinishes)
     EXPECT_EQ(caller.action, "parsexml");
     EXPECT_TRUE(caller.parsed);
     EXPECT_EQ(caller.accounts, 2u);
-    EXPECT_EQ(Properties().GetString("keyhex"), key);
-    EXPECT_EQ(Properties().GetString("email"), "someone@example.com");
-    EXPECT_EQ(Properties().GetString("loc"), "file");
+    EXPECT_EQ(AppProperty::VaultKey.Get(), key);
+    EXPECT_EQ(AppProperty::Email.Get(), "someone@example.com");
+    EXPECT_EQ(AppProperty::DataLocation.Get(), "file");
     // The address as typed and the file are remembered.
     EXPECT_EQ(Settings().GetAll("dbemailpass").front(), "Some One@Example.com_KVEMAILPASS_");
     EXPECT_EQ(Settings().GetFirst("dbdatafilesel"), path);
@@ -214,7 +215,7 @@ TEST_F(OpenWindow, ServiceRefusalsEachGetTheirAnswer)
 
 TEST_F(OpenWindow, TransportFailureShowsTheConnectivityMessage)
 {
-    Properties().SetString("URLPrefix2", "http://localhost:1/");
+    AppProperty::BaseUrl.Set("http://localhost:1/");
     const auto messages = DemoOpenMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Internet Connectivity Failure");
@@ -247,10 +248,10 @@ TEST_F(OpenWindow, OnlineSuccessRemembersAndHandsOverTheDocument)
     ASSERT_TRUE(GuiTest::PumpUntil([this] { return caller.reports > 0; }));
     EXPECT_EQ(caller.action, "parsexml");
     EXPECT_TRUE(caller.parsed);
-    EXPECT_EQ(Properties().GetString("email"), "demo@example.com");
-    EXPECT_EQ(Properties().GetString("loc"), "korvatin");
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "");
-    EXPECT_FALSE(Properties().GetString("encrypteddata").empty());
+    EXPECT_EQ(AppProperty::Email.Get(), "demo@example.com");
+    EXPECT_EQ(AppProperty::DataLocation.Get(), "korvatin");
+    EXPECT_EQ(AppProperty::CopyType.Get(), "");
+    EXPECT_FALSE(AppProperty::CopyData.Get().empty());
     EXPECT_EQ(Settings().GetAll("dbemailpass"), std::vector<wxString>{"Demo@Example.com_KVEMAILPASS_"});
     EXPECT_EQ(Settings().GetFirst("dbdatalocation"), "korvatin");
 }
@@ -347,9 +348,9 @@ TEST_F(OpenWindow, CancelAfterAFailedAttemptKeepsThePreviousOpen)
     };
     for (const Case& c : cases)
     {
-        Properties().SetString("keyhex", "earlier-key");
-        Properties().SetString("email", "earlier@example.com");
-        Properties().SetString("loc", "korvatin");
+        AppProperty::VaultKey.Set("earlier-key");
+        AppProperty::Email.Set("earlier@example.com");
+        AppProperty::DataLocation.Set("korvatin");
         caller.reports = 0;
         Settings().Remove("dbdatalocation", SettingsStore::All);
         Settings().Add("dbdatalocation", c.local ? "local" : "korvatin");
@@ -369,8 +370,8 @@ TEST_F(OpenWindow, CancelAfterAFailedAttemptKeepsThePreviousOpen)
         ASSERT_TRUE(GuiTest::PumpUntil([] { return wxGetApp().GetTaskWindow(TaskKind::Open) == nullptr; }))
             << c.label;
         EXPECT_EQ(caller.action, "ok") << c.label;
-        EXPECT_TRUE(Properties().GetString("keyhex") == "earlier-key") << c.label; // keys stay unprinted
-        EXPECT_EQ(Properties().GetString("email"), "earlier@example.com") << c.label;
+        EXPECT_TRUE(AppProperty::VaultKey.Get() == "earlier-key") << c.label; // keys stay unprinted
+        EXPECT_EQ(AppProperty::Email.Get(), "earlier@example.com") << c.label;
     }
 }
 

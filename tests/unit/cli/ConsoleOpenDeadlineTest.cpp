@@ -1,9 +1,9 @@
 // brimel-cli's open against a service that takes the request and never answers.
 #include "cli/ConsoleOpen.h"
 
-#include "ground/PropertyStore.h"
 #include "cli/ConsoleInput.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
 #include "messaging/ThreadSend.h"
 #include "support/HostilePeer.h"
 
@@ -15,9 +15,9 @@ TEST(ConsoleOpenDeadline, AServiceThatNeverAnswersEndsTheOpenAsANetworkFailure)
 {
     HostilePeer peer([](const HostilePeer::Request&, std::size_t, HostilePeer::Connection& connection)
                      { connection.Pause(std::chrono::seconds(90)); });
-    Properties().SetString("URLPrefix2", peer.BaseUrl());
-    Properties().SetString("KorvatinAppName", "brimel");
-    Properties().SetString("KorvatinVersion", "2.0.2");
+    AppProperty::BaseUrl.Set(peer.BaseUrl());
+    AppProperty::AppName.Set("brimel");
+    AppProperty::AppVersion.Set("2.0.2");
     SetIterationCount(1); // no key derivation worth waiting for
     auto pool = std::make_unique<ThreadSend>();
     ConsoleInput input(true);

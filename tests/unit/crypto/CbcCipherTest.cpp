@@ -3,9 +3,13 @@
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
 #include "crypto/Rijndael.h"
+#include "ground/FailureReports.h"
 #include "support/RecordingPrompts.h"
 
 #include <wx/defs.h>
+
+#include <string>
+#include <vector>
 
 using namespace CryptoTest;
 
@@ -129,4 +133,29 @@ TEST_F(CbcCipherTest, EncryptFailureShowsTheCodeOnceAndNeverThePlainText)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Korvatin, FAILED TO ENCRYPT");
     EXPECT_EQ(messages[0].text, "userdata:cbc_error_enc1:Incorrect key length");
+}
+
+// The cipher only states its failures, every one of them; the message and the once-a-run rule are the
+// program's (FailureNotices), so without them nothing is shown.
+TEST_F(CbcCipherTest, FailuresAreReportedWithTheFactsAndShowNothingByThemselves)
+{
+    std::vector<std::string> reported;
+    const FailureReports::Notifier previous = FailureReports::SetNotifier(
+        [&reported](const FailureFacts& facts)
+        {
+            const char* kind = facts.kind == FailureKind::Decrypt ? "decrypt" : "encrypt";
+            reported.push_back(std::string(kind) + ":" + std::string(facts.data) + ":" +
+                               std::string(facts.code));
+        });
+    EXPECT_EQ(DecryptCbc(Key(), "!abc").error, "cbc_error_dec2");
+    EXPECT_EQ(DecryptCbc(Key(), "xyz").error, "cbc_error_dec1");
+    EXPECT_EQ(EncryptCbc("my password", Key(31)), "");
+    EXPECT_EQ(EncryptCbc("my password", Key(20)), "");
+    FailureReports::SetNotifier(previous);
+
+    const std::vector<std::string> expected = {"decrypt:!abc:cbc_error_dec2", "decrypt:xyz:cbc_error_dec1",
+                                               "encrypt::cbc_error_enc1:Incorrect key length",
+                                               "encrypt::cbc_error_enc1:Incorrect key length"};
+    EXPECT_EQ(reported, expected);
+    EXPECT_TRUE(RecordingPrompts::Installed().Messages().empty());
 }

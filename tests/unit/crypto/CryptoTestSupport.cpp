@@ -4,6 +4,7 @@
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "ground/Diagnostics.h"
+#include "session/FailureNotices.h"
 #include "support/RecordingPrompts.h"
 
 #include <fstream>
@@ -105,7 +106,7 @@ void CryptoFixture::SetUp()
 {
     Diagnostics::ResetForTests();
     RecordingPrompts::Installed().Clear();
-    CbcCipher::ResetFailureMessagesForTests();
+    FailureNotices::ResetForTests();
     SetIterationCount(500);
     SetCbcModeSource(nullptr);
 }

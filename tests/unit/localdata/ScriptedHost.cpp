@@ -12,7 +12,7 @@ ScriptedHost::ScriptedHost(const wxString& email, const wxString& password, cons
 
 void ScriptedHost::Open()
 {
-    OpenLocalData(DeriveKeyHex(m_email, m_password), m_email, *this, m_path);
+    OpenLocalData(DeriveKeyHex(m_email, m_password), m_email, *this, m_path, Properties());
 }
 
 void ScriptedHost::OpenAgain()

@@ -3,6 +3,7 @@
 
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "support/RecordingPrompts.h"
 #include "vault/TypedCopy.h"
@@ -31,8 +32,8 @@ class TypedCopyTest : public testing::Test
     {
         SetIterationCount(500);
         RecordingPrompts::Installed().Clear();
-        Properties().SetString("encrypteddatatype", "");
-        Properties().SetString("encryptedonlinedata", "");
+        AppProperty::CopyType.Set("");
+        AppProperty::WaitingCopyData.Set("");
     }
     void TearDown() override { SetIterationCount(500); }
 
@@ -57,7 +58,7 @@ class TypedCopyTest : public testing::Test
         if (outcome == "handover")
         {
             EXPECT_EQ(host.m_handovers[0], Declaration + XmlBody());
-            EXPECT_EQ(Properties().GetString("encrypteddatatype"), type);
+            EXPECT_EQ(AppProperty::CopyType.Get(), type);
         }
     }
 };
@@ -93,7 +94,7 @@ TEST_F(TypedCopyTest, MireloOfflinePasswordLengths)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
-        Properties().SetString("encrypteddatatype", "");
+        AppProperty::CopyType.Set("");
         ScriptedHost host(Email, Password, path);
         OpenAnswering(host, test.answer, "mirelo offline", test.outcome, "mirelooffline");
         if (test.outcome == "message:Invalid Mirelo Offline Password")
@@ -175,7 +176,7 @@ TEST_F(TypedCopyTest, OnlineCopiesSendTheVerifyRequest)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.type + " " + test.outcome);
-        Properties().SetString("encryptedonlinedata", "");
+        AppProperty::WaitingCopyData.Set("");
         const wxString path = WriteCopy(test.type, OnlineKey);
         ScriptedHost host(Email, Password, path);
         host.Answer(test.answer);
@@ -184,15 +185,15 @@ TEST_F(TypedCopyTest, OnlineCopiesSendTheVerifyRequest)
         if (host.m_requests.empty())
         {
             EXPECT_EQ(host.m_progressOpened, 0);
-            EXPECT_EQ(Properties().GetString("encryptedonlinedata"), "");
+            EXPECT_EQ(AppProperty::WaitingCopyData.Get(), "");
             continue;
         }
         const VerifyRequest& request = host.m_requests[0];
         EXPECT_EQ(request.replyCommand, request.command + "ack");
         EXPECT_EQ(request.parameters, test.parameters);
         EXPECT_EQ(host.m_progressOpened, 1);
-        EXPECT_EQ(Properties().GetString("encrypteddatatype"), test.type);
-        EXPECT_EQ(Properties().GetString("encryptedonlinedata"), Cipher(OnlineKey, XmlBody()));
+        EXPECT_EQ(AppProperty::CopyType.Get(), test.type);
+        EXPECT_EQ(AppProperty::WaitingCopyData.Get(), Cipher(OnlineKey, XmlBody()));
     }
 }
 
@@ -214,9 +215,9 @@ TEST_F(TypedCopyTest, VerifyReplyOpensTheWaitingCopy)
     for (const Case& test : cases)
     {
         SCOPED_TRACE(test.name);
-        Properties().SetString("encryptedonlinedata", Cipher(OnlineKey, XmlBody()));
+        AppProperty::WaitingCopyData.Set(Cipher(OnlineKey, XmlBody()));
         ScriptedHost host(Email, Password, "");
-        HandleVerifyReply(host, test.reply);
+        HandleVerifyReply(host, test.reply, Properties());
         EXPECT_EQ(host.Outcome(), test.outcome);
         EXPECT_GE(host.m_progressClosed, 1);
         if (test.outcome == "handover")
@@ -229,12 +230,12 @@ TEST_F(TypedCopyTest, VerifyReplyOpensTheWaitingCopy)
                       "We could not connect to the Internet.\nPlease check your Internet "
                       "settings and try again.\nError: frameopen(7)");
         }
-        EXPECT_EQ(Properties().GetString("encryptedonlinedata"), "");
+        EXPECT_EQ(AppProperty::WaitingCopyData.Get(), "");
     }
 
     // A second reply finds nothing waiting.
     ScriptedHost host(Email, Password, "");
-    HandleVerifyReply(host, {command, 0, "OK", 1, "data", OnlineKey});
+    HandleVerifyReply(host, {command, 0, "OK", 1, "data", OnlineKey}, Properties());
     EXPECT_EQ(host.Outcome(), DecryptionFailed);
 }
 

@@ -1,10 +1,10 @@
-#include "ground/Diagnostics.h"
-#include "session/Login.h"
-#include "session/PendingOpen.h"
-#include "ground/PropertyStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/AppProperties.h"
+#include "ground/Diagnostics.h"
 #include "messaging/XmlReply.h"
+#include "session/Login.h"
+#include "session/PendingOpen.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +102,8 @@ TEST_F(LoginReply, FirstRequestCarriesTheNormalisedAddressHashAndCount)
     EXPECT_EQ(request.GetString("requestsrc"), "brimel");
     EXPECT_EQ(request.GetString("hasplugin"), "2.0.2");
     EXPECT_TRUE(request.Has("uuid"));
-    EXPECT_EQ(Properties().GetString("loc"), "korvatin");
-    EXPECT_EQ(Properties().GetString("keyhextempkorvatin"), key);
+    EXPECT_EQ(AppProperty::DataLocation.Get(), "korvatin");
+    EXPECT_EQ(AppProperty::LoginVaultKey.Get(), key);
     EXPECT_EQ(host.progressOpened, 1);
 }
 
@@ -263,11 +263,10 @@ TEST_F(LoginReply, SuccessRemembersKeepsTheLocalCopyAndHandsOver)
     ASSERT_EQ(host.handovers.size(), 1u);
     EXPECT_EQ(host.handovers[0], document);
     wxString key = DeriveKeyHex("someone@example.com", "Brimel-demo-2026");
-    EXPECT_EQ(Properties().GetString("keyhextemp"), key);
-    EXPECT_EQ(Properties().GetString("emailtemp"), "someone@example.com");
-    EXPECT_EQ(Properties().GetString("encrypteddatatype"), "yubikeyonline");
-    SecureBytes outer =
-        Decrypt(key.utf8_string(), Properties().GetString("encrypteddata").utf8_string(), true, false);
+    EXPECT_EQ(AppProperty::PendingVaultKey.Get(), key);
+    EXPECT_EQ(AppProperty::PendingEmail.Get(), "someone@example.com");
+    EXPECT_EQ(AppProperty::CopyType.Get(), "yubikeyonline");
+    SecureBytes outer = Decrypt(key.utf8_string(), AppProperty::CopyData.Get().utf8_string(), true, false);
     EXPECT_EQ(std::string(outer.begin(), outer.end()).rfind("type=yubikeyonline\ndata=", 0), 0u);
 
     wxEVENT refused = Reply(
@@ -281,8 +280,8 @@ TEST_F(LoginReply, SuccessRemembersKeepsTheLocalCopyAndHandsOver)
 // A second-factor error after the key was put to wait leaves nothing for a later Cancel to take.
 TEST_F(LoginReply, AMultifactorErrorLeavesThePreviousOpenInPlace)
 {
-    Properties().SetString("keyhex", "earlier-key");
-    Properties().SetString("email", "earlier@example.com");
+    AppProperty::VaultKey.Set("earlier-key");
+    AppProperty::Email.Set("earlier@example.com");
     wxEVENT refused = Reply(
         "OK",
         {{{"_name", "data"}, {"xml", "<response/>"}, {"mireloenabled", "1"}, {"mireloofflineok", "2"}}});
@@ -292,8 +291,8 @@ TEST_F(LoginReply, AMultifactorErrorLeavesThePreviousOpenInPlace)
     PendingOpenResult cancelled = TakePendingOpen(Properties());
     EXPECT_FALSE(cancelled.dataLoaded);
     EXPECT_FALSE(cancelled.showEmail);
-    EXPECT_EQ(Properties().GetString("keyhex"), "earlier-key");
-    EXPECT_EQ(Properties().GetString("email"), "earlier@example.com");
+    EXPECT_EQ(AppProperty::VaultKey.Get(), "earlier-key");
+    EXPECT_EQ(AppProperty::Email.Get(), "earlier@example.com");
 }
 
 // A reply that never arrived carries no document; reading one must not be attempted (nor reported).

@@ -3,8 +3,8 @@
 // A request pool posting to a server of the test's on 127.0.0.1, and a caller that catches the
 // replies on the main thread.
 #include "ReplyCatcher.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
-#include "ground/PropertyStore.h"
 #include "messaging/ThreadSend.h"
 #include "support/RecordingPrompts.h"
 
@@ -20,8 +20,8 @@ class PoolFixture : public testing::Test
         Diagnostics::ResetForTests();
         RecordingPrompts::Installed().Clear();
         Properties().Clear();
-        Properties().SetString("KorvatinAppName", "brimel");
-        Properties().SetString("KorvatinVersion", "2.0.2");
+        AppProperty::AppName.Set("brimel");
+        AppProperty::AppVersion.Set("2.0.2");
     }
 
     void TearDown() override
@@ -33,7 +33,7 @@ class PoolFixture : public testing::Test
 
     void StartPool(const wxString& baseUrl, ThreadSend::Timing timing)
     {
-        Properties().SetString("URLPrefix2", baseUrl);
+        AppProperty::BaseUrl.Set(baseUrl);
         m_pool = std::make_unique<ThreadSend>(timing);
     }
 

@@ -3,8 +3,8 @@
 #include "PoolFixture.h"
 #include "ReplyCatcher.h"
 #include "TestServer.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
-#include "ground/PropertyStore.h"
 #include "net/Envelope.h"
 #include "net/Http.h"
 #include "support/RecordingPrompts.h"
@@ -50,7 +50,7 @@ TEST_F(ThreadSendTest, TheBodyCarriesTheEnvelopeInKeyOrderAndReqidOnlyInTheQuery
     TestServer server([](const httplib::Request&, httplib::Response& response)
                       { TestServer::Reply(response, ValidReply); });
     Start(server);
-    Properties().SetString("server_sessionid", wxString('s', 26));
+    AppProperty::SessionId.Set(wxString('s', 26));
     wxEVENT request = m_caller.NewRequest();
     request.SetString("a b&c", wxString::FromUTF8("gr\xc3\xbc\xc3\x9f"));
     request.SetLong("delta", -5);
@@ -74,7 +74,7 @@ TEST_F(ThreadSendTest, ASessionIdOf25CharactersIsNotSent)
     TestServer server([](const httplib::Request&, httplib::Response& response)
                       { TestServer::Reply(response, ValidReply); });
     Start(server);
-    Properties().SetString("server_sessionid", wxString('s', 25));
+    AppProperty::SessionId.Set(wxString('s', 25));
     Send(m_caller.NewRequest());
     EXPECT_EQ(server.Requests()[0].body.find("wxsessid"), std::string::npos);
 }
@@ -91,9 +91,9 @@ TEST_F(ThreadSendTest, ReplyRowsSetTheSessionIdButAnEmptyOneLeavesIt)
         });
     Start(server);
     Send(m_caller.NewRequest());
-    EXPECT_EQ(Properties().GetString("server_sessionid"), "first");
+    EXPECT_EQ(AppProperty::SessionId.Get(), "first");
     Send(m_caller.NewRequest());
-    EXPECT_EQ(Properties().GetString("server_sessionid"), "first");
+    EXPECT_EQ(AppProperty::SessionId.Get(), "first");
 }
 
 TEST_F(ThreadSendTest, AServerThatNeverAnswersIsAbortedByTheWatchdogOnEachAttempt)

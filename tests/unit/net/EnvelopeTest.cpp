@@ -1,6 +1,6 @@
 #include "net/Envelope.h"
 
-#include "ground/PropertyStore.h"
+#include "ground/AppProperties.h"
 
 #include <gtest/gtest.h>
 #include <wx/regex.h>
@@ -13,8 +13,8 @@ class EnvelopeTest : public testing::Test
     void SetUp() override
     {
         Properties().Clear();
-        Properties().SetString("KorvatinAppName", "brimel");
-        Properties().SetString("KorvatinVersion", "2.0.2");
+        AppProperty::AppName.Set("brimel");
+        AppProperty::AppVersion.Set("2.0.2");
     }
     void TearDown() override { Properties().Clear(); }
 };
@@ -40,9 +40,9 @@ TEST_F(EnvelopeTest, PayloadWithoutBookkeepingKeysThenFixedFieldsWinning)
 
 TEST_F(EnvelopeTest, SessionIdIsSentOnlyWhenLongerThan25Characters)
 {
-    Properties().SetString("server_sessionid", wxString('s', 25));
+    AppProperty::SessionId.Set(wxString('s', 25));
     EXPECT_EQ(EnvelopeFields({}, {}).count("wxsessid"), 0u);
-    Properties().SetString("server_sessionid", wxString('s', 26));
+    AppProperty::SessionId.Set(wxString('s', 26));
     EXPECT_EQ(EnvelopeFields({}, {})["wxsessid"], wxString('s', 26));
 }
 

@@ -1,8 +1,8 @@
 #include "net/ReportSend.h"
 
 #include "TestServer.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
-#include "ground/PropertyStore.h"
 #include "net/Envelope.h"
 #include "net/Http.h"
 
@@ -17,9 +17,9 @@ class ReportSendTest : public testing::Test
     {
         Diagnostics::ResetForTests();
         Properties().Clear();
-        Properties().SetString("KorvatinAppName", "brimel");
-        Properties().SetString("KorvatinVersion", "2.0.2");
-        Properties().SetString("server_sessionid", wxString('s', 40));
+        AppProperty::AppName.Set("brimel");
+        AppProperty::AppVersion.Set("2.0.2");
+        AppProperty::SessionId.Set(wxString('s', 40));
     }
     void TearDown() override
     {
@@ -33,7 +33,7 @@ TEST_F(ReportSendTest, FlushSendsTheBufferAsOneInfoRequest)
 {
     TestServer server([](const httplib::Request&, httplib::Response& response)
                       { TestServer::Reply(response, "<korvatin rc=\"OK\"/>"); });
-    Properties().SetString("URLPrefix2", server.BaseUrl());
+    AppProperty::BaseUrl.Set(server.BaseUrl());
     InstallReportSender([] { return wxString("Debian GNU/Linux 12"); });
 
     Error(false, "first & last");
@@ -65,7 +65,7 @@ TEST_F(ReportSendTest, UnreachableServiceMakesTheFlushFail)
         TestServer gone([](const httplib::Request&, httplib::Response&) {});
         closedPort = gone.Port();
     }
-    Properties().SetString("URLPrefix2", wxString::Format("http://127.0.0.1:%d/", closedPort));
+    AppProperty::BaseUrl.Set(wxString::Format("http://127.0.0.1:%d/", closedPort));
     InstallReportSender();
     Info("lost");
     EXPECT_FALSE(Report("", ""));

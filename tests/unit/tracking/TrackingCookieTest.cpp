@@ -1,6 +1,6 @@
 #include "session/TrackingCookie.h"
+#include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
-#include "ground/PropertyStore.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +61,8 @@ TEST_F(Cookie, FirstStartCreatesAnIdentifierAndCountsThisRun)
     std::smatch match;
     std::string text = Read();
     ASSERT_TRUE(std::regex_match(text, match, std::regex("(-?[0-9]+_[0-9]+)=1"))) << text;
-    EXPECT_EQ(Properties().GetString("trackingcookie"), wxString::FromUTF8(match[1].str()));
-    EXPECT_EQ(Properties().GetLong("trackingruns"), 1);
+    EXPECT_EQ(AppProperty::TrackingCookie.Get(), wxString::FromUTF8(match[1].str()));
+    EXPECT_EQ(AppProperty::TrackingRuns.Get(), 1);
     struct stat status
     {
     };
@@ -72,7 +72,7 @@ TEST_F(Cookie, FirstStartCreatesAnIdentifierAndCountsThisRun)
 
     TrackingCookie(FileName);
     EXPECT_EQ(Read(), match[1].str() + "=2");
-    EXPECT_EQ(Properties().GetLong("trackingruns"), 2);
+    EXPECT_EQ(AppProperty::TrackingRuns.Get(), 2);
 }
 
 TEST_F(Cookie, ACountOf41Becomes42)
@@ -80,8 +80,8 @@ TEST_F(Cookie, ACountOf41Becomes42)
     Write("1355160966_12345=41");
     TrackingCookie(FileName);
     EXPECT_EQ(Read(), "1355160966_12345=42");
-    EXPECT_EQ(Properties().GetString("trackingcookie"), "1355160966_12345");
-    EXPECT_EQ(Properties().GetLong("trackingruns"), 42);
+    EXPECT_EQ(AppProperty::TrackingCookie.Get(), "1355160966_12345");
+    EXPECT_EQ(AppProperty::TrackingRuns.Get(), 42);
 }
 
 TEST_F(Cookie, AnUnreadableCountKeepsTheIdentifierAndTheFile)
@@ -106,8 +106,8 @@ TEST_F(Cookie, AnUnreadableCountKeepsTheIdentifierAndTheFile)
         Write(c.content);
         TrackingCookie(FileName);
         EXPECT_EQ(Read(), c.content);
-        EXPECT_EQ(Properties().GetString("trackingcookie").utf8_string(), c.identifier) << c.content;
-        EXPECT_EQ(Properties().GetLong("trackingruns"), 0) << c.content;
+        EXPECT_EQ(AppProperty::TrackingCookie.Get().utf8_string(), c.identifier) << c.content;
+        EXPECT_EQ(AppProperty::TrackingRuns.Get(), 0) << c.content;
         EXPECT_EQ(Reports(),
                   (std::vector<std::string>{Report("Could not convert cookie numruns value filename=")}))
             << c.content;
@@ -116,11 +116,11 @@ TEST_F(Cookie, AnUnreadableCountKeepsTheIdentifierAndTheFile)
 
 TEST_F(Cookie, AnEmptyFileCannotBeReadAndLeavesThePropertiesReset)
 {
-    Properties().SetString("trackingcookie", "stale");
+    AppProperty::TrackingCookie.Set("stale");
     Write("");
     TrackingCookie(FileName);
-    EXPECT_EQ(Properties().GetString("trackingcookie"), "");
-    EXPECT_EQ(Properties().GetLong("trackingruns"), 0);
+    EXPECT_EQ(AppProperty::TrackingCookie.Get(), "");
+    EXPECT_EQ(AppProperty::TrackingRuns.Get(), 0);
     EXPECT_EQ(Reports(), (std::vector<std::string>{Report("ReadFileToBuffer() : Zero file length for file="),
                                                    Report("Could not read cookie file filename=")}));
 }

@@ -1,9 +1,10 @@
 #include "VaultTestData.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "ground/Diagnostics.h"
+#include "session/FailureNotices.h"
 #include "support/RecordingPrompts.h"
 
 #include <cryptopp/aes.h>
@@ -522,7 +523,7 @@ void VaultFixture::SetUp()
 {
     Diagnostics::ResetForTests();
     RecordingPrompts::Installed().Clear();
-    CbcCipher::ResetFailureMessagesForTests();
+    FailureNotices::ResetForTests();
     SetCbcModeSource(nullptr);
 }
 
