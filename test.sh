@@ -8,6 +8,8 @@ scripts/ensure-packages.sh
 jobs=$(nproc)
 source scripts/compiler-cache.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# The cheap check first: a file that drifts from .clang-format fails here, before anything compiles.
+cmake --build build --target format-check
 cmake --build build -j "$jobs"
 
 # The sanitizer build needs only the headless test programs and the programs they start.
