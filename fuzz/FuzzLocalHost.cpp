@@ -2,8 +2,8 @@
 
 #include "FuzzTarget.h"
 
-#include "ground/PropertyStore.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
 #include "vault/LocalData.h"
 #include "vault/TypedCopy.h"
 

@@ -1,7 +1,7 @@
 #include "FuzzTarget.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/Diagnostics.h"
 
 #include <cstdlib>
 #include <filesystem>

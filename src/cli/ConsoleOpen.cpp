@@ -1,9 +1,9 @@
 #include "cli/ConsoleOpen.h"
 
-#include "ground/PropertyStore.h"
-#include "ground/UserPrompts.h"
 #include "cli/ConsoleInput.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
+#include "ground/UserPrompts.h"
 #include "messaging/Event.h"
 #include "messaging/ThreadSend.h"
 #include "vault/LocalData.h"

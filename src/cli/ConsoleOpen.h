@@ -1,9 +1,9 @@
 #pragma once
 
-#include "session/Login.h"
 #include "cli/CliExit.h"
 #include "messaging/Receivers.h"
 #include "platform/SecureBytes.h"
+#include "session/Login.h"
 #include "vault/LocalDataHost.h"
 
 #include <chrono>

@@ -1,11 +1,11 @@
 #include "crypto/CbcCipher.h"
 
-#include "ground/TextLine.h"
-#include "ground/UserPrompts.h"
 #include "crypto/Codings.h"
 #include "crypto/KeySchedules.h"
 #include "crypto/RandomSource.h"
 #include "crypto/Rijndael.h"
+#include "ground/TextLine.h"
+#include "ground/UserPrompts.h"
 #include "platform/Debugger.h"
 
 #include <algorithm>

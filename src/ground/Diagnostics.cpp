@@ -82,7 +82,8 @@ long long NowSeconds()
     ReportState& state = State();
     long long millis = state.clock ? state.clock() : wxGetLocalTimeMillis().GetValue();
     long long seconds = millis / 1000;
-    if (seconds > std::numeric_limits<std::int32_t>::max() || seconds < std::numeric_limits<std::int32_t>::min())
+    if (seconds > std::numeric_limits<std::int32_t>::max() ||
+        seconds < std::numeric_limits<std::int32_t>::min())
         return -1;
     return seconds;
 }

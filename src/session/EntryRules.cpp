@@ -1,8 +1,8 @@
 #include "session/EntryRules.h"
 
+#include "crypto/KeyDerivation.h"
 #include "ground/PropertyStore.h"
 #include "ground/UserPrompts.h"
-#include "crypto/KeyDerivation.h"
 #include "vault/ListModel.h"
 #include "vault/SecretText.h"
 

@@ -1,9 +1,9 @@
 #include "session/TrackingCookie.h"
 
+#include "crypto/RandomSource.h"
 #include "ground/Diagnostics.h"
 #include "ground/FileHelpers.h"
 #include "ground/PropertyStore.h"
-#include "crypto/RandomSource.h"
 #include "platform/UserDirs.h"
 
 #include <wx/filename.h>

@@ -1,10 +1,10 @@
 #include "vault/LocalData.h"
 
-#include "ground/FileHelpers.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/Sha2.h"
+#include "ground/FileHelpers.h"
 #include "platform/DataProtection.h"
 #include "vault/TypedCopy.h"
 

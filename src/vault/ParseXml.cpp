@@ -1,8 +1,8 @@
 #include "vault/VaultParser.h"
 
+#include "crypto/Codings.h"
 #include "ground/Diagnostics.h"
 #include "ground/PropertyStore.h"
-#include "crypto/Codings.h"
 #include "vault/BlobReader.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "vault/TypedCopy.h"
 
-#include "ground/Diagnostics.h"
-#include "ground/PropertyStore.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "vault/LocalData.h"
 #include "vault/YubikeyOffline.h"
 

@@ -1,9 +1,9 @@
 #include "vault/VaultParser.h"
 
-#include "ground/Diagnostics.h"
-#include "ground/UserPrompts.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "ground/Diagnostics.h"
+#include "ground/UserPrompts.h"
 #include "vault/SecretText.h"
 #include "vault/XmlNesting.h"
 

@@ -1,7 +1,7 @@
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
 #include "support/TestHome.h"
+#include "ui/app/App.h"
 
 #include <gtest/gtest.h>
 #include <wx/evtloop.h>

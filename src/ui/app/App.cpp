@@ -1,27 +1,27 @@
 #include "ui/app/App.h"
 
-#include "ui/app/AppIcon.h"
-#include "session/BaseUrl.h"
-#include "session/CommandLine.h"
 #include "crypto/KeySchedules.h"
-#include "session/CrashHandler.h"
-#include "session/LaunchBrowser.h"
-#include "session/Login.h"
-#include "ui/app/DialogPrompts.h"
-#include "session/PendingOpen.h"
 #include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
-#include "session/SystemDescription.h"
-#include "session/TrackingCookie.h"
 #include "messaging/ThreadSend.h"
 #include "net/ReportSend.h"
 #include "platform/ConfigValue.h"
 #include "platform/Debugger.h"
+#include "session/BaseUrl.h"
+#include "session/CommandLine.h"
+#include "session/CrashHandler.h"
+#include "session/LaunchBrowser.h"
+#include "session/Login.h"
+#include "session/PendingOpen.h"
+#include "session/SettingsStore.h"
+#include "session/SystemDescription.h"
+#include "session/TrackingCookie.h"
+#include "ui/app/AppIcon.h"
+#include "ui/app/DialogPrompts.h"
+#include "ui/dialogs/Frameedit.h"
+#include "ui/dialogs/Frameexport.h"
 #include "ui/dialogs/Frameopen.h"
 #include "ui/dialogs/Frameprogress.h"
 #include "ui/main/ClipboardGuard.h"
-#include "ui/dialogs/Frameedit.h"
-#include "ui/dialogs/Frameexport.h"
 #include "ui/main/Frame.h"
 
 #include <wx/cmdline.h>
@@ -88,7 +88,8 @@ bool App::OnInit()
     Bind(wxEVT_TIMER, &App::OnClipboardTimer, this, m_clipboardTimer->GetId());
     m_clipboard = std::make_unique<ClipboardGuard>(m_clipboardTimer.get());
 
-    SetDefaultBrowserLaunch([](const wxString& url) { return wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW); });
+    SetDefaultBrowserLaunch([](const wxString& url)
+                            { return wxLaunchDefaultBrowser(url, wxBROWSER_NEW_WINDOW); });
     StartRequestPool();
     // libcurl has no process-wide offline state to clear, so the base URL is all there is to set up.
     Properties().SetString("URLPrefix2", DetermineBaseUrl());

@@ -1,10 +1,10 @@
 #include "ui/dialogs/Dialogs.h"
 
-#include "ui/app/AppIcon.h"
 #include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "session/LaunchBrowser.h"
 #include "session/Login.h"
-#include "ground/PropertyStore.h"
+#include "ui/app/AppIcon.h"
 
 #include "PICTURE_GOOGLEAUTH.xpm"
 #include "SMALL_GOOGLEAUTH.xpm"

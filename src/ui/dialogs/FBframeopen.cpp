@@ -1,7 +1,7 @@
 #include "ui/dialogs/FBframeopen.h"
 
-#include "session/Login.h"
 #include "ground/PropertyStore.h"
+#include "session/Login.h"
 #include "ui/ControlNames.h"
 
 #include "BANNER_OPEN.xpm"

@@ -1,13 +1,13 @@
 #include "ui/dialogs/Frameedit.h"
 
-#include "ui/app/App.h"
 #include "ground/Diagnostics.h"
-#include "session/Login.h"
 #include "ground/PropertyStore.h"
 #include "ground/UserPrompts.h"
 #include "messaging/Replies.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlReply.h"
+#include "session/Login.h"
+#include "ui/app/App.h"
 #include "vault/Idn.h"
 
 #include <wx/msgdlg.h>

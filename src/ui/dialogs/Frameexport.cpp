@@ -1,14 +1,14 @@
 #include "ui/dialogs/Frameexport.h"
 
-#include "ui/app/App.h"
-#include "session/ExportRules.h"
+#include "crypto/KeyDerivation.h"
 #include "ground/FileHelpers.h"
 #include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
 #include "ground/UserPrompts.h"
-#include "crypto/KeyDerivation.h"
 #include "messaging/Replies.h"
 #include "platform/UserDirs.h"
+#include "session/ExportRules.h"
+#include "session/SettingsStore.h"
+#include "ui/app/App.h"
 #include "vault/Vault.h"
 
 #include <wx/filename.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "session/Login.h"
 #include "messaging/Event.h"
 #include "messaging/Receivers.h"
+#include "session/Login.h"
 #include "ui/dialogs/FBframeopen.h"
 #include "vault/LocalDataHost.h"
 

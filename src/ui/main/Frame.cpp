@@ -1,10 +1,10 @@
 #include "ui/main/Frame.h"
 
+#include "crypto/KeySchedules.h"
 #include "ground/Diagnostics.h"
 #include "ground/PropertyStore.h"
-#include "crypto/KeySchedules.h"
-#include "ui/main/Art.h"
 #include "session/EntryRules.h"
+#include "ui/main/Art.h"
 #include "ui/main/SiteList.h"
 
 #include <wx/imaglist.h>

@@ -2,10 +2,10 @@
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
+#include "crypto/KeyDerivation.h"
 #include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
-#include "crypto/KeyDerivation.h"
+#include "ui/app/App.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/Frameopen.h"
 #include "ui/main/Frame.h"

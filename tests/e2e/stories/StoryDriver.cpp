@@ -1,8 +1,8 @@
 #include "StoryDriver.h"
 
 #include "Seed.h"
-#include "ground/PropertyStore.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
 #include "support/GuiTestMain.h"
 #include "ui/main/ClipboardGuard.h"
 #include "ui/main/FBframe.h"

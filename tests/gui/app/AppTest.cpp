@@ -1,8 +1,8 @@
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
 #include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
+#include "ui/app/App.h"
 #include "ui/main/Frame.h"
 
 #include <gtest/gtest.h>

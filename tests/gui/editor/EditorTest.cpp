@@ -1,10 +1,10 @@
 #include "Probes.h"
-#include "ui/app/App.h"
 #include "ground/Diagnostics.h"
-#include "session/Login.h"
 #include "ground/PropertyStore.h"
+#include "session/Login.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingPrompts.h"
+#include "ui/app/App.h"
 
 #include <gtest/gtest.h>
 

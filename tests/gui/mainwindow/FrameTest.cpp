@@ -1,8 +1,8 @@
 #include "FrameProbe.h"
 #include "SampleVault.h"
 
-#include "ui/app/App.h"
 #include "ground/PropertyStore.h"
+#include "ui/app/App.h"
 #include "ui/main/Colours.h"
 #include "vault/ListModel.h"
 

@@ -1,8 +1,8 @@
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
 #include "ground/PropertyStore.h"
+#include "ui/app/App.h"
 #include "ui/dialogs/Dialogs.h"
 #include "ui/dialogs/Frameopen.h"
 

@@ -3,10 +3,10 @@
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
+#include "crypto/KeyDerivation.h"
 #include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
-#include "crypto/KeyDerivation.h"
+#include "ui/app/App.h"
 #include "ui/dialogs/Frameopen.h"
 
 #include <gtest/gtest.h>

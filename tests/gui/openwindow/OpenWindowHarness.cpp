@@ -1,9 +1,9 @@
 #include "OpenWindowHarness.h"
 
+#include "ground/PropertyStore.h"
+#include "session/Login.h"
 #include "support/GuiTestMain.h"
 #include "ui/app/App.h"
-#include "session/Login.h"
-#include "ground/PropertyStore.h"
 #include "ui/dialogs/Frameopen.h"
 #include "vault/Vault.h"
 #include "vault/VaultParser.h"

@@ -1,11 +1,11 @@
 #include "OpenWindowHarness.h"
 #include "support/GuiTestMain.h"
 
-#include "ui/app/App.h"
-#include "ground/PropertyStore.h"
-#include "session/SettingsStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
+#include "session/SettingsStore.h"
+#include "ui/app/App.h"
 #include "ui/dialogs/Frameopen.h"
 #include "ui/dialogs/Frameprogress.h"
 

@@ -1,9 +1,9 @@
 // brimel-cli's open against a service that takes the request and never answers.
 #include "cli/ConsoleOpen.h"
 
-#include "ground/PropertyStore.h"
 #include "cli/ConsoleInput.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
 #include "messaging/ThreadSend.h"
 #include "support/HostilePeer.h"
 

@@ -1,9 +1,9 @@
 #include "CryptoTestSupport.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/Diagnostics.h"
 #include "support/RecordingPrompts.h"
 
 #include <fstream>

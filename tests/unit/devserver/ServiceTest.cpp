@@ -5,10 +5,10 @@
 
 #include "Secrets.h"
 #include "Totp.h"
-#include "ground/Diagnostics.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/Sha2.h"
+#include "ground/Diagnostics.h"
 #include "vault/VaultParser.h"
 
 #include "vault/YubikeyOffline.h"

@@ -1,9 +1,9 @@
 #include "LocalDataFiles.h"
 #include "ScriptedHost.h"
 
-#include "ground/PropertyStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/PropertyStore.h"
 #include "support/RecordingPrompts.h"
 #include "vault/TypedCopy.h"
 #include "vault/YubikeyOffline.h"

@@ -1,10 +1,10 @@
-#include "ground/Diagnostics.h"
-#include "session/Login.h"
-#include "session/PendingOpen.h"
-#include "ground/PropertyStore.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/Diagnostics.h"
+#include "ground/PropertyStore.h"
 #include "messaging/XmlReply.h"
+#include "session/Login.h"
+#include "session/PendingOpen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "session/Login.h"
-#include "session/SettingsStore.h"
 #include "crypto/FieldCipher.h"
+#include "session/SettingsStore.h"
 
 #include <gtest/gtest.h>
 

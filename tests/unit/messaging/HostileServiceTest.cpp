@@ -21,10 +21,7 @@ const char* const ValidReply = "<korvatin rc=\"OK\"><row a=\"1\"/></korvatin>";
 class HostileServiceTest : public PoolFixture
 {
   protected:
-    void Start(const HostilePeer& peer)
-    {
-        StartPool(peer.BaseUrl(), ThreadSend::Timing{});
-    }
+    void Start(const HostilePeer& peer) { StartPool(peer.BaseUrl(), ThreadSend::Timing{}); }
 };
 
 TEST_F(HostileServiceTest, ADrippingBodyEndsWithinTheReceiveTimeout)

@@ -1,9 +1,9 @@
 #include "VaultTestData.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "ground/Diagnostics.h"
 #include "support/RecordingPrompts.h"
 
 #include <cryptopp/aes.h>
