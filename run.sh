@@ -7,8 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure-packages.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+source scripts/compiler-cache.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# Only the three programs the demo runs; ./test.sh builds the tests.
+cmake --build build -j "$(nproc)" --target brimel brimel-cli korvatin-devserver
 
 demo="$PWD/build/demo"
 mkdir -p "$demo/home/.config/brimel" "$demo/home/.local/share" "$demo/home/.cache" "$demo/tmp"

@@ -8,16 +8,15 @@ scripts/ensure-packages.sh
 scripts/check-layers.sh
 
 jobs=$(nproc)
-# A compiler cache, where the machine has one, makes a second build of the same sources quick.
-launcher=()
-if command -v ccache >/dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
+source scripts/compiler-cache.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+# The cheap check first: a file that drifts from .clang-format fails here, before anything compiles.
+cmake --build build --target format-check
 cmake --build build -j "$jobs"
 
+# The sanitizer build needs only the headless test programs and the programs they start.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRIMEL_SANITIZE=ON -DBRIMEL_CORE_ONLY=ON "${launcher[@]}" >/dev/null
-cmake --build build-asan -j "$jobs"
+cmake --build build-asan -j "$jobs" --target unit_tests
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -9,6 +9,7 @@ function(brimel_add_test)
     set(T_TIMEOUT 120)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY BRIMEL_TEST_PROGRAMS_${T_LABEL} ${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Threads::Threads)
   target_compile_definitions(${T_NAME} PRIVATE
     BRIMEL_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"

@@ -1,11 +1,11 @@
 #include "FuzzLocalHost.h"
 #include "FuzzTarget.h"
 
-#include "session/SettingsStore.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
 #include "crypto/Sha2.h"
+#include "session/SettingsStore.h"
 #include "vault/BlobWriter.h"
 #include "vault/Vault.h"
 #include "vault/VaultExport.h"

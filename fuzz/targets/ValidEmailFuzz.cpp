@@ -1,7 +1,7 @@
 #include "FuzzTarget.h"
 
-#include "session/Login.h"
 #include "crypto/KeyDerivation.h"
+#include "session/Login.h"
 
 #include <cstdio>
 #include <cstdlib>

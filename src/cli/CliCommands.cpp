@@ -1,8 +1,8 @@
 #include "cli/CliCommands.h"
 
-#include "session/ExportRules.h"
-#include "ground/FileHelpers.h"
 #include "cli/CliOutput.h"
+#include "ground/FileHelpers.h"
+#include "session/ExportRules.h"
 #include "vault/CsvText.h"
 #include "vault/ListModel.h"
 #include "vault/Search.h"

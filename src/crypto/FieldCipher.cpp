@@ -1,10 +1,10 @@
 #include "crypto/FieldCipher.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
 #include "crypto/KeySchedules.h"
 #include "crypto/Rijndael.h"
+#include "ground/Diagnostics.h"
 
 #include <algorithm>
 #include <exception>

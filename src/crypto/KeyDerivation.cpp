@@ -1,8 +1,8 @@
 #include "crypto/KeyDerivation.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/Codings.h"
 #include "crypto/Sha2.h"
+#include "ground/Diagnostics.h"
 #include "platform/SecureBytes.h"
 
 #include <atomic>

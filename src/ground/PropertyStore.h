@@ -9,7 +9,7 @@
 // log-in results. Request and receive workers read and write it, so every access takes the lock.
 class PropertyStore
 {
-public:
+  public:
     // Marker default: a missing key is reported as an error and read as empty.
     static const wxString NoDefault;
 
@@ -21,7 +21,7 @@ public:
     bool HasLong(const wxString& key) const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex m_lock;
     std::map<wxString, wxString> m_strings;
     std::map<wxString, long> m_longs;

@@ -7,7 +7,7 @@ namespace
 {
 class StandardErrorPrompts : public UserPrompts
 {
-public:
+  public:
     int MessageBox(const wxString& message, const wxString& caption, long style) override
     {
         std::fprintf(stderr, "%s: %s\n", static_cast<const char*>(caption.utf8_str()),

@@ -8,7 +8,7 @@
 // window header; it asks through the installed prompts.
 class UserPrompts
 {
-public:
+  public:
     virtual ~UserPrompts() = default;
 
     // A modal message box without a parent window. `style` takes the toolkit's flags (wxOK, wxCANCEL,

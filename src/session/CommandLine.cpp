@@ -1,7 +1,7 @@
 #include "session/CommandLine.h"
 
-#include "session/CrashHandler.h"
 #include "ground/Diagnostics.h"
+#include "session/CrashHandler.h"
 
 #include <wx/intl.h>
 #include <wx/msgout.h>

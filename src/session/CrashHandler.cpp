@@ -1,10 +1,10 @@
 #include "session/CrashHandler.h"
 
-#include "session/CrashMirror.h"
 #include "ground/Diagnostics.h"
 #include "ground/UserPrompts.h"
 #include "platform/Process.h"
 #include "platform/UserDirs.h"
+#include "session/CrashMirror.h"
 
 #include <wx/intl.h>
 

@@ -1,7 +1,7 @@
 #include "session/ExportRules.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/KeyDerivation.h"
+#include "ground/Diagnostics.h"
 #include "vault/VaultExport.h"
 
 #include <algorithm>

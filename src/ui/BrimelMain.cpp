@@ -1,6 +1,6 @@
-#include "ui/app/App.h"
-#include "session/CommandLine.h"
 #include "platform/CoreDumps.h"
+#include "session/CommandLine.h"
+#include "ui/app/App.h"
 
 #include <cstdio>
 

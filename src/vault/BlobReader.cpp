@@ -1,9 +1,9 @@
 #include "vault/BlobReader.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/ShareKeys.h"
+#include "ground/Diagnostics.h"
 #include "vault/BlobFormat.h"
 #include "vault/SecretText.h"
 

@@ -10,7 +10,7 @@
 // answer a message box is answered OK (or Yes) and every question is cancelled.
 class RecordingPrompts : public UserPrompts
 {
-public:
+  public:
     struct Message
     {
         wxString text;
@@ -35,7 +35,7 @@ public:
     // The prompts installed by the test main.
     static RecordingPrompts& Installed();
 
-private:
+  private:
     mutable std::mutex m_lock;
     std::vector<Message> m_messages;
     std::vector<wxString> m_passwordQuestions;

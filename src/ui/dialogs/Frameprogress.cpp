@@ -1,8 +1,8 @@
 #include "ui/dialogs/Frameprogress.h"
 
-#include "ui/app/App.h"
 #include "ground/Diagnostics.h"
 #include "messaging/Event.h"
+#include "ui/app/App.h"
 
 #include <wx/gauge.h>
 #include <wx/timer.h>

@@ -18,7 +18,7 @@ enum SiteColumn
 } // namespace
 
 SiteList::SiteList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
-                     const wxString& name)
+                   const wxString& name)
     : wxListCtrl(parent, id, pos, size, style | wxLC_VIRTUAL, wxDefaultValidator, name)
 {
 }

@@ -14,7 +14,7 @@ class SiteList : public wxListCtrl
 {
   public:
     SiteList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
-              const wxString& name);
+             const wxString& name);
 
     // Empties the rows and the control (and with it the selection).
     void ClearRows();

@@ -1,6 +1,6 @@
 #include "session/CommandLine.h"
-#include "session/CrashHandler.h"
 #include "ground/Diagnostics.h"
+#include "session/CrashHandler.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>

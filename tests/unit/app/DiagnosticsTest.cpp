@@ -11,16 +11,18 @@ namespace
 {
 class DiagnosticsTest : public testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         Diagnostics::ResetForTests();
         Diagnostics::SetClock([this] { return m_millis; });
-        Diagnostics::SetReportSender([this](const wxString& data, long requestId) {
-            m_sent.push_back(data);
-            m_requestIds.push_back(requestId);
-            return true;
-        });
+        Diagnostics::SetReportSender(
+            [this](const wxString& data, long requestId)
+            {
+                m_sent.push_back(data);
+                m_requestIds.push_back(requestId);
+                return true;
+            });
         std::remove(Diagnostics::DebugLogPath().utf8_string().c_str());
     }
 
@@ -97,7 +99,9 @@ TEST_F(DiagnosticsTest, DebugLogLinesAreKindAndTextAndPrivate)
     ASSERT_TRUE(logFile.ReadAll(&content, wxConvUTF8));
     EXPECT_EQ(content, wxString::FromUTF8("errorbroken thing\ninfoünïcode\n"));
 
-    struct stat status{};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::stat(Diagnostics::DebugLogPath().utf8_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
 }

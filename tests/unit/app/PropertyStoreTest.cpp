@@ -1,5 +1,5 @@
-#include "ground/Diagnostics.h"
 #include "ground/PropertyStore.h"
+#include "ground/Diagnostics.h"
 
 #include <gtest/gtest.h>
 

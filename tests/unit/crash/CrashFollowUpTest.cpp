@@ -1,8 +1,8 @@
 // The fresh process's part after a crash, run in this process: the message, the report read back
 // from the dump, and what the process does next.
+#include "ground/Diagnostics.h"
 #include "session/CrashHandler.h"
 #include "session/CrashMirror.h"
-#include "ground/Diagnostics.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestHome.h"
 

@@ -1,10 +1,10 @@
 // A small program for the crash handler tests. It starts like the application does (handler
 // installed, after-crash step, "-r" clearing the restart flag), reports a few diagnostics and then
 // crashes on purpose the way BRIMEL_PROBE_CRASH asks. Without that variable it just ends.
-#include "session/CrashHandler.h"
 #include "ground/Diagnostics.h"
 #include "ground/UserPrompts.h"
 #include "platform/CoreDumps.h"
+#include "session/CrashHandler.h"
 
 #include <httplib.h>
 #include <wx/init.h>

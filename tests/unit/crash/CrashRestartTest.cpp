@@ -83,9 +83,9 @@ INSTANTIATE_TEST_SUITE_P(Causes, CrashRestart,
                                          CrashKind{"throw-once", "reason: uncaught exception of type "},
                                          CrashKind{"threads-once", "signal: 11 SIGSEGV\naddress: 0x10\n"},
                                          CrashKind{"overflow-once", "signal: 11 SIGSEGV\n"}),
-                         [](const testing::TestParamInfo<CrashKind>& info)
+                         [](const testing::TestParamInfo<CrashKind>& kind)
                          {
-                             std::string name = info.param.mode;
+                             std::string name = kind.param.mode;
                              return name.substr(0, name.find('-'));
                          });
 

@@ -33,7 +33,7 @@ void ExpectCipherError(const std::function<void()>& operation, const std::string
 }
 
 std::string Through(const std::string& keyHex, const std::string& ivHex, const std::string& in, int mode,
-                bool encrypt)
+                    bool encrypt)
 {
     const std::string key = FromHex(keyHex);
     const std::string iv = ivHex.empty() ? std::string(16, '\0') : FromHex(ivHex);

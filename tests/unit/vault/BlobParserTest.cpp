@@ -1,8 +1,8 @@
 #include "VaultTestData.h"
 
-#include "ground/Diagnostics.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "ground/Diagnostics.h"
 #include "support/RecordingPrompts.h"
 #include "vault/VaultExport.h"
 #include "vault/VaultParser.h"

@@ -80,7 +80,7 @@ TEST_P(RoundTripTest, RepeatedExportsKeepTheEntriesOfTheSource)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RoundTripTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Cbc" : "Ecb"; });
+                         [](const testing::TestParamInfo<bool>& mode) { return mode.param ? "Cbc" : "Ecb"; });
 
 TEST_F(VaultExportTest, ChunkLayoutOfAVaultWithFolders)
 {
