@@ -52,7 +52,6 @@ class FrameProbe : public Frame
 
     // Sends a command as the menu or the tool bar does; a disabled or missing item fails the test.
     void Command(int id) { GuiTest::Choose(this, id); }
-    bool Disabled(int id) const { return GuiTest::Disabled(this, id); }
 
     // A header click on a list.
     static void ClickHeader(wxListCtrl* list, int column)
