@@ -117,9 +117,9 @@ void AddEncryptedItems(const std::vector<std::string_view>& items, const std::ar
             out.push_back({key, std::string(items[i])});
 }
 
-std::string Attribute(const AttributeMap& attributes, const char* name)
+std::string Attribute(const Attributes& attributes, const char* name)
 {
-    return GetAttribute(attributes, name).utf8_string();
+    return attributes.GetText(name).utf8_string();
 }
 
 std::string XmlEscape(const std::string& text)
@@ -267,7 +267,7 @@ Vault GenerateVault(std::size_t entries, const std::string& keyText, bool cbc)
     SetCbcModeSource([cbc] { return cbc; });
     Vault vault;
     vault.m_cbcMode = cbc;
-    vault.m_attributes["accts_version"] = "512";
+    vault.m_attributes.Set("accts_version", "512");
     vault.m_securityPrompts = {false, true, true, true, false, false, false, false, false};
     vault.m_encryptedPrivateKey = Prik(keyText);
     for (const Folder& folder : folders)
@@ -285,18 +285,18 @@ Vault GenerateVault(std::size_t entries, const std::string& keyText, bool cbc)
     for (std::size_t i = 0; i < entries; ++i)
     {
         Account account;
-        AttributeMap& a = account.m_attributes;
+        Attributes& a = account.m_attributes;
         const wxString number = wxString::Format("%05zu", i);
-        a["name"] = "Entry " + number + " of the generated vault";
-        a["group"] = wxString::Format("Group %02zu", i % 20) + (i % 3 == 0 ? "\\Sub" : "");
-        a["last_touch"] = wxString::Format("%zu", 1700000000 + i);
-        a["fav"] = i % 17 == 0 ? "1" : "0";
-        a["extra"] = "Notes of entry " + number + ": account number, recovery codes, a hint or two.";
+        a.Set("name", "Entry " + number + " of the generated vault");
+        a.Set("group", wxString::Format("Group %02zu", i % 20) + (i % 3 == 0 ? "\\Sub" : ""));
+        a.Set("last_touch", wxString::Format("%zu", 1700000000 + i));
+        a.Set("fav", i % 17 == 0 ? "1" : "0");
+        a.Set("extra", "Notes of entry " + number + ": account number, recovery codes, a hint or two.");
         if (i % 20 == 19)
         {
             account.m_application = true;
-            a["appaid"] = wxString::Format("%zu", 500000 + i);
-            a["appname"] = "program" + number + ".exe";
+            a.Set("appaid", wxString::Format("%zu", 500000 + i));
+            a.Set("appname", "program" + number + ".exe");
             FieldGroup fields;
             fields.m_fields.push_back({{"id", "edit1"}, {"type", "edit"}, {"value", "user" + number}});
             fields.m_fields.push_back(
@@ -305,33 +305,37 @@ Vault GenerateVault(std::size_t entries, const std::string& keyText, bool cbc)
         }
         else
         {
-            a["aid"] = wxString::Format("%zu", 100000 + i);
+            a.Set("aid", wxString::Format("%zu", 100000 + i));
             const bool note = i % 10 == 3;
-            a["url"] = note ? wxString("http://sn") : "https://site" + number + ".example.com/login";
+            a.Set("url", note ? wxString("http://sn") : "https://site" + number + ".example.com/login");
             if (note)
             {
-                a["sn"] = "1";
-                a["extra"] = "NoteType:Server\nHostname:host" + number + "\nUsername:root\nPassword:Pw" +
-                             number + "\nNotes:a longer secure note that runs over a few lines of text.";
+                a.Set("sn", "1");
+                a.Set("extra", "NoteType:Server\nHostname:host" + number + "\nUsername:root\nPassword:Pw" +
+                                   number +
+                                   "\nNotes:a longer secure note that runs over a few lines of text.");
             }
             else
             {
-                a["username"] = "user" + number + "@example.com";
-                a["password"] = "Pw!" + number + "-x7Qz#kL";
+                a.Set("username", "user" + number + "@example.com");
+                a.Set("password", "Pw!" + number + "-x7Qz#kL");
             }
             if (!note && i % 5 == 0)
             {
                 FieldGroup login;
-                login.m_attributes = {{"u", a["username"]}, {"p", a["password"]}, {"url", a["url"]}};
-                login.m_fields.push_back({{"name", "login"}, {"type", "text"}, {"value", a["username"]}});
-                login.m_fields.push_back({{"name", "pass"}, {"type", "password"}, {"value", a["password"]}});
+                login.m_attributes = {
+                    {"u", a.GetText("username")}, {"p", a.GetText("password")}, {"url", a.GetText("url")}};
+                login.m_fields.push_back(
+                    {{"name", "login"}, {"type", "text"}, {"value", a.GetText("username")}});
+                login.m_fields.push_back(
+                    {{"name", "pass"}, {"type", "password"}, {"value", a.GetText("password")}});
                 account.m_fieldGroups.push_back(login);
             }
             if (i % 10 == 6 || i % 10 == 8)
             {
                 const Folder& folder = folders[i % 10 == 6 ? 0 : 1];
-                a["sharefolderid"] = folder.m_id;
-                a["group"] = wxString(folder.m_name) + (i % 3 == 0 ? "\\Shared" : "");
+                a.Set("sharefolderid", folder.m_id);
+                a.Set("group", wxString(folder.m_name) + (i % 3 == 0 ? "\\Shared" : ""));
             }
         }
         vault.m_accounts.push_back(std::move(account));
@@ -361,24 +365,22 @@ std::string XmlText(const Vault& vault, const std::string& keyText, std::vector<
         std::string(vault.m_cbcMode ? "1" : "0") + "\">\n";
     for (const Account& account : vault.m_accounts)
     {
-        const AttributeMap& a = account.m_attributes;
-        if (account.m_application || HasAttribute(a, "sharefolderid"))
+        const Attributes& a = account.m_attributes;
+        if (account.m_application || a.Has("sharefolderid"))
             continue;
-        xml += "<account name=\"" + enc(GetAttribute(a, "name")) + "\" urid=\"0\" id=\"" +
-               Attribute(a, "aid") + "\" url=\"" + bin2hex(Attribute(a, "url")) +
-               "\" m=\"0\" http=\"0\" fav=\"" + Attribute(a, "fav") +
-               "\" favico=\"\" autologin=\"0\" basic_auth=\"0\" group=\"" + enc(GetAttribute(a, "group")) +
-               "\" fiid=\"0\" genpw=\"0\" extra=\"" + enc(GetAttribute(a, "extra")) +
+        xml += "<account name=\"" + enc(a.GetText("name")) + "\" urid=\"0\" id=\"" + Attribute(a, "aid") +
+               "\" url=\"" + bin2hex(Attribute(a, "url")) + "\" m=\"0\" http=\"0\" fav=\"" +
+               Attribute(a, "fav") + "\" favico=\"\" autologin=\"0\" basic_auth=\"0\" group=\"" +
+               enc(a.GetText("group")) + "\" fiid=\"0\" genpw=\"0\" extra=\"" + enc(a.GetText("extra")) +
                "\" isbookmark=\"0\" never_autofill=\"0\" last_touch=\"" + Attribute(a, "last_touch") +
                "\" sharedfromaid=\"\" sn=\"" + (Attribute(a, "sn") == "1" ? "1" : "0") + "\">\n";
-        xml += "<login u=\"" + enc(GetAttribute(a, "username")) + "\" p=\"" +
-               enc(GetAttribute(a, "password")) + "\" url=\"" + bin2hex(Attribute(a, "url")) +
+        xml += "<login u=\"" + enc(a.GetText("username")) + "\" p=\"" + enc(a.GetText("password")) +
+               "\" url=\"" + bin2hex(Attribute(a, "url")) +
                "\" urid=\"0\" submit_id=\"\" captcha_id=\"\" custom_js=\"\" o=\"\">\n";
         if (!account.m_fieldGroups.empty())
-            for (const AttributeMap& field : account.m_fieldGroups.front().m_fields)
+            for (const Attributes& field : account.m_fieldGroups.front().m_fields)
                 xml += "<field name=\"" + XmlEscape(Attribute(field, "name")) + "\" type=\"" +
-                       Attribute(field, "type") + "\" value=\"" + enc(GetAttribute(field, "value")) +
-                       "\"/>\n";
+                       Attribute(field, "type") + "\" value=\"" + enc(field.GetText("value")) + "\"/>\n";
         xml += "</login>\n</account>\n";
     }
     xml += "</accounts>\n</response>\n";
@@ -408,8 +410,7 @@ std::vector<CipherField> BlobCiphers(std::string_view blobText, const std::strin
             AddEncryptedItems(items, AccountItems, key, out);
         else if (tag == "AACT")
             AddEncryptedItems(items, ApplicationItems, key, out);
-        else if ((tag == "ACFL" || tag == "ACOF") && items.size() > 2 &&
-                 IsEncryptedFieldType(wxString::FromUTF8(items[1].data(), items[1].size())) &&
+        else if ((tag == "ACFL" || tag == "ACOF") && items.size() > 2 && IsEncryptedFieldType(items[1]) &&
                  !items[2].empty())
             out.push_back({key, std::string(items[2])});
         else if (tag == "AACF" && items.size() > 1 && !items[1].empty())
@@ -428,37 +429,39 @@ std::vector<CipherField> BlobCiphers(std::string_view blobText, const std::strin
 
 std::vector<CipherField> ExportPlainValues(const Vault& vault, const std::string& keyText)
 {
-    std::map<wxString, std::string> folderKeys;
+    std::map<std::string, std::string, std::less<>> folderKeys;
     for (const Share& share : vault.m_shares)
-        folderKeys[share.m_id] = KeyBytes(share.m_key.utf8_string());
+        folderKeys[share.m_id.utf8_string()] = KeyBytes(share.m_key.utf8_string());
     const std::string vaultKey = KeyBytes(keyText);
     std::vector<CipherField> values;
     for (const Account& account : vault.m_accounts)
     {
-        const auto folder = account.m_attributes.find("sharefolderid");
-        const std::string& key = folder == account.m_attributes.end() ? vaultKey : folderKeys[folder->second];
-        auto add = [&](const wxString& value)
+        const bool inFolder = account.m_attributes.Has(KnownAttribute::Sharefolderid);
+        const std::string& key =
+            inFolder ? folderKeys[std::string(account.m_attributes.Get(KnownAttribute::Sharefolderid))]
+                     : vaultKey;
+        auto add = [&](std::string_view value)
         {
             if (!value.empty())
-                values.push_back({key, value.utf8_string()});
+                values.push_back({key, std::string(value)});
         };
         if (account.m_application)
         {
             for (const ItemSpec& item : ApplicationItems)
                 if (item.m_coding == Itemcoding::Encrypted)
-                    add(GetAttribute(account.m_attributes, item.m_name));
+                    add(account.m_attributes.Get(item.m_name));
         }
         else
         {
             for (const ItemSpec& item : AccountItems)
                 if (item.m_coding == Itemcoding::Encrypted)
-                    add(GetAttribute(account.m_attributes, item.m_name));
+                    add(account.m_attributes.Get(item.m_name));
         }
         if (account.m_fieldGroups.empty())
             continue;
-        for (const AttributeMap& field : account.m_fieldGroups.front().m_fields)
-            if (account.m_application || IsEncryptedFieldType(GetAttribute(field, "type")))
-                add(GetAttribute(field, "value"));
+        for (const Attributes& field : account.m_fieldGroups.front().m_fields)
+            if (account.m_application || IsEncryptedFieldType(field.Get(KnownAttribute::Type)))
+                add(field.Get(KnownAttribute::Value));
     }
     return values;
 }
@@ -466,10 +469,10 @@ std::vector<CipherField> ExportPlainValues(const Vault& vault, const std::string
 std::size_t PlainTextSize(const Vault& vault)
 {
     std::size_t size = 0;
-    auto addMap = [&](const AttributeMap& attributes)
+    auto addMap = [&](const Attributes& attributes)
     {
         for (const auto& [name, value] : attributes)
-            size += value.utf8_string().size();
+            size += value.size();
     };
     for (const Account& account : vault.m_accounts)
     {
@@ -477,7 +480,7 @@ std::size_t PlainTextSize(const Vault& vault)
         for (const FieldGroup& group : account.m_fieldGroups)
         {
             addMap(group.m_attributes);
-            for (const AttributeMap& field : group.m_fields)
+            for (const Attributes& field : group.m_fields)
                 addMap(field);
         }
     }

@@ -65,7 +65,7 @@ Vault SampleVault(bool cbc)
     SetCbcModeSource([cbc] { return cbc; });
     Vault vault;
     vault.m_cbcMode = cbc;
-    vault.m_attributes["accts_version"] = "42";
+    vault.m_attributes.Set("accts_version", "42");
     vault.m_securityPrompts = {true, false, true, false, true, false, false, true, false};
 
     Account site;

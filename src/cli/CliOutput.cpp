@@ -1,6 +1,7 @@
 #include "cli/CliOutput.h"
 
 #include "vault/ListModel.h"
+#include "vault/SecretText.h"
 
 #include <wx/intl.h>
 
@@ -217,7 +218,7 @@ bool FindGroupRow(const Vault& vault, const wxString& text, wxString& row)
 
 wxString EntryId(const Account& account)
 {
-    return GetAttribute(account.m_attributes, EntryIdName(account));
+    return account.m_attributes.GetText(EntryIdName(account));
 }
 
 wxString EntryType(const Account& account)
@@ -255,9 +256,9 @@ wxString FormatEntries(const Vault& vault, const std::vector<std::size_t>& indic
         const Account& account = vault.m_accounts[index];
         const wxString cells[] = {EntryId(account),
                                   EntryType(account),
-                                  GetAttribute(account.m_attributes, AccountKey::Group),
-                                  GetAttribute(account.m_attributes, AccountKey::Name),
-                                  GetAccountUsername(account),
+                                  account.m_attributes.GetText(AccountKey::Group),
+                                  account.m_attributes.GetText(AccountKey::Name),
+                                  TextFromUtf8(GetAccountUsername(account)),
                                   UrlCellText(account)};
         if (json)
             items.push_back(JsonObject({{"id", JsonString(cells[0])},
@@ -282,12 +283,12 @@ wxString FormatEntries(const Vault& vault, const std::vector<std::size_t>& indic
 FindOutcome FindEntry(const Vault& vault, const wxString& nameOrId, std::size_t& index)
 {
     using Rule = bool (*)(const Account&, const wxString&);
-    const Rule rules[] = {
-        [](const Account& account, const wxString& text) { return EntryId(account) == text; },
-        [](const Account& account, const wxString& text)
-        { return GetAttribute(account.m_attributes, AccountKey::Name) == text; },
-        [](const Account& account, const wxString& text)
-        { return GetAttribute(account.m_attributes, AccountKey::Name).IsSameAs(text, false); }};
+    const Rule rules[] = {[](const Account& account, const wxString& text)
+                          { return EntryId(account) == text; },
+                          [](const Account& account, const wxString& text)
+                          { return account.m_attributes.GetText(AccountKey::Name) == text; },
+                          [](const Account& account, const wxString& text)
+                          { return account.m_attributes.GetText(AccountKey::Name).IsSameAs(text, false); }};
     for (Rule rule : rules)
     {
         std::size_t found = 0;
@@ -314,19 +315,19 @@ bool RevealRefused(const Account& account, bool reveal)
 
 wxString FormatEntry(const Account& account, bool reveal, bool json)
 {
-    const wxString password = GetAccountPassword(account);
+    const wxString password = TextFromUtf8(GetAccountPassword(account));
     const bool passwordShown = reveal && !IsSharedIn(account);
-    const wxString& notes = GetAttribute(account.m_attributes, AccountKey::Extra);
+    const wxString& notes = account.m_attributes.GetText(AccountKey::Extra);
     const bool notesShown = reveal || !IsProtected(account) || notes.empty();
-    const long long modified = ModifiedSeconds(GetAttribute(account.m_attributes, AccountKey::LastTouch));
+    const long long modified = ModifiedSeconds(account.m_attributes.Get(AccountKey::LastTouch));
     if (json)
         return JsonObject(
                    {{"entry",
                      JsonObject({{"id", JsonString(EntryId(account))},
                                  {"type", JsonString(EntryType(account))},
-                                 {"group", JsonString(GetAttribute(account.m_attributes, AccountKey::Group))},
-                                 {"name", JsonString(GetAttribute(account.m_attributes, AccountKey::Name))},
-                                 {"username", JsonString(GetAccountUsername(account))},
+                                 {"group", JsonString(account.m_attributes.GetText(AccountKey::Group))},
+                                 {"name", JsonString(account.m_attributes.GetText(AccountKey::Name))},
+                                 {"username", JsonString(TextFromUtf8(GetAccountUsername(account)))},
                                  {"url", JsonString(UrlCellText(account))},
                                  {"password", passwordShown ? JsonString(password) : wxString("null")},
                                  {"notes", notesShown ? JsonString(notes) : wxString("null")},
@@ -338,12 +339,12 @@ wxString FormatEntry(const Account& account, bool reveal, bool json)
                "\n";
 
     const std::vector<std::pair<wxString, wxString>> fields = {
-        {_("Name"), GetAttribute(account.m_attributes, AccountKey::Name)},
+        {_("Name"), account.m_attributes.GetText(AccountKey::Name)},
         {_("Id"), EntryId(account)},
         {_("Type"), EntryType(account)},
-        {_("Group"), GetAttribute(account.m_attributes, AccountKey::Group)},
+        {_("Group"), account.m_attributes.GetText(AccountKey::Group)},
         {_("URL"), UrlCellText(account)},
-        {_("Username"), GetAccountUsername(account)},
+        {_("Username"), TextFromUtf8(GetAccountUsername(account))},
         {_("Password"), passwordShown || password.empty() ? password : Masked},
         {_("Favorite"), IsFlagSet(account, AccountKey::Fav) ? _("Yes") : _("No")},
         {_("Modified"), ModifiedText(modified)}};

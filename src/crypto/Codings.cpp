@@ -64,10 +64,11 @@ SecureString Utf8Secret(const wxString& text)
     return secret;
 }
 
-std::string Base64Encode(std::string_view bytes)
+namespace
 {
-    std::string text;
-    text.reserve((bytes.size() + 2) / 3 * 4);
+template <typename Text> void AppendBase64To(std::string_view bytes, Text& text)
+{
+    text.reserve(text.size() + (bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3)
     {
@@ -90,7 +91,19 @@ std::string Base64Encode(std::string_view bytes)
         text.push_back(rest == 2 ? alphabet[(group >> 6) & 63] : '=');
         text.push_back('=');
     }
+}
+} // namespace
+
+std::string Base64Encode(std::string_view bytes)
+{
+    std::string text;
+    AppendBase64To(bytes, text);
     return text;
+}
+
+void AppendBase64(std::string_view bytes, SecureString& text)
+{
+    AppendBase64To(bytes, text);
 }
 
 SecureBytes Base64Decode(std::string_view text)

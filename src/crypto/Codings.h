@@ -23,6 +23,8 @@ SecureString Utf8Secret(const wxString& text);
 // Every 3 bytes give 4 characters; a last group of 1 or 2 bytes gives 2 or 3 characters and "==" or
 // "=". Empty input gives the empty text.
 std::string Base64Encode(std::string_view bytes);
+// The same characters appended to `text` (for secrets).
+void AppendBase64(std::string_view bytes, SecureString& text);
 
 // Decodes with the program's historic rules, which the stored data relies on: only whole groups of
 // four characters are decoded, every character outside the alphabet (and "=") counts as 0, nothing is

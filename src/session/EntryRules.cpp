@@ -12,20 +12,17 @@
 
 namespace
 {
-const wxString KeyAppaid("appaid");
-const wxString KeySharefolderid("sharefolderid");
+constexpr AttributeName KeyAppaid = KnownAttribute::Appaid;
+constexpr AttributeName KeySharefolderid = KnownAttribute::Sharefolderid;
 
 void WipeAccountTexts(Account& account)
 {
-    for (auto& [name, value] : account.m_attributes)
-        WipeText(value);
+    account.m_attributes.Clear();
     for (FieldGroup& group : account.m_fieldGroups)
     {
-        for (auto& [name, value] : group.m_attributes)
-            WipeText(value);
-        for (AttributeMap& field : group.m_fields)
-            for (auto& [name, value] : field)
-                WipeText(value);
+        group.m_attributes.Clear();
+        for (Attributes& field : group.m_fields)
+            field.Clear();
     }
 }
 
@@ -62,7 +59,7 @@ bool NeedsEntryReprompt(const Account& account, const Vault& vault)
 {
     if (IsProtected(account))
         return true;
-    const wxString& sn = GetAttribute(account.m_attributes, AccountKey::Sn);
+    const wxString& sn = account.m_attributes.GetText(AccountKey::Sn);
     if (sn == wxString("1"))
         return vault.SecurityPrompt(3);
     if (sn == wxString("0"))
@@ -82,12 +79,12 @@ bool NeedsCopyReprompt(const Account& account, const wxString& field, const Vaul
 wxString CopyFieldValue(const Account& account, const wxString& field)
 {
     if (field == wxString("username"))
-        return GetAccountUsername(account);
+        return TextFromUtf8(GetAccountUsername(account));
     if (field == wxString("password"))
-        return GetAccountPassword(account);
+        return TextFromUtf8(GetAccountPassword(account));
     if (field == wxString("url"))
-        return AccountUrl(account);
-    return GetAttribute(account.m_attributes, field);
+        return TextFromUtf8(AccountUrl(account));
+    return account.m_attributes.GetText(AttributeName(field));
 }
 
 wxString JoinCopyText(const std::vector<wxString>& values)
@@ -128,10 +125,10 @@ DeletePlan PlanDelete(const Vault& vault, const std::vector<const Account*>& acc
         if (account == nullptr)
             continue;
         any = true;
-        const AttributeMap& attributes = account->m_attributes;
-        if (HasAttribute(attributes, KeySharefolderid))
+        const Attributes& attributes = account->m_attributes;
+        if (attributes.Has(KeySharefolderid))
         {
-            const wxString& folder = GetAttribute(attributes, KeySharefolderid);
+            const wxString& folder = attributes.GetText(KeySharefolderid);
             auto share = std::find_if(vault.m_shares.begin(), vault.m_shares.end(),
                                       [&folder](const Share& s) { return s.m_id == folder; });
             if (share != vault.m_shares.end() && share->m_readOnly)
@@ -150,8 +147,8 @@ DeletePlan PlanDelete(const Vault& vault, const std::vector<const Account*>& acc
             plan.m_reprompt = true;
         if (!plan.m_ids.empty())
             plan.m_ids += ",";
-        plan.m_ids += account->m_application ? "app" + GetAttribute(attributes, KeyAppaid)
-                                             : GetAttribute(attributes, EntryIdName(*account));
+        plan.m_ids += account->m_application ? "app" + attributes.GetText(KeyAppaid)
+                                             : attributes.GetText(EntryIdName(*account));
     }
     plan.m_outcome = any ? DeletePlan::Outcome::Ready : DeletePlan::Outcome::NothingSelected;
     return plan;
@@ -169,10 +166,9 @@ std::size_t RemoveDeletedAccounts(Vault& vault, const wxString& ids)
         if (!piece.empty())
         {
             auto found = std::find_if(vault.m_accounts.begin(), vault.m_accounts.end(),
-                                      [&](const Account& a)
-                                      {
+                                      [&](const Account& a) {
                                           return a.m_application == application && HasEntryId(a) &&
-                                                 GetAttribute(a.m_attributes, EntryIdName(a)) == id;
+                                                 a.m_attributes.GetText(EntryIdName(a)) == id;
                                       });
             if (found != vault.m_accounts.end())
             {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstddef>
 
-#include <wx/string.h>
+#include <string_view>
+
+#include "vault/Attributes.h"
 
 // The item layout of the account blob's entry chunks, shared by the reader and the export writer so
 // that an exported vault reads back with every value in its place.
@@ -17,7 +19,7 @@ enum class Itemcoding
 
 struct ItemSpec
 {
-    wxString m_name;
+    KnownAttribute m_name;
     Itemcoding m_coding;
 };
 
@@ -29,4 +31,4 @@ constexpr std::size_t MandatoryAccountItems = 12;
 extern const std::array<ItemSpec, 15> ApplicationItems;
 
 // Form-field types whose "value" is stored encrypted; other values are plain.
-bool IsEncryptedFieldType(const wxString& type);
+bool IsEncryptedFieldType(std::string_view type);

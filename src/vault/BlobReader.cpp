@@ -7,106 +7,33 @@
 #include "vault/BlobFormat.h"
 #include "vault/SecretText.h"
 
-#include <array>
-#include <map>
-#include <mutex>
 #include <span>
 #include <string>
-#include <unordered_map>
 
 namespace
 {
-// Plain texts of values decrypted with a vault key, so that a value is decrypted once per run. Keyed
-// by the key text and the cipher bytes together: a second vault opened in the same run, under another
-// key, never receives a plain text of the first.
-class DecryptedCache
-{
-  public:
-    bool Find(std::string_view keyText, std::string_view cipher, wxString& plain)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto byKey = m_values.find(keyText);
-        if (byKey == m_values.end())
-            return false;
-        auto found = byKey->second.find(cipher);
-        if (found == byKey->second.end())
-            return false;
-        plain = found->second;
-        return true;
-    }
-
-    void Enter(std::string_view keyText, std::string_view cipher, const wxString& plain)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        auto byKey = m_values.find(keyText);
-        if (byKey == m_values.end())
-            byKey = m_values.emplace(SecureString(keyText), Values()).first;
-        byKey->second.emplace(std::string(cipher), plain);
-    }
-
-  private:
-    struct BytesHash
-    {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
-    };
-    using Values = std::unordered_map<std::string, wxString, BytesHash, std::equal_to<>>;
-
-    std::mutex m_lock;
-    std::map<SecureString, Values, std::less<>> m_values;
-};
-
-DecryptedCache& Cache()
-{
-    static DecryptedCache cache;
-    return cache;
-}
-
 std::string_view View(const SecureString& text)
 {
     return std::string_view(text.data(), text.size());
 }
 
-// A single decrypted value read as UTF-8, as a field of the XML form is decrypted.
-wxString DecryptText(std::string_view keyText, std::string_view cipherText)
+// A plain value: UTF-8 text; anything else gives the empty value and a debug-log entry.
+std::string_view PlainText(std::string_view bytes)
 {
-    if (cipherText.empty())
-        return wxString();
-    return TextFromUtf8(Decrypt(keyText, cipherText, true, false));
-}
-
-// CBC raw cipher bytes are "!", 16 IV bytes and whole blocks; the form is told by the length alone.
-bool IsCbcRaw(std::string_view cipher)
-{
-    return cipher.size() % 16 == 1 && cipher.size() > 32;
-}
-
-// The CBC text form of CBC raw bytes: "!", base64 of the IV, "|", base64 of the cipher bytes.
-std::string CbcTextForm(std::string_view cipher)
-{
-    std::string text = "!";
-    text.append(Base64Encode(cipher.substr(1, 16))).append("|").append(Base64Encode(cipher.substr(17)));
-    return text;
+    if (IsValidUtf8(bytes))
+        return bytes;
+    LogDebug("info", "Conversion to UTF8 failed in unserializeStr");
+    return std::string_view();
 }
 
 // A form field gives the entry its user name or password when the entry has none.
-void FillInCredential(Account& owner, const wxString& attribute, const wxString& groupAttribute,
-                      const wxString& value)
+void FillInCredential(Account& owner, AttributeName attribute, AttributeName groupAttribute,
+                      std::string_view value)
 {
-    if (!GetAttribute(owner.m_attributes, attribute).empty())
+    if (!owner.m_attributes.Get(attribute).empty())
         return;
-    owner.m_attributes[attribute] = value;
-    owner.m_fieldGroups.front().m_attributes[groupAttribute] = value;
-}
-
-// A plain value: UTF-8 text; anything else gives the empty text and a debug-log entry.
-wxString PlainText(std::string_view bytes)
-{
-    bool valid = true;
-    wxString text = TextFromUtf8(bytes, &valid);
-    if (!valid)
-        LogDebug("info", "Conversion to UTF8 failed in unserializeStr");
-    return text;
+    owner.m_attributes.Set(attribute, value);
+    owner.m_fieldGroups.front().m_attributes.Set(groupAttribute, value);
 }
 
 std::uint32_t BigEndian(const unsigned char* bytes)
@@ -116,8 +43,32 @@ std::uint32_t BigEndian(const unsigned char* bytes)
 }
 } // namespace
 
+void BlobReader::ValueList::Add(AttributeName name, std::string_view bytes)
+{
+    const std::size_t offset = m_bytes.size();
+    m_bytes.append(bytes.data(), bytes.size());
+    m_values.push_back({name, offset, bytes.size()});
+}
+
+std::string_view BlobReader::ValueList::Find(AttributeName name) const
+{
+    for (auto value = m_values.rbegin(); value != m_values.rend(); ++value)
+        if (value->m_name == name)
+            return std::string_view(m_bytes.data() + value->m_offset, value->m_length);
+    return std::string_view();
+}
+
+void BlobReader::ValueList::MoveTo(Attributes& attributes) const
+{
+    attributes.Clear();
+    attributes.Reserve(m_values.size(), m_bytes.size());
+    for (const Value& value : m_values)
+        attributes.Set(value.m_name, std::string_view(m_bytes.data() + value.m_offset, value.m_length));
+}
+
 BlobReader::BlobReader(const SecureBytes& blob, const wxString& keyText, Vault& vault)
-    : m_blob(blob), m_keyText(keyText), m_keyUtf8(Utf8Secret(keyText)), m_vault(vault)
+    : m_blob(blob), m_keyText(keyText), m_key(View(Utf8Secret(keyText))),
+      m_noGroupName(NoGroupName().utf8_string()), m_vault(vault)
 {
 }
 
@@ -142,8 +93,10 @@ void BlobReader::Read()
         {
             // The caller has checked the tag: the leading "KVAV" is the version of the account data.
             first = false;
-            m_vault.m_attributes["accts_version"] = PlainText(
-                std::string_view(reinterpret_cast<const char*>(m_blob.data()) + payload.m_position, length));
+            m_vault.m_attributes.Set(
+                KnownAttribute::AcctsVersion,
+                PlainText(std::string_view(reinterpret_cast<const char*>(m_blob.data()) + payload.m_position,
+                                           length)));
             continue;
         }
 
@@ -190,30 +143,17 @@ std::string_view BlobReader::ReadItem(Cursor& cursor) const
     return bytes;
 }
 
-wxString BlobReader::unserializeStr(Cursor& cursor) const
+std::string_view BlobReader::unserializeStr(Cursor& cursor) const
 {
     return PlainText(ReadItem(cursor));
 }
 
-wxString BlobReader::ReadEncryptedItem(Cursor& cursor)
+void BlobReader::ReadEncryptedItem(Cursor& cursor, SecureString& plain)
 {
     const std::string_view cipher = ReadItem(cursor);
-    if (cipher.empty())
-        return wxString();
-
-    const bool useCache = !m_inFolder;
-    wxString plain;
-    if (useCache && Cache().Find(View(m_keyUtf8), cipher, plain))
-        return plain;
-
-    const bool cbc = IsCbcRaw(cipher);
-    const std::string textForm = cbc ? CbcTextForm(cipher) : std::string();
-    const std::string_view key = m_inFolder ? View(m_folderKey) : View(m_keyUtf8);
-    plain = TextFromUtf8(Decrypt(key, cbc ? std::string_view(textForm) : cipher, false, cbc));
-
-    if (useCache)
-        Cache().Enter(View(m_keyUtf8), cipher, plain);
-    return plain;
+    (m_inFolder ? *m_folderKey : m_key).DecryptItem(cipher, plain);
+    if (!IsValidUtf8(View(plain)))
+        plain.clear();
 }
 
 wxString BlobReader::ReadCipherItem(Cursor& cursor) const
@@ -221,17 +161,27 @@ wxString BlobReader::ReadCipherItem(Cursor& cursor) const
     const std::string_view cipher = ReadItem(cursor);
     if (cipher.empty())
         return wxString();
-    return IsCbcRaw(cipher) ? CbcTextForm(cipher) : Base64Encode(cipher);
+    // CBC raw bytes ("!", IV, blocks) are told by their length alone.
+    if (cipher.size() % 16 == 1 && cipher.size() > 32)
+        return "!" + Base64Encode(cipher.substr(1, 16)) + "|" + Base64Encode(cipher.substr(17));
+    return Base64Encode(cipher);
 }
 
-wxString BlobReader::AdjustGroup(const wxString& group) const
+void BlobReader::AdjustGroup(std::string_view group, SecureString& adjusted) const
 {
-    wxString adjusted = group;
+    adjusted.clear();
     if (m_inFolder)
-        adjusted = group.empty() ? m_folderName : m_folderName + "\\" + group;
+    {
+        adjusted.append(View(m_folderName));
+        if (!group.empty())
+            adjusted.append("\\").append(group);
+    }
+    else
+    {
+        adjusted.append(group);
+    }
     if (adjusted.empty())
-        adjusted = NoGroupName();
-    return adjusted;
+        adjusted.append(m_noGroupName);
 }
 
 void BlobReader::ReadEntry(Cursor cursor, std::span<const ItemSpec> items, std::size_t mandatory,
@@ -239,28 +189,49 @@ void BlobReader::ReadEntry(Cursor cursor, std::span<const ItemSpec> items, std::
 {
     Account account;
     account.m_application = application;
+    ValueList values(m_values);
     for (std::size_t i = 0; i < items.size(); ++i)
     {
         if (i >= mandatory && !cursor.HasMore())
             break;
         const ItemSpec& item = items[i];
-        wxString value;
         if (item.m_coding == Itemcoding::Plain)
-            value = unserializeStr(cursor);
+        {
+            values.Add(item.m_name, unserializeStr(cursor));
+        }
         else if (item.m_coding == Itemcoding::Hex)
-            value = HexToText(ReadItem(cursor));
+        {
+            HexToUtf8(ReadItem(cursor), m_plain);
+            values.Add(item.m_name, View(m_plain));
+        }
         else
-            value = ReadEncryptedItem(cursor);
-        account.m_attributes[item.m_name] = value;
+        {
+            ReadEncryptedItem(cursor, m_plain);
+            if (item.m_name == KnownAttribute::Group)
+            {
+                AdjustGroup(View(m_plain), m_group);
+                values.Add(item.m_name, View(m_group));
+            }
+            else
+            {
+                values.Add(item.m_name, View(m_plain));
+            }
+        }
     }
-    // Items beyond those known here are ignored.
-    account.m_attributes["group"] = AdjustGroup(account.m_attributes["group"]);
+    // Items beyond those known here are ignored. Every entry has a group, also one whose chunk ends
+    // before its group item.
+    if (values.Find(KnownAttribute::Group).empty())
+    {
+        AdjustGroup(std::string_view(), m_group);
+        values.Add(KnownAttribute::Group, View(m_group));
+    }
     if (m_inFolder)
     {
-        account.m_attributes["sharefolderid"] = m_folderId;
+        values.Add(KnownAttribute::Sharefolderid, m_folderId);
         if (!m_folderFullAccess)
-            account.m_attributes["sharedfromaid"] = "1";
+            values.Add(KnownAttribute::Sharedfromaid, "1");
     }
+    values.MoveTo(account.m_attributes);
     m_vault.m_accounts.push_back(std::move(account));
 }
 
@@ -269,40 +240,53 @@ void BlobReader::ReadField(Cursor cursor, bool otherField)
     if (m_vault.m_accounts.empty())
         return;
     Account& owner = m_vault.m_accounts.back();
-    AttributeMap& attributes = owner.m_attributes;
+    Attributes& attributes = owner.m_attributes;
 
-    if (!HasAttribute(attributes, "save_all"))
+    if (!attributes.Has(KnownAttribute::SaveAll))
     {
-        const bool noCredentials =
-            GetAttribute(attributes, "username").empty() && GetAttribute(attributes, "password").empty();
-        attributes["save_all"] = otherField && noCredentials ? "1" : "0";
+        const bool noCredentials = attributes.Get(KnownAttribute::Username).empty() &&
+                                   attributes.Get(KnownAttribute::Password).empty();
+        attributes.Set(KnownAttribute::SaveAll, otherField && noCredentials ? "1" : "0");
     }
     if (owner.m_fieldGroups.empty())
     {
         FieldGroup group;
-        group.m_attributes["u"] = GetAttribute(attributes, "username");
-        group.m_attributes["p"] = GetAttribute(attributes, "password");
-        group.m_attributes["url"] = GetAttribute(attributes, "url");
+        group.m_attributes.Reserve(3, attributes.Get(KnownAttribute::Username).size() +
+                                          attributes.Get(KnownAttribute::Password).size() +
+                                          attributes.Get(KnownAttribute::Url).size());
+        group.m_attributes.Set(KnownAttribute::U, attributes.Get(KnownAttribute::Username));
+        group.m_attributes.Set(KnownAttribute::P, attributes.Get(KnownAttribute::Password));
+        group.m_attributes.Set(KnownAttribute::Url, attributes.Get(KnownAttribute::Url));
         owner.m_fieldGroups.push_back(std::move(group));
     }
-    FieldGroup& first = owner.m_fieldGroups.front();
 
-    AttributeMap field;
-    field["name"] = unserializeStr(cursor);
-    const wxString type = unserializeStr(cursor);
-    field["type"] = type;
-    const bool encrypted = IsEncryptedFieldType(type);
-    field["value"] = encrypted ? ReadEncryptedItem(cursor) : unserializeStr(cursor);
-    field["checked"] = unserializeStr(cursor);
+    ValueList field(m_values);
+    field.Add(KnownAttribute::Name, unserializeStr(cursor));
+    const std::string_view type = unserializeStr(cursor);
+    field.Add(KnownAttribute::Type, type);
+    if (IsEncryptedFieldType(type))
+    {
+        ReadEncryptedItem(cursor, m_plain);
+        field.Add(KnownAttribute::Value, View(m_plain));
+    }
+    else
+    {
+        field.Add(KnownAttribute::Value, unserializeStr(cursor));
+    }
+    field.Add(KnownAttribute::Checked, unserializeStr(cursor));
     if (cursor.HasMore())
-        field["formname"] = unserializeStr(cursor);
+        field.Add(KnownAttribute::Formname, unserializeStr(cursor));
+    field.Add(KnownAttribute::Otherfield, otherField ? "1" : "0");
 
     if (type == "text")
-        FillInCredential(owner, "username", "u", field["value"]);
+        FillInCredential(owner, KnownAttribute::Username, KnownAttribute::U,
+                         field.Find(KnownAttribute::Value));
     else if (type == "password")
-        FillInCredential(owner, "password", "p", field["value"]);
-    field["otherfield"] = otherField ? "1" : "0";
-    first.m_fields.push_back(std::move(field));
+        FillInCredential(owner, KnownAttribute::Password, KnownAttribute::P,
+                         field.Find(KnownAttribute::Value));
+    Attributes made;
+    field.MoveTo(made);
+    owner.m_fieldGroups.front().m_fields.push_back(std::move(made));
 }
 
 void BlobReader::ReadApplicationField(Cursor cursor)
@@ -310,27 +294,30 @@ void BlobReader::ReadApplicationField(Cursor cursor)
     if (m_vault.m_accounts.empty())
         return;
     Account& owner = m_vault.m_accounts.back();
-    AttributeMap& attributes = owner.m_attributes;
 
     if (owner.m_fieldGroups.empty())
     {
         FieldGroup group;
-        group.m_attributes["appname"] = GetAttribute(attributes, "appname");
+        group.m_attributes.Set(KnownAttribute::Appname, owner.m_attributes.Get(KnownAttribute::Appname));
         owner.m_fieldGroups.push_back(std::move(group));
     }
-    FieldGroup& first = owner.m_fieldGroups.front();
 
-    AttributeMap field;
-    field["id"] = unserializeStr(cursor);
-    field["value"] = ReadEncryptedItem(cursor);
-    const wxString type = unserializeStr(cursor);
-    field["type"] = type;
+    ValueList field(m_values);
+    field.Add(KnownAttribute::Id, unserializeStr(cursor));
+    ReadEncryptedItem(cursor, m_plain);
+    field.Add(KnownAttribute::Value, View(m_plain));
+    const std::string_view type = unserializeStr(cursor);
+    field.Add(KnownAttribute::Type, type);
 
     if (type.empty())
-        FillInCredential(owner, "username", "u", field["value"]);
+        FillInCredential(owner, KnownAttribute::Username, KnownAttribute::U,
+                         field.Find(KnownAttribute::Value));
     else if (type == "password")
-        FillInCredential(owner, "password", "p", field["value"]);
-    first.m_fields.push_back(std::move(field));
+        FillInCredential(owner, KnownAttribute::Password, KnownAttribute::P,
+                         field.Find(KnownAttribute::Value));
+    Attributes made;
+    field.MoveTo(made);
+    owner.m_fieldGroups.front().m_fields.push_back(std::move(made));
 }
 
 void BlobReader::ReadShare(Cursor cursor)
@@ -344,9 +331,9 @@ void BlobReader::ReadShare(Cursor cursor)
     else
     {
         Share share;
-        share.m_id = unserializeStr(cursor);
-        share.m_encryptedKey = unserializeStr(cursor);
-        share.m_encryptedName = unserializeStr(cursor);
+        share.m_id = TextFromUtf8(unserializeStr(cursor));
+        share.m_encryptedKey = TextFromUtf8(unserializeStr(cursor));
+        share.m_encryptedName = TextFromUtf8(unserializeStr(cursor));
         share.m_readOnly = unserializeStr(cursor) == "1";
         share.m_fullAccess = unserializeStr(cursor) == "1";
         if (cursor.HasMore())
@@ -356,8 +343,7 @@ void BlobReader::ReadShare(Cursor cursor)
         SecureString key;
         if (!share.m_keyUnderVaultKey.empty())
         {
-            const SecureBytes plain =
-                Decrypt(View(m_keyUtf8), share.m_keyUnderVaultKey.utf8_string(), true, false);
+            const SecureBytes plain = m_key.Decrypt(share.m_keyUnderVaultKey.utf8_string(), true, false);
             key.assign(plain.begin(), plain.end());
         }
         if (key.empty())
@@ -370,19 +356,26 @@ void BlobReader::ReadShare(Cursor cursor)
         }
         else
         {
+            m_folderKey = std::make_unique<FieldKey>(View(key));
             share.m_key = TextFromUtf8(View(key));
-            share.m_name = DecryptText(View(key), share.m_encryptedName.utf8_string());
+            const std::string encryptedName = share.m_encryptedName.utf8_string();
+            m_folderName.clear();
+            if (!encryptedName.empty())
+            {
+                const SecureBytes name = m_folderKey->Decrypt(encryptedName, true, false);
+                if (IsValidUtf8(ByteView(name)))
+                    m_folderName.assign(name.begin(), name.end());
+            }
+            share.m_name = TextFromUtf8(View(m_folderName));
+            m_folderId = share.m_id.utf8_string();
 
             Account marker;
-            marker.m_attributes["aid"] = share.m_id;
-            marker.m_attributes["group"] = share.m_name;
-            marker.m_attributes["url"] = FolderMarkerUrl;
-            marker.m_attributes["sharefolderid"] = share.m_id;
+            marker.m_attributes.Set(KnownAttribute::Aid, m_folderId);
+            marker.m_attributes.Set(KnownAttribute::Group, View(m_folderName));
+            marker.m_attributes.Set(KnownAttribute::Url, FolderMarkerUrl);
+            marker.m_attributes.Set(KnownAttribute::Sharefolderid, m_folderId);
             m_vault.m_accounts.push_back(std::move(marker));
 
-            m_folderKey = key;
-            m_folderName = share.m_name;
-            m_folderId = share.m_id;
             m_folderFullAccess = share.m_fullAccess;
             m_inFolder = true;
             m_vault.m_shares.push_back(std::move(share));
@@ -401,7 +394,7 @@ void BlobReader::ReadPrivateKey(Cursor cursor)
 {
     const std::string_view value(reinterpret_cast<const char*>(m_blob.data()) + cursor.m_position,
                                  cursor.m_end - cursor.m_position);
-    m_vault.m_encryptedPrivateKey = PlainText(value);
+    m_vault.m_encryptedPrivateKey = TextFromUtf8(PlainText(value));
     const wxString privateKey = DecryptPrivateKey(m_vault.m_encryptedPrivateKey, m_keyText);
     if (!privateKey.empty())
         m_vault.m_privateKey = privateKey;

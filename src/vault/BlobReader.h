@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string_view>
 
 #include <wx/string.h>
 
+#include "crypto/FieldKey.h"
 #include "platform/SecureBytes.h"
 #include "vault/BlobFormat.h"
 #include "vault/Vault.h"
@@ -39,13 +41,39 @@ class BlobReader
         bool HasMore() const { return m_position < m_end; }
     };
 
+    // The values of one entry or field as they are read, before they go into its attribute set in
+    // one step (one allocation per set).
+    class ValueList
+    {
+      public:
+        explicit ValueList(SecureString& bytes) : m_bytes(bytes) { m_bytes.clear(); }
+        // Appends the value; `bytes` may point into the list's own buffer only when it is the last.
+        void Add(AttributeName name, std::string_view bytes);
+        // The value added for `name` last, or the empty value.
+        std::string_view Find(AttributeName name) const;
+        // Replaces the attribute set's contents with the values, in the order added (a later value
+        // of the same name wins).
+        void MoveTo(Attributes& attributes) const;
+
+      private:
+        struct Value
+        {
+            AttributeName m_name;
+            std::size_t m_offset;
+            std::size_t m_length;
+        };
+        SecureString& m_bytes;
+        std::vector<Value> m_values;
+    };
+
     std::uint32_t ReadNumber(Cursor& cursor) const;
     std::string_view ReadItem(Cursor& cursor) const;
 
-    // One item as plain UTF-8 text.
-    wxString unserializeStr(Cursor& cursor) const;
-    // One item of ECB raw or CBC raw cipher bytes, decrypted with the vault key or the folder key.
-    wxString ReadEncryptedItem(Cursor& cursor);
+    // One item as plain UTF-8 text (invalid UTF-8 gives the empty value).
+    std::string_view unserializeStr(Cursor& cursor) const;
+    // One item of ECB raw or CBC raw cipher bytes, decrypted with the vault key or the folder key into
+    // `plain` (invalid UTF-8 gives the empty value).
+    void ReadEncryptedItem(Cursor& cursor, SecureString& plain);
     // One item of cipher bytes in its text form, not decrypted.
     wxString ReadCipherItem(Cursor& cursor) const;
 
@@ -57,17 +85,24 @@ class BlobReader
     void ReadPrivateKey(Cursor cursor);
     void ReadSecurityPrompts(Cursor cursor);
 
-    wxString AdjustGroup(const wxString& group) const;
+    // The group as shown: inside a shared folder under the folder's name; no group gives NoGroupName.
+    void AdjustGroup(std::string_view group, SecureString& adjusted) const;
 
     const SecureBytes& m_blob;
     const wxString& m_keyText;
-    const SecureString m_keyUtf8;
+    const FieldKey m_key;
+    const std::string m_noGroupName;
     Vault& m_vault;
 
     bool m_inFolder = false;
     bool m_skip = false;
-    SecureString m_folderKey;
-    wxString m_folderName;
-    wxString m_folderId;
+    std::unique_ptr<FieldKey> m_folderKey;
+    SecureString m_folderName;
+    std::string m_folderId;
     bool m_folderFullAccess = true;
+
+    // Buffers reused from value to value, so that a parse allocates once per attribute set.
+    SecureString m_values;
+    SecureString m_plain;
+    SecureString m_group;
 };

@@ -18,21 +18,21 @@ void BlobWriter::ByteItem(std::string_view bytes)
     m_data.append(bytes);
 }
 
-void BlobWriter::TextItem(const wxString& text)
-{
-    const SecureString utf8 = Utf8Secret(text);
-    ByteItem(std::string_view(utf8.data(), utf8.size()));
-}
-
 void BlobWriter::FlagItem(bool flag)
 {
     ByteItem(flag ? "1" : "0");
 }
 
-void BlobWriter::HexItem(const wxString& text)
+void BlobWriter::HexItem(std::string_view utf8)
 {
-    const SecureString utf8 = Utf8Secret(text);
-    ByteItem(bin2hex(std::string_view(utf8.data(), utf8.size())));
+    static constexpr char digits[] = "0123456789abcdef";
+    Number(static_cast<std::uint32_t>(2 * utf8.size()));
+    for (const char c : utf8)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        m_data.push_back(digits[byte >> 4]);
+        m_data.push_back(digits[byte & 15]);
+    }
 }
 
 void BlobWriter::CipherItem(std::string_view cipherText)
@@ -55,10 +55,26 @@ void BlobWriter::CipherItem(std::string_view cipherText)
     ByteItem(std::string_view(raw.data(), raw.size()));
 }
 
-void BlobWriter::EncryptedItem(std::string_view keyText, const wxString& text)
+void BlobWriter::EncryptedItem(const FieldKey& key, std::string_view utf8)
 {
-    const SecureString utf8 = Utf8Secret(text);
-    CipherItem(Encrypt(keyText, std::string_view(utf8.data(), utf8.size())));
+    ByteItem(key.EncryptItem(utf8));
+}
+
+std::size_t BlobWriter::BeginChunk(std::string_view tag)
+{
+    m_data.append(tag.substr(0, 4));
+    const std::size_t position = m_data.size();
+    Number(0);
+    return position;
+}
+
+void BlobWriter::EndChunk(std::size_t position)
+{
+    const auto length = static_cast<std::uint32_t>(m_data.size() - position - 4);
+    m_data[position] = static_cast<char>(length >> 24);
+    m_data[position + 1] = static_cast<char>(length >> 16);
+    m_data[position + 2] = static_cast<char>(length >> 8);
+    m_data[position + 3] = static_cast<char>(length);
 }
 
 void BlobWriter::Chunk(std::string_view tag, std::string_view payload)

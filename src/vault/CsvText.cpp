@@ -6,10 +6,12 @@
 
 namespace
 {
-void AppendField(SecureString& out, const wxString& value)
+void AppendField(SecureString& out, std::string_view utf8)
 {
-    const SecureString utf8 = Utf8Secret(value);
-    out.append(QuoteCsvField(std::string_view(utf8.data(), utf8.size())));
+    if (utf8.find_first_of(",\r\n\"") == std::string_view::npos)
+        out.append(utf8);
+    else
+        out.append(QuoteCsvField(utf8));
 }
 } // namespace
 
@@ -35,22 +37,20 @@ SecureString FormatCsv(const Vault& vault)
     SecureString csv = "url,username,password,extra,name,grouping,fav";
     for (const Account& account : vault.m_accounts)
     {
-        const AttributeMap& attributes = account.m_attributes;
+        const Attributes& attributes = account.m_attributes;
         csv.push_back('\n');
-        AppendField(csv, GetAttribute(attributes, account.m_application ? "appname" : "url"));
+        AppendField(csv,
+                    attributes.Get(account.m_application ? KnownAttribute::Appname : KnownAttribute::Url));
         csv.push_back(',');
-        wxString username = GetAccountUsername(account);
-        AppendField(csv, username);
-        WipeText(username);
+        AppendField(csv, GetAccountUsername(account));
         csv.push_back(',');
         // A password shared in hidden is not ours to hand out, here no more than by copying it.
-        wxString password = IsSharedIn(account) ? wxString() : GetAccountPassword(account);
-        AppendField(csv, password);
-        WipeText(password);
-        for (const char* name : {"extra", "name", "group", "fav"})
+        AppendField(csv, IsSharedIn(account) ? std::string_view() : GetAccountPassword(account));
+        for (const KnownAttribute name :
+             {KnownAttribute::Extra, KnownAttribute::Name, KnownAttribute::Group, KnownAttribute::Fav})
         {
             csv.push_back(',');
-            AppendField(csv, GetAttribute(attributes, name));
+            AppendField(csv, attributes.Get(name));
         }
     }
     return csv;

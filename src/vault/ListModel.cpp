@@ -1,38 +1,23 @@
 #include "vault/ListModel.h"
 
 #include "ground/Diagnostics.h"
+#include "vault/SecretText.h"
 
 #include <wx/datetime.h>
 #include <wx/intl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <set>
 
 namespace
 {
-const wxString SecureNoteUrl = "http://sn";
-const wxString FlagTrue = "1";
-const wxString FlagFalse = "0";
+constexpr std::string_view SecureNoteUrl = "http://sn";
 const wxString Masked = "********";
 } // namespace
-
-namespace AccountKey
-{
-const wxString Group = "group";
-const wxString Name = "name";
-const wxString Url = "url";
-const wxString Appname = "appname";
-const wxString LastTouch = "last_touch";
-const wxString Fav = "fav";
-const wxString Sn = "sn";
-const wxString Genpw = "genpw";
-const wxString NeverAutofill = "never_autofill";
-const wxString Autologin = "autologin";
-const wxString SharedFromAid = "sharedfromaid";
-const wxString Extra = "extra";
-const wxString Pwprotect = "pwprotect";
-} // namespace AccountKey
 
 namespace Groupview
 {
@@ -106,32 +91,32 @@ wxString Value()
 }
 } // namespace Heading
 
-bool IsFlagSet(const Account& account, const wxString& key)
+bool IsFlagSet(const Account& account, AttributeName key)
 {
-    return GetAttribute(account.m_attributes, key) == FlagTrue;
+    return account.m_attributes.Get(key) == "1";
 }
 
 bool IsSharedIn(const Account& account)
 {
-    const wxString& from = GetAttribute(account.m_attributes, AccountKey::SharedFromAid);
-    return !from.empty() && from != FlagFalse;
+    const std::string_view from = account.m_attributes.Get(AccountKey::SharedFromAid);
+    return !from.empty() && from != "0";
 }
 
 bool IsProtected(const Account& account)
 {
-    return HasAttribute(account.m_attributes, AccountKey::Pwprotect) &&
-           GetAttribute(account.m_attributes, AccountKey::Pwprotect) != wxString("0");
+    return account.m_attributes.Has(AccountKey::Pwprotect) &&
+           account.m_attributes.Get(AccountKey::Pwprotect) != "0";
 }
 
 bool IsGroupPlaceholder(const Account& account)
 {
-    return GetAttribute(account.m_attributes, AccountKey::Url) == FolderMarkerUrl;
+    return account.m_attributes.Get(AccountKey::Url) == FolderMarkerUrl;
 }
 
 std::vector<GroupLine> GroupLines(const Vault& vault)
 {
     long favorites = 0, notes = 0, applications = 0, generated = 0, neverAutofill = 0;
-    std::map<wxString, long> groups;
+    std::map<std::string_view, long> groups;
     for (const Account& account : vault.m_accounts)
     {
         favorites += IsFlagSet(account, AccountKey::Fav);
@@ -139,13 +124,13 @@ std::vector<GroupLine> GroupLines(const Vault& vault)
         applications += account.m_application;
         generated += IsFlagSet(account, AccountKey::Genpw);
         neverAutofill += IsFlagSet(account, AccountKey::NeverAutofill);
-        ++groups[GetAttribute(account.m_attributes, AccountKey::Group)];
+        ++groups[account.m_attributes.Get(AccountKey::Group)];
     }
     const long all = static_cast<long>(vault.m_accounts.size());
 
     std::vector<GroupLine> lines;
     for (const auto& [name, count] : groups)
-        lines.push_back({name, count, wxString(), false});
+        lines.push_back({TextFromUtf8(name), count, wxString(), false});
     // Appended in reverse of their shown order: the later a built-in row is appended, the higher
     // it sorts.
     lines.push_back({Groupview::SearchResults(), all, "ser", true});
@@ -161,9 +146,9 @@ std::vector<GroupLine> GroupLines(const Vault& vault)
 
 std::size_t CountGroupNames(const Vault& vault)
 {
-    std::set<wxString> names;
+    std::set<std::string_view> names;
     for (const Account& account : vault.m_accounts)
-        names.insert(GetAttribute(account.m_attributes, AccountKey::Group));
+        names.insert(account.m_attributes.Get(AccountKey::Group));
     return names.size();
 }
 
@@ -186,26 +171,27 @@ enum class GroupRule
 struct GroupMatcher
 {
     GroupRule m_rule = GroupRule::Group;
-    wxString m_value; // the flag's key, or the group name
+    AttributeName m_flag = AccountKey::Fav; // the flag's key
+    std::string m_group;                    // the group name as UTF-8
 };
 
 GroupMatcher ResolveGroup(const wxString& name)
 {
     if (name == Groupview::All())
-        return {GroupRule::All, wxString()};
+        return {GroupRule::All, AccountKey::Fav, {}};
     if (name == Groupview::Favorites())
-        return {GroupRule::Flag, AccountKey::Fav};
+        return {GroupRule::Flag, AccountKey::Fav, {}};
     if (name == Groupview::SecureNotes())
-        return {GroupRule::Flag, AccountKey::Sn};
+        return {GroupRule::Flag, AccountKey::Sn, {}};
     if (name == Groupview::Applications())
-        return {GroupRule::Application, wxString()};
+        return {GroupRule::Application, AccountKey::Fav, {}};
     if (name == Groupview::GeneratedPasswords())
-        return {GroupRule::Flag, AccountKey::Genpw};
+        return {GroupRule::Flag, AccountKey::Genpw, {}};
     if (name == Groupview::AlwaysAutologin())
-        return {GroupRule::Flag, AccountKey::Autologin};
+        return {GroupRule::Flag, AccountKey::Autologin, {}};
     if (name == Groupview::NeverAutofill())
-        return {GroupRule::Flag, AccountKey::NeverAutofill};
-    return {GroupRule::Group, name};
+        return {GroupRule::Flag, AccountKey::NeverAutofill, {}};
+    return {GroupRule::Group, AccountKey::Fav, name.utf8_string()};
 }
 
 bool Matches(const Account& account, const GroupMatcher& matcher)
@@ -215,13 +201,13 @@ bool Matches(const Account& account, const GroupMatcher& matcher)
     case GroupRule::All:
         return true;
     case GroupRule::Flag:
-        return IsFlagSet(account, matcher.m_value);
+        return IsFlagSet(account, matcher.m_flag);
     case GroupRule::Application:
         return account.m_application;
     case GroupRule::Group:
         break;
     }
-    return GetAttribute(account.m_attributes, AccountKey::Group) == matcher.m_value;
+    return account.m_attributes.Get(AccountKey::Group) == matcher.m_group;
 }
 } // namespace
 
@@ -246,10 +232,19 @@ std::vector<std::size_t> AccountsForGroups(const Vault& vault, const std::vector
     return shown;
 }
 
-long long ModifiedSeconds(const wxString& lastTouch)
+long long ModifiedSeconds(std::string_view lastTouch)
 {
-    long long seconds = 0;
-    if (!lastTouch.ToLongLong(&seconds, 10))
+    // Optional blanks and sign, then decimal digits to the end, as strtoll reads them in full.
+    std::size_t position = 0;
+    while (position < lastTouch.size() && std::isspace(static_cast<unsigned char>(lastTouch[position])))
+        ++position;
+    const std::string text(lastTouch.substr(position));
+    if (text.empty())
+        return 0;
+    errno = 0;
+    char* end = nullptr;
+    const long long seconds = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || end != text.c_str() + text.size())
         return 0;
     return seconds;
 }
@@ -264,30 +259,30 @@ wxString ModifiedText(long long seconds)
     return when.Format("%x %X");
 }
 
-wxString AccountUrl(const Account& account)
+std::string_view AccountUrl(const Account& account)
 {
-    return GetAttribute(account.m_attributes, account.m_application ? AccountKey::Appname : AccountKey::Url);
+    return account.m_attributes.Get(account.m_application ? AccountKey::Appname : AccountKey::Url);
 }
 
 wxString UrlCellText(const Account& account)
 {
-    wxString url = AccountUrl(account);
-    return url == SecureNoteUrl ? wxString() : url;
+    const std::string_view url = AccountUrl(account);
+    return url == SecureNoteUrl ? wxString() : TextFromUtf8(url);
 }
 
 wxString PasswordCellText(const Account& account, bool revealed)
 {
     if (IsSharedIn(account))
         return Masked;
-    wxString password = GetAccountPassword(account);
+    const std::string_view password = GetAccountPassword(account);
     if (revealed || password.empty())
-        return password;
+        return TextFromUtf8(password);
     return Masked;
 }
 
 SiteRowData MakeSiteRow(const Account& account)
 {
-    return SiteRowData{ModifiedSeconds(GetAttribute(account.m_attributes, AccountKey::LastTouch)), &account};
+    return SiteRowData{ModifiedSeconds(account.m_attributes.Get(AccountKey::LastTouch)), &account};
 }
 
 std::vector<std::pair<wxString, wxString>> AccountDetails(const Account& account)
@@ -341,15 +336,15 @@ namespace
 bool SiteSortText(const Account& account, const wxString& heading, wxString& text)
 {
     if (heading == Heading::Group())
-        text = GetAttribute(account.m_attributes, AccountKey::Group);
+        text = account.m_attributes.GetText(AccountKey::Group);
     else if (heading == Heading::Name())
-        text = GetAttribute(account.m_attributes, AccountKey::Name);
+        text = account.m_attributes.GetText(AccountKey::Name);
     else if (heading == Heading::Username())
-        text = GetAccountUsername(account);
+        text = TextFromUtf8(GetAccountUsername(account));
     else if (heading == Heading::Password())
-        text = GetAccountPassword(account);
+        text = TextFromUtf8(GetAccountPassword(account));
     else if (heading == Heading::Url())
-        text = AccountUrl(account);
+        text = TextFromUtf8(AccountUrl(account));
     else
         return false;
     return true;
@@ -427,8 +422,7 @@ std::vector<std::size_t> NameRanks(const Vault& vault)
     std::vector<std::pair<std::wstring, std::size_t>> keys(count);
     for (std::size_t index = 0; index < count; ++index)
     {
-        std::wstring key =
-            GetAttribute(vault.m_accounts[index].m_attributes, AccountKey::Name).ToStdWstring();
+        std::wstring key = vault.m_accounts[index].m_attributes.GetText(AccountKey::Name).ToStdWstring();
         for (wchar_t& character : key)
             character = static_cast<wchar_t>(wxTolower(character));
         keys[index] = {std::move(key), index};

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,22 +39,22 @@ struct DetailRowData
     wxString m_value;
 };
 
-// Account attribute names, made once: lists look them up for every row.
+// Account attribute names the lists look up for every row.
 namespace AccountKey
 {
-extern const wxString Group;
-extern const wxString Name;
-extern const wxString Url;
-extern const wxString Appname;
-extern const wxString LastTouch;
-extern const wxString Fav;
-extern const wxString Sn;
-extern const wxString Genpw;
-extern const wxString NeverAutofill;
-extern const wxString Autologin;
-extern const wxString SharedFromAid;
-extern const wxString Extra;
-extern const wxString Pwprotect;
+inline constexpr AttributeName Group = KnownAttribute::Group;
+inline constexpr AttributeName Name = KnownAttribute::Name;
+inline constexpr AttributeName Url = KnownAttribute::Url;
+inline constexpr AttributeName Appname = KnownAttribute::Appname;
+inline constexpr AttributeName LastTouch = KnownAttribute::LastTouch;
+inline constexpr AttributeName Fav = KnownAttribute::Fav;
+inline constexpr AttributeName Sn = KnownAttribute::Sn;
+inline constexpr AttributeName Genpw = KnownAttribute::Genpw;
+inline constexpr AttributeName NeverAutofill = KnownAttribute::NeverAutofill;
+inline constexpr AttributeName Autologin = KnownAttribute::Autologin;
+inline constexpr AttributeName SharedFromAid = KnownAttribute::Sharedfromaid;
+inline constexpr AttributeName Extra = KnownAttribute::Extra;
+inline constexpr AttributeName Pwprotect = KnownAttribute::Pwprotect;
 } // namespace AccountKey
 
 // The built-in views of the group list, translated; two of them end in a blank.
@@ -83,7 +84,7 @@ wxString Value();
 } // namespace Heading
 
 // "1" is the only true flag value.
-bool IsFlagSet(const Account& account, const wxString& key);
+bool IsFlagSet(const Account& account, AttributeName key);
 
 // An account shared to the user by someone else: "sharedfromaid" neither "0" nor empty.
 bool IsSharedIn(const Account& account);
@@ -122,13 +123,13 @@ bool AccountMatchesGroup(const Account& account, const wxString& name);
 std::vector<std::size_t> AccountsForGroups(const Vault& vault, const std::vector<wxString>& names);
 
 // Seconds parsed from "last_touch", 0 when missing or not a decimal number.
-long long ModifiedSeconds(const wxString& lastTouch);
+long long ModifiedSeconds(std::string_view lastTouch);
 
 // The local date and time of `seconds` ("%x %X"), or the translated "Never" for 0.
 wxString ModifiedText(long long seconds);
 
 // "appname" for an application, else "url" (a secure note gives "http://sn").
-wxString AccountUrl(const Account& account);
+std::string_view AccountUrl(const Account& account);
 
 // The URL cell: as AccountUrl, but empty for a secure note.
 wxString UrlCellText(const Account& account);

@@ -1,8 +1,28 @@
 #include "vault/SecretText.h"
 
+#include "crypto/Codings.h"
+#include "ground/Diagnostics.h"
+
 #include <wx/strconv.h>
 
 #include <vector>
+
+#include <utf8.h>
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    return utf8::is_valid(bytes.begin(), bytes.end());
+}
+
+void HexToUtf8(std::string_view hexDigits, SecureString& text)
+{
+    SecureBytes bytes;
+    if (!hex2bin(hexDigits, bytes))
+        Error(false, "ParseXml() hex2bin A failed");
+    text.assign(bytes.begin(), bytes.end());
+    if (!IsValidUtf8(std::string_view(text.data(), text.size())))
+        text.clear();
+}
 
 void WipeText(wxString& text)
 {

@@ -20,9 +20,9 @@ wxString Hex(const wxString& text)
     return wxString::FromUTF8(bin2hex(text.utf8_string()));
 }
 
-const wxString& Attr(const Account& record, const char* name)
+wxString Attr(const Account& record, AttributeName name)
 {
-    return GetAttribute(record.m_attributes, name);
+    return record.m_attributes.GetText(name);
 }
 
 void SetOn(RequestParams& params, const Account& record, const char* name)
@@ -31,25 +31,25 @@ void SetOn(RequestParams& params, const Account& record, const char* name)
         params[name] = "on";
 }
 
-wxString IdOrZero(const Account& record, const wxString& name)
+wxString IdOrZero(const Account& record, AttributeName name)
 {
-    return HasAttribute(record.m_attributes, name) ? Attr(record, name) : wxString("0");
+    return record.m_attributes.Has(name) ? Attr(record, name) : wxString("0");
 }
 
-const std::vector<AttributeMap>& FirstFormFields(const Account& record)
+const std::vector<Attributes>& FirstFormFields(const Account& record)
 {
-    static const std::vector<AttributeMap> none;
+    static const std::vector<Attributes> none;
     return record.m_fieldGroups.empty() ? none : record.m_fieldGroups.front().m_fields;
 }
 
-wxString SiteFieldValue(const wxString& key, const AttributeMap& field)
+wxString SiteFieldValue(const wxString& key, const Attributes& field)
 {
-    const wxString& type = GetAttribute(field, "type");
-    const wxString& value = GetAttribute(field, "value");
+    const wxString& type = field.GetText("type");
+    const wxString& value = field.GetText("value");
     if (type == "text" || type == "email" || type == "password" || type == "textarea" || type == "hidden")
         return Enc(key, value);
     if (type == "checkbox" || type == "radio")
-        return value + (GetAttribute(field, "checked") == "1" ? "-1" : "-0");
+        return value + (field.GetText("checked") == "1" ? "-1" : "-0");
     return value;
 }
 
@@ -125,42 +125,42 @@ SaveDecision DecideSave(const Account& record, const wxString& name, const wxStr
 
 void CopyInputToRecord(Account& record, const EditInput& input, const wxString& folder)
 {
-    AttributeMap& a = record.m_attributes;
+    Attributes& a = record.m_attributes;
     const EntryKind kind = GetEntryKind(record);
-    a["name"] = input.m_name;
+    a.Set("name", input.m_name);
     if (record.m_application)
-        a["appname"] = input.m_url;
+        a.Set("appname", input.m_url);
     else
-        a["url"] = kind == EntryKind::SecureNote ? wxString("http://sn") : input.m_url;
-    a["group"] = input.m_group;
+        a.Set("url", kind == EntryKind::SecureNote ? wxString("http://sn") : input.m_url);
+    a.Set("group", input.m_group);
 
     const wxString oldUsername = Attr(record, "username");
     const wxString oldPassword = Attr(record, "password");
     if (!record.m_fieldGroups.empty())
     {
-        for (AttributeMap& field : record.m_fieldGroups.front().m_fields)
+        for (Attributes& field : record.m_fieldGroups.front().m_fields)
         {
-            const bool password = GetAttribute(field, "type") == "password";
-            const wxString& value = GetAttribute(field, "value");
+            const bool password = field.GetText("type") == "password";
+            const wxString& value = field.GetText("value");
             if (password && value == oldPassword)
-                field["value"] = input.m_password;
+                field.Set("value", input.m_password);
             else if (!password && value == oldUsername)
-                field["value"] = input.m_username;
+                field.Set("value", input.m_username);
         }
-        record.m_fieldGroups.front().m_attributes["u"] = input.m_username;
-        record.m_fieldGroups.front().m_attributes["p"] = input.m_password;
+        record.m_fieldGroups.front().m_attributes.Set("u", input.m_username);
+        record.m_fieldGroups.front().m_attributes.Set("p", input.m_password);
     }
-    a["username"] = input.m_username;
-    a["password"] = input.m_password;
-    a["extra"] = input.m_notes;
-    a["fav"] = input.m_favorite ? "1" : "0";
-    a["never_autofill"] = input.m_neverAutofill ? "1" : "0";
-    a["autologin"] = input.m_autologin ? "1" : "0";
+    a.Set("username", input.m_username);
+    a.Set("password", input.m_password);
+    a.Set("extra", input.m_notes);
+    a.Set("fav", input.m_favorite ? "1" : "0");
+    a.Set("never_autofill", input.m_neverAutofill ? "1" : "0");
+    a.Set("autologin", input.m_autologin ? "1" : "0");
     if (folder.empty())
-        a.erase("newsharefolderid");
+        a.Erase("newsharefolderid");
     else
-        a["newsharefolderid"] = folder;
-    a["pwprotect"] = input.m_pwprotect ? "1" : "0";
+        a.Set("newsharefolderid", folder);
+    a.Set("pwprotect", input.m_pwprotect ? "1" : "0");
 }
 
 RequestParams BuildUpdateRequest(const Account& r, const wxString& key, const wxString& group,
@@ -185,9 +185,9 @@ RequestParams BuildUpdateRequest(const Account& r, const wxString& key, const wx
         for (std::size_t n = 0; n < fields.size(); ++n)
         {
             const wxString index = wxString::Format("%d", static_cast<int>(n));
-            p["fieldid" + index] = GetAttribute(fields[n], "id");
-            p["fieldtype" + index] = GetAttribute(fields[n], "type");
-            p["fieldvalue" + index] = Enc(key, GetAttribute(fields[n], "value"));
+            p["fieldid" + index] = fields[n].GetText("id");
+            p["fieldtype" + index] = fields[n].GetText("type");
+            p["fieldvalue" + index] = Enc(key, fields[n].GetText("value"));
         }
         return p;
     }
@@ -222,9 +222,9 @@ RequestParams BuildUploadRequest(const Account& r, const wxString& key, const wx
         for (std::size_t n = 0; n < fields.size(); ++n)
         {
             const wxString index = wxString::Format("%i", static_cast<int>(n));
-            p["fields0id" + index] = GetAttribute(fields[n], "id");
-            p["fields0type" + index] = GetAttribute(fields[n], "type");
-            p["fields0value" + index] = Enc(key, GetAttribute(fields[n], "value"));
+            p["fields0id" + index] = fields[n].GetText("id");
+            p["fields0type" + index] = fields[n].GetText("type");
+            p["fields0value" + index] = Enc(key, fields[n].GetText("value"));
         }
         if (!individual)
             p["todelete"] = "app" + Attr(r, "appaid") + ",";
@@ -240,64 +240,63 @@ RequestParams BuildUploadRequest(const Account& r, const wxString& key, const wx
     for (std::size_t n = 0; n < fields.size(); ++n)
     {
         const wxString index = wxString::Format("%i", static_cast<int>(n));
-        p["fields0name" + index] = GetAttribute(fields[n], "name");
-        p["fields0type" + index] = GetAttribute(fields[n], "type");
+        p["fields0name" + index] = fields[n].GetText("name");
+        p["fields0type" + index] = fields[n].GetText("type");
         p["fields0value" + index] = SiteFieldValue(key, fields[n]);
-        p["fields0formname" + index] = GetAttribute(fields[n], "formname");
+        p["fields0formname" + index] = fields[n].GetText("formname");
     }
     if (!individual)
-        p["todelete"] = GetAttribute(r.m_attributes, EntryIdName(r)) + ",";
+        p["todelete"] = r.m_attributes.GetText(EntryIdName(r)) + ",";
     return p;
 }
 
 Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid)
 {
-    AttributeMap& a = record.m_attributes;
-    if (HasAttribute(a, "newsharefolderid"))
+    Attributes& a = record.m_attributes;
+    if (a.Has("newsharefolderid"))
     {
-        a["sharefolderid"] = a["newsharefolderid"];
-        a.erase("newsharefolderid");
+        a.Set("sharefolderid", a.Get("newsharefolderid"));
+        a.Erase("newsharefolderid");
     }
-    const wxString& idName = EntryIdName(record);
+    const AttributeName idName = EntryIdName(record);
     if (record.m_application || HasEntryId(record))
     {
-        const wxString id = Attr(record, idName.c_str());
+        const wxString id = Attr(record, idName);
         for (Account& existing : records.m_accounts)
-            if (existing.m_application == record.m_application &&
-                HasAttribute(existing.m_attributes, idName) &&
-                GetAttribute(existing.m_attributes, idName) == id)
+            if (existing.m_application == record.m_application && existing.m_attributes.Has(idName) &&
+                existing.m_attributes.GetText(idName) == id)
                 existing = record;
         return record;
     }
-    a["aid"] = rowAid;
+    a.Set("aid", rowAid);
     records.m_accounts.push_back(record);
     return record;
 }
 
 Account ApplyUploadAck(Vault& records, Account record, const wxString& rowAid)
 {
-    AttributeMap& a = record.m_attributes;
-    a["sharefolderid"] = Attr(record, "newsharefolderid");
-    a.erase("newsharefolderid");
-    const wxString& idName = EntryIdName(record);
+    Attributes& a = record.m_attributes;
+    a.Set("sharefolderid", Attr(record, "newsharefolderid"));
+    a.Erase("newsharefolderid");
+    const AttributeName idName = EntryIdName(record);
     if (Attr(record, "individualshare") != "1")
     {
-        const wxString id = Attr(record, idName.c_str());
+        const wxString id = Attr(record, idName);
         auto& list = records.m_accounts;
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [&](const Account& existing)
                                   {
                                       return existing.m_application == record.m_application &&
-                                             HasAttribute(existing.m_attributes, idName) &&
-                                             GetAttribute(existing.m_attributes, idName) == id;
+                                             existing.m_attributes.Has(idName) &&
+                                             existing.m_attributes.GetText(idName) == id;
                                   }),
                    list.end());
     }
     else
     {
-        a.erase("individualshare");
+        a.Erase("individualshare");
     }
-    a[idName] = rowAid;
+    a.Set(idName, rowAid);
     records.m_accounts.push_back(record);
     return record;
 }
@@ -307,7 +306,7 @@ std::vector<wxString> CollectGroups(const Vault& records)
     std::vector<wxString> groups;
     for (const Account& account : records.m_accounts)
     {
-        const wxString& group = GetAttribute(account.m_attributes, "group");
+        const wxString& group = account.m_attributes.GetText("group");
         if (!group.empty() && std::find(groups.begin(), groups.end(), group) == groups.end())
             groups.push_back(group);
     }

@@ -6,21 +6,14 @@
 
 namespace
 {
-void WipeAttributes(AttributeMap& attributes)
-{
-    for (auto& [name, value] : attributes)
-        WipeText(value);
-    attributes.clear();
-}
-
 void WipeAccount(Account& account)
 {
-    WipeAttributes(account.m_attributes);
+    account.m_attributes.Clear();
     for (FieldGroup& group : account.m_fieldGroups)
     {
-        WipeAttributes(group.m_attributes);
-        for (AttributeMap& field : group.m_fields)
-            WipeAttributes(field);
+        group.m_attributes.Clear();
+        for (Attributes& field : group.m_fields)
+            field.Clear();
     }
 }
 
@@ -30,20 +23,6 @@ void WipeShare(Share& share)
     WipeText(share.m_key);
 }
 } // namespace
-
-const wxString FolderMarkerUrl = "http://group";
-
-const wxString& GetAttribute(const AttributeMap& attributes, const wxString& name)
-{
-    static const wxString empty;
-    auto found = attributes.find(name);
-    return found == attributes.end() ? empty : found->second;
-}
-
-bool HasAttribute(const AttributeMap& attributes, const wxString& name)
-{
-    return attributes.find(name) != attributes.end();
-}
 
 Vault& Vault::operator=(const Vault& other)
 {
@@ -79,7 +58,7 @@ Vault::~Vault()
 
 void Vault::Clear()
 {
-    m_attributes.clear();
+    m_attributes.Clear();
     for (Account& account : m_accounts)
         WipeAccount(account);
     m_accounts.clear();
@@ -102,28 +81,25 @@ EntryKind GetEntryKind(const Account& account)
 {
     if (account.m_application)
         return EntryKind::Application;
-    if (GetAttribute(account.m_attributes, "sn") == "1")
+    if (account.m_attributes.Get(KnownAttribute::Sn) == "1")
         return EntryKind::SecureNote;
-    if (GetAttribute(account.m_attributes, "url") == FolderMarkerUrl)
+    if (account.m_attributes.Get(KnownAttribute::Url) == FolderMarkerUrl)
         return EntryKind::FolderMarker;
     return EntryKind::Site;
 }
 
-const wxString& EntryIdName(const Account& account)
+AttributeName EntryIdName(const Account& account)
 {
-    static const wxString appaid("appaid");
-    static const wxString aid("aid");
-    static const wxString id("id");
     if (account.m_application)
-        return appaid;
-    if (!HasAttribute(account.m_attributes, aid) && HasAttribute(account.m_attributes, id))
-        return id;
-    return aid;
+        return KnownAttribute::Appaid;
+    if (!account.m_attributes.Has(KnownAttribute::Aid) && account.m_attributes.Has(KnownAttribute::Id))
+        return KnownAttribute::Id;
+    return KnownAttribute::Aid;
 }
 
 bool HasEntryId(const Account& account)
 {
-    return HasAttribute(account.m_attributes, EntryIdName(account));
+    return account.m_attributes.Has(EntryIdName(account));
 }
 
 wxString NoGroupName()
@@ -134,30 +110,30 @@ wxString NoGroupName()
 namespace
 {
 // The group's value for `name`, or the value of the first field of `fieldType` when it is empty.
-wxString FromFirstGroup(const FieldGroup& group, const wxString& name, const wxString& fieldType)
+std::string_view FromFirstGroup(const FieldGroup& group, AttributeName name, std::string_view fieldType)
 {
-    const wxString& value = GetAttribute(group.m_attributes, name);
+    const std::string_view value = group.m_attributes.Get(name);
     if (!value.empty())
         return value;
-    for (const AttributeMap& field : group.m_fields)
+    for (const Attributes& field : group.m_fields)
     {
-        if (GetAttribute(field, "type") == fieldType)
-            return GetAttribute(field, "value");
+        if (field.Get(KnownAttribute::Type) == fieldType)
+            return field.Get(KnownAttribute::Value);
     }
-    return wxString();
+    return std::string_view();
 }
 } // namespace
 
-wxString GetAccountUsername(const Account& account)
+std::string_view GetAccountUsername(const Account& account)
 {
     if (account.m_fieldGroups.empty())
-        return GetAttribute(account.m_attributes, "username");
-    return FromFirstGroup(account.m_fieldGroups.front(), "u", "text");
+        return account.m_attributes.Get(KnownAttribute::Username);
+    return FromFirstGroup(account.m_fieldGroups.front(), KnownAttribute::U, "text");
 }
 
-wxString GetAccountPassword(const Account& account)
+std::string_view GetAccountPassword(const Account& account)
 {
     if (account.m_fieldGroups.empty())
-        return GetAttribute(account.m_attributes, "password");
-    return FromFirstGroup(account.m_fieldGroups.front(), "p", "password");
+        return account.m_attributes.Get(KnownAttribute::Password);
+    return FromFirstGroup(account.m_fieldGroups.front(), KnownAttribute::P, "password");
 }

@@ -1,35 +1,30 @@
 #pragma once
 
 #include <array>
-#include <map>
+#include <string_view>
 #include <vector>
 
 #include <wx/string.h>
 
+#include "vault/Attributes.h"
+
 // The decrypted data set of one open: the entries (web sites, secure notes, applications), the form
 // fields remembered for them, the shared folders with their keys, the user's private key and the
-// account-wide flags. Everything is plain text in memory; a vault wipes its texts when it is destroyed
-// or overwritten.
-
-// Named text values, compared case-sensitively; a missing name reads as the empty text (GetAttribute).
-using AttributeMap = std::map<wxString, wxString>;
-
-// The value of `name`, or the empty text.
-const wxString& GetAttribute(const AttributeMap& attributes, const wxString& name);
-bool HasAttribute(const AttributeMap& attributes, const wxString& name);
+// account-wide flags. Entry values are UTF-8 bytes in compact attribute sets (Attributes.h); a vault
+// wipes its values when it is destroyed or overwritten.
 
 // One remembered log-in form: "u", "p", "url" (and from the XML form "urid", "submit_id", ...; for an
 // application "appname"), and one map per form field ("name", "type", "value", "checked",
 // "formname", "otherfield"; for application fields "id", "type", "value").
 struct FieldGroup
 {
-    AttributeMap m_attributes;
-    std::vector<AttributeMap> m_fields;
+    Attributes m_attributes;
+    std::vector<Attributes> m_fields;
 };
 
 struct Account
 {
-    AttributeMap m_attributes;
+    Attributes m_attributes;
     std::vector<FieldGroup> m_fieldGroups;
     bool m_application = false; // identified by "appaid" instead of "aid"
 };
@@ -65,7 +60,7 @@ class Vault
     // edit/delete, 4: password copy); false outside 1..9.
     bool SecurityPrompt(std::size_t position) const;
 
-    AttributeMap m_attributes; // "accts_version"; from the XML form every "accounts" attribute
+    Attributes m_attributes; // "accts_version"; from the XML form every "accounts" attribute
     std::vector<Account> m_accounts;
     std::vector<Share> m_shares;
     wxString m_encryptedPrivateKey; // as read: hexadecimal cipher text
@@ -89,18 +84,18 @@ EntryKind GetEntryKind(const Account& account);
 
 // The name of the entry's identifier: "appaid" for an application, "aid" for an entry read from the
 // blob, "id" for one read from the XML form, which carries no "aid"; "aid" for a new entry.
-const wxString& EntryIdName(const Account& account);
+AttributeName EntryIdName(const Account& account);
 // True when the entry already has an identifier, that is, it exists on the service.
 bool HasEntryId(const Account& account);
 
 // The "url" of a shared-folder marker entry.
-extern const wxString FolderMarkerUrl;
+inline constexpr std::string_view FolderMarkerUrl = "http://group";
 
 // The group name of entries without a group, as the parsers store it (translated).
 wxString NoGroupName();
 
 // The entry's user name: with a field group, its "u", or when that is empty the "value" of its first
 // field of "type" "text"; without one, the "username" attribute.
-wxString GetAccountUsername(const Account& account);
+std::string_view GetAccountUsername(const Account& account);
 // The same with "p", the first field of "type" "password" and the "password" attribute.
-wxString GetAccountPassword(const Account& account);
+std::string_view GetAccountPassword(const Account& account);

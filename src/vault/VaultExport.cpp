@@ -11,129 +11,150 @@
 
 namespace
 {
-template <std::size_t Count>
-void WriteItems(BlobWriter& items, const AttributeMap& attributes, const std::array<ItemSpec, Count>& specs,
-                std::string_view keyText, const wxString& group)
-{
-    for (const ItemSpec& item : specs)
-    {
-        const bool isGroup = item.m_name == "group";
-        const wxString& value = isGroup ? group : GetAttribute(attributes, item.m_name);
-        if (item.m_coding == Itemcoding::Plain)
-        {
-            items.TextItem(value);
-        }
-        else if (item.m_coding == Itemcoding::Hex)
-        {
-            items.HexItem(value);
-        }
-        else if (isGroup && value == NoGroupName())
-        {
-            items.EncryptedItem(keyText, wxString());
-        }
-        else
-        {
-            items.EncryptedItem(keyText, value);
-        }
-    }
-}
-
-// An application's field: its id, encrypted value and type, as "AACF".
-std::string_view WriteApplicationField(BlobWriter& items, const AttributeMap& field, std::string_view keyText)
-{
-    items.TextItem(GetAttribute(field, "id"));
-    items.EncryptedItem(keyText, GetAttribute(field, "value"));
-    items.TextItem(GetAttribute(field, "type"));
-    return "AACF";
-}
-
-// A site's field: name, type, value (encrypted for the types that hide it), checked and form name, as
-// "ACFL", or "ACOF" for a field outside the form.
-std::string_view WriteSiteField(BlobWriter& items, const AttributeMap& field, std::string_view keyText)
-{
-    const wxString& type = GetAttribute(field, "type");
-    items.TextItem(GetAttribute(field, "name"));
-    items.TextItem(type);
-    if (IsEncryptedFieldType(type))
-        items.EncryptedItem(keyText, GetAttribute(field, "value"));
-    else
-        items.TextItem(GetAttribute(field, "value"));
-    items.TextItem(GetAttribute(field, "checked"));
-    items.TextItem(GetAttribute(field, "formname"));
-    return GetAttribute(field, "otherfield") == "1" ? "ACOF" : "ACFL";
-}
-
-// The entry ("AACT" or "ACCT") and the fields of its first field group. `group` stands in for the
-// entry's own "group".
-void WriteEntryTo(BlobWriter& blob, const Account& account, std::string_view keyText, const wxString& group)
-{
-    const bool application = account.m_application;
-    BlobWriter items;
-    if (application)
-        WriteItems(items, account.m_attributes, ApplicationItems, keyText, group);
-    else
-        WriteItems(items, account.m_attributes, AccountItems, keyText, group);
-    blob.Chunk(application ? "AACT" : "ACCT", items);
-    if (account.m_fieldGroups.empty())
-        return;
-    for (const AttributeMap& field : account.m_fieldGroups.front().m_fields)
-    {
-        BlobWriter fieldItems;
-        const std::string_view tag = application ? WriteApplicationField(fieldItems, field, keyText)
-                                                 : WriteSiteField(fieldItems, field, keyText);
-        blob.Chunk(tag, fieldItems);
-    }
-}
-
 std::string_view View(const SecureString& text)
 {
     return std::string_view(text.data(), text.size());
 }
 
+template <std::size_t Count>
+void WriteItems(BlobWriter& blob, const Attributes& attributes, const std::array<ItemSpec, Count>& specs,
+                const FieldKey& key, std::string_view group, std::string_view noGroupName)
+{
+    for (const ItemSpec& item : specs)
+    {
+        const bool isGroup = item.m_name == KnownAttribute::Group;
+        const std::string_view value = isGroup ? group : attributes.Get(item.m_name);
+        if (item.m_coding == Itemcoding::Plain)
+            blob.TextItem(value);
+        else if (item.m_coding == Itemcoding::Hex)
+            blob.HexItem(value);
+        else if (isGroup && value == noGroupName)
+            blob.EncryptedItem(key, std::string_view());
+        else
+            blob.EncryptedItem(key, value);
+    }
+}
+
+// An application's field: its id, encrypted value and type, as "AACF".
+void WriteApplicationField(BlobWriter& blob, const Attributes& field, const FieldKey& key)
+{
+    const std::size_t chunk = blob.BeginChunk("AACF");
+    blob.TextItem(field.Get(KnownAttribute::Id));
+    blob.EncryptedItem(key, field.Get(KnownAttribute::Value));
+    blob.TextItem(field.Get(KnownAttribute::Type));
+    blob.EndChunk(chunk);
+}
+
+// A site's field: name, type, value (encrypted for the types that hide it), checked and form name, as
+// "ACFL", or "ACOF" for a field outside the form.
+void WriteSiteField(BlobWriter& blob, const Attributes& field, const FieldKey& key)
+{
+    const std::size_t chunk = blob.BeginChunk(field.Get(KnownAttribute::Otherfield) == "1" ? "ACOF" : "ACFL");
+    const std::string_view type = field.Get(KnownAttribute::Type);
+    blob.TextItem(field.Get(KnownAttribute::Name));
+    blob.TextItem(type);
+    if (IsEncryptedFieldType(type))
+        blob.EncryptedItem(key, field.Get(KnownAttribute::Value));
+    else
+        blob.TextItem(field.Get(KnownAttribute::Value));
+    blob.TextItem(field.Get(KnownAttribute::Checked));
+    blob.TextItem(field.Get(KnownAttribute::Formname));
+    blob.EndChunk(chunk);
+}
+
+// The entry ("AACT" or "ACCT") and the fields of its first field group. `group` stands in for the
+// entry's own "group".
+void WriteEntryTo(BlobWriter& blob, const Account& account, const FieldKey& key, std::string_view group,
+                  std::string_view noGroupName)
+{
+    const bool application = account.m_application;
+    const std::size_t chunk = blob.BeginChunk(application ? "AACT" : "ACCT");
+    if (application)
+        WriteItems(blob, account.m_attributes, ApplicationItems, key, group, noGroupName);
+    else
+        WriteItems(blob, account.m_attributes, AccountItems, key, group, noGroupName);
+    blob.EndChunk(chunk);
+    if (account.m_fieldGroups.empty())
+        return;
+    for (const Attributes& field : account.m_fieldGroups.front().m_fields)
+    {
+        if (application)
+            WriteApplicationField(blob, field, key);
+        else
+            WriteSiteField(blob, field, key);
+    }
+}
+
 // The folder's entries are written with their group relative to the folder.
-wxString GroupInFolder(const wxString& group, const wxString& folderName)
+std::string_view GroupInFolder(std::string_view group, std::string_view folderName)
 {
     if (group == folderName)
-        return wxString();
-    if (group.StartsWith(folderName + "\\"))
-        return group.Mid(folderName.length() + 1);
+        return std::string_view();
+    if (group.size() > folderName.size() && group.starts_with(folderName) && group[folderName.size()] == '\\')
+        return group.substr(folderName.size() + 1);
     return group;
 }
-bool IsMarkerOf(const Account& entry, const Share& share)
+
+bool IsMarkerOf(const Account& entry, std::string_view shareId)
 {
-    return !entry.m_application && GetAttribute(entry.m_attributes, "url") == FolderMarkerUrl &&
-           GetAttribute(entry.m_attributes, "aid") == share.m_id;
+    return !entry.m_application && entry.m_attributes.Get(KnownAttribute::Url) == FolderMarkerUrl &&
+           entry.m_attributes.Get(KnownAttribute::Aid) == shareId;
+}
+
+// An upper bound of the blob's size: every value with its length, an IV and a block of padding for
+// each item that may be encrypted, and the chunk headers.
+std::size_t BlobSizeBound(const Vault& vault)
+{
+    constexpr std::size_t perItem = 4 + 17 + 16;
+    std::size_t bytes = 1024;
+    auto add = [&bytes](const Attributes& attributes, std::size_t items)
+    { bytes += attributes.ValueBytes() + 8 + items * perItem; };
+    for (const Account& account : vault.m_accounts)
+    {
+        add(account.m_attributes, AccountItems.size());
+        for (const FieldGroup& group : account.m_fieldGroups)
+            for (const Attributes& field : group.m_fields)
+                add(field, 6);
+    }
+    for (const Share& share : vault.m_shares)
+        bytes += 8 + 6 * perItem + share.m_encryptedKey.length() + share.m_encryptedName.length() +
+                 share.m_keyUnderVaultKey.length();
+    return bytes + vault.m_encryptedPrivateKey.length();
 }
 } // namespace
 
 SecureString WriteEntry(const Account& account, const wxString& keyText)
 {
     BlobWriter blob;
-    WriteEntryTo(blob, account, View(Utf8Secret(keyText)), GetAttribute(account.m_attributes, "group"));
+    const FieldKey key(View(Utf8Secret(keyText)));
+    WriteEntryTo(blob, account, key, account.m_attributes.Get(KnownAttribute::Group),
+                 NoGroupName().utf8_string());
     return blob.Data();
 }
 
 std::string SerialiseVault(const Vault& vault, const wxString& keyText)
 {
-    const SecureString key = Utf8Secret(keyText);
+    const SecureString keyUtf8 = Utf8Secret(keyText);
+    const FieldKey key(View(keyUtf8));
+    const std::string noGroupName = NoGroupName().utf8_string();
     BlobWriter blob;
+    blob.Reserve(BlobSizeBound(vault));
 
-    blob.Chunk("KVAV", View(Utf8Secret(GetAttribute(vault.m_attributes, "accts_version"))));
+    blob.Chunk("KVAV", vault.m_attributes.Get(KnownAttribute::AcctsVersion));
     blob.Chunk("CBCU", vault.m_cbcMode ? "1" : "0");
-    BlobWriter prompts;
+    const std::size_t prompts = blob.BeginChunk("SPMT");
     for (bool flag : vault.m_securityPrompts)
-        prompts.FlagItem(flag);
-    blob.Chunk("SPMT", prompts);
+        blob.FlagItem(flag);
+    blob.EndChunk(prompts);
 
     // Folder entries are put aside by folder, keeping the order of the accounts list.
-    std::map<wxString, std::vector<const Account*>> byFolder;
+    std::map<std::string_view, std::vector<const Account*>> byFolder;
     for (const Account& account : vault.m_accounts)
     {
-        auto folder = account.m_attributes.find("sharefolderid");
-        if (folder == account.m_attributes.end())
-            WriteEntryTo(blob, account, View(key), GetAttribute(account.m_attributes, "group"));
+        if (!account.m_attributes.Has(KnownAttribute::Sharefolderid))
+            WriteEntryTo(blob, account, key, account.m_attributes.Get(KnownAttribute::Group), noGroupName);
         else
-            byFolder[folder->second].push_back(&account);
+            byFolder[account.m_attributes.Get(KnownAttribute::Sharefolderid)].push_back(&account);
     }
 
     if (!vault.m_shares.empty())
@@ -142,36 +163,37 @@ std::string SerialiseVault(const Vault& vault, const wxString& keyText)
             blob.Chunk("PRIK", View(Utf8Secret(vault.m_encryptedPrivateKey)));
         for (const Share& share : vault.m_shares)
         {
-            BlobWriter items;
-            items.TextItem(share.m_id);
-            items.TextItem(share.m_encryptedKey);
-            items.TextItem(share.m_encryptedName);
-            items.FlagItem(share.m_readOnly);
-            items.FlagItem(share.m_fullAccess);
-            items.CipherItem(share.m_keyUnderVaultKey.utf8_string());
-            blob.Chunk("SHAR", items);
+            const std::string id = share.m_id.utf8_string();
+            const std::size_t chunk = blob.BeginChunk("SHAR");
+            blob.TextItem(id);
+            blob.TextItem(share.m_encryptedKey.utf8_string());
+            blob.TextItem(share.m_encryptedName.utf8_string());
+            blob.FlagItem(share.m_readOnly);
+            blob.FlagItem(share.m_fullAccess);
+            blob.CipherItem(share.m_keyUnderVaultKey.utf8_string());
+            blob.EndChunk(chunk);
 
-            auto entries = byFolder.find(share.m_id);
+            auto entries = byFolder.find(id);
             if (entries == byFolder.end())
                 continue;
-            const SecureString folderKey = Utf8Secret(share.m_key);
+            const FieldKey folderKey(View(Utf8Secret(share.m_key)));
+            const SecureString folderName = Utf8Secret(share.m_name);
             for (const Account* entry : entries->second)
             {
                 // The "SHAR" chunk makes the folder's marker again when read; written as an entry it
                 // would come back once more with every export.
-                if (IsMarkerOf(*entry, share))
+                if (IsMarkerOf(*entry, id))
                     continue;
-                wxString group = GroupInFolder(GetAttribute(entry->m_attributes, "group"), share.m_name);
-                WriteEntryTo(blob, *entry, View(folderKey), group);
-                WipeText(group);
+                WriteEntryTo(blob, *entry, folderKey,
+                             GroupInFolder(entry->m_attributes.Get(KnownAttribute::Group), View(folderName)),
+                             noGroupName);
             }
         }
     }
 
-    std::string encoded = Base64Encode(blob.View());
     SecureString body;
-    body.reserve(5 + encoded.size());
-    body.append("KVB64").append(encoded);
-    WipeString(encoded);
-    return Encrypt(View(key), View(body));
+    body.reserve(5 + (blob.View().size() + 2) / 3 * 4);
+    body.append("KVB64");
+    AppendBase64(blob.View(), body);
+    return Encrypt(View(keyUtf8), View(body));
 }

@@ -2,6 +2,7 @@
 
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "crypto/FieldKey.h"
 #include "ground/Diagnostics.h"
 #include "ground/FailureReports.h"
 #include "vault/SecretText.h"
@@ -50,45 +51,74 @@ void ReadChildren(const TiXmlNode& parent, const char* notElement, Wanted wanted
 const char* const AccountNotElement = "ParseXml() failed to get root element for account";
 
 template <std::size_t Count>
-void ReportMissing(const AttributeMap& attributes, const std::array<const char*, Count>& expected,
+void ReportMissing(const Attributes& attributes, const std::array<const char*, Count>& expected,
                    const char* what)
 {
     for (const char* name : expected)
     {
-        if (!HasAttribute(attributes, name))
+        if (!attributes.Has(name))
             Error(false, wxString::Format("ParseXml() missing %s attribute attr=%s", what, name));
     }
+}
+
+// A TinyXML text as UTF-8; anything else (or no text) gives the empty value.
+std::string_view Utf8Value(const char* text)
+{
+    const std::string_view bytes = text ? std::string_view(text) : std::string_view();
+    return IsValidUtf8(bytes) ? bytes : std::string_view();
 }
 
 class XmlReader
 {
   public:
-    XmlReader(const wxString& keyText, Vault& vault) : m_key(Utf8Secret(keyText)), m_vault(vault) {}
+    XmlReader(const wxString& keyText, Vault& vault)
+        : m_key(View(Utf8Secret(keyText))), m_noGroupName(NoGroupName().utf8_string()), m_vault(vault)
+    {
+    }
 
     void ReadAccounts(const TiXmlElement& accounts);
 
   private:
-    wxString DecryptValue(const char* cipherText) const
+    static std::string_view View(const SecureString& text)
     {
-        if (!cipherText || !*cipherText)
-            return wxString();
-        return TextFromUtf8(Decrypt(std::string_view(m_key.data(), m_key.size()), cipherText, true, false));
+        return std::string_view(text.data(), text.size());
     }
 
-    Account ReadAccount(const TiXmlElement& element) const;
-    FieldGroup ReadLogin(const TiXmlElement& element) const;
-    AttributeMap ReadFormField(const TiXmlElement& element) const;
+    // The decrypted value of a field's cipher text, in `m_plain`.
+    std::string_view DecryptValue(const char* cipherText)
+    {
+        m_plain.clear();
+        if (cipherText && *cipherText)
+        {
+            const SecureBytes plain = m_key.Decrypt(cipherText, true, false);
+            if (IsValidUtf8(ByteView(plain)))
+                m_plain.assign(plain.begin(), plain.end());
+        }
+        return View(m_plain);
+    }
 
-    const SecureString m_key;
+    std::string_view HexValue(const char* digits)
+    {
+        HexToUtf8(digits ? std::string_view(digits) : std::string_view(), m_plain);
+        return View(m_plain);
+    }
+
+    Account ReadAccount(const TiXmlElement& element);
+    FieldGroup ReadLogin(const TiXmlElement& element);
+    Attributes ReadFormField(const TiXmlElement& element);
+
+    const FieldKey m_key;
+    const std::string m_noGroupName;
     Vault& m_vault;
+    SecureString m_plain;
 };
 
 void XmlReader::ReadAccounts(const TiXmlElement& accounts)
 {
     for (const TiXmlAttribute* attribute = accounts.FirstAttribute(); attribute;
          attribute = attribute->Next())
-        m_vault.m_attributes[Utf8Text(attribute->Name())] = Utf8Text(attribute->Value());
-    if (!HasAttribute(m_vault.m_attributes, "accts_version"))
+        m_vault.m_attributes.Set(Utf8Value(attribute->Name()), Utf8Value(attribute->Value()));
+    if (!m_vault.m_attributes.Has(KnownAttribute::AcctsVersion))
         Error(false, "ParseXml() failed to find accts_version");
 
     ReadChildren(
@@ -103,30 +133,31 @@ void XmlReader::ReadAccounts(const TiXmlElement& accounts)
         [this](const TiXmlElement& row) { m_vault.m_accounts.push_back(ReadAccount(row)); });
 }
 
-Account XmlReader::ReadAccount(const TiXmlElement& element) const
+Account XmlReader::ReadAccount(const TiXmlElement& element)
 {
     Account account;
-    AttributeMap& attributes = account.m_attributes;
+    Attributes& attributes = account.m_attributes;
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
     {
-        const wxString name = Utf8Text(attribute->Name());
-        wxString value;
-        if (name == "url")
-            value = HexToText(attribute->Value());
-        else if (name == "name" || name == "group" || name == "extra")
+        const AttributeName name(Utf8Value(attribute->Name()));
+        std::string_view value;
+        if (name == KnownAttribute::Url)
+            value = HexValue(attribute->Value());
+        else if (name == KnownAttribute::Name || name == KnownAttribute::Group ||
+                 name == KnownAttribute::Extra)
             value = DecryptValue(attribute->Value());
         else
-            value = Utf8Text(attribute->Value());
-        if (name == "group" && value.empty())
-            value = NoGroupName();
-        attributes[name] = value;
+            value = Utf8Value(attribute->Value());
+        if (name == KnownAttribute::Group && value.empty())
+            value = m_noGroupName;
+        attributes.Set(name, value);
     }
     ReportMissing(attributes, expectedAccountAttributes, "account");
 
-    if (!HasAttribute(attributes, "sn"))
-        attributes["sn"] = "0";
-    else if (attributes["sn"] == "1" && HasAttribute(attributes, "url"))
-        attributes["url"] = wxString();
+    if (!attributes.Has(KnownAttribute::Sn))
+        attributes.Set(KnownAttribute::Sn, "0");
+    else if (attributes.Get(KnownAttribute::Sn) == "1" && attributes.Has(KnownAttribute::Url))
+        attributes.Set(KnownAttribute::Url, std::string_view());
 
     ReadChildren(
         element, AccountNotElement, [](const wxString& name) { return name == "login"; },
@@ -134,18 +165,18 @@ Account XmlReader::ReadAccount(const TiXmlElement& element) const
     return account;
 }
 
-FieldGroup XmlReader::ReadLogin(const TiXmlElement& element) const
+FieldGroup XmlReader::ReadLogin(const TiXmlElement& element)
 {
     FieldGroup group;
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
     {
-        const wxString name = Utf8Text(attribute->Name());
-        if (name == "url")
-            group.m_attributes[name] = HexToText(attribute->Value());
-        else if (name == "u" || name == "p")
-            group.m_attributes[name] = DecryptValue(attribute->Value());
+        const AttributeName name(Utf8Value(attribute->Name()));
+        if (name == KnownAttribute::Url)
+            group.m_attributes.Set(name, HexValue(attribute->Value()));
+        else if (name == KnownAttribute::U || name == KnownAttribute::P)
+            group.m_attributes.Set(name, DecryptValue(attribute->Value()));
         else
-            group.m_attributes[name] = Utf8Text(attribute->Value());
+            group.m_attributes.Set(name, Utf8Value(attribute->Value()));
     }
     ReportMissing(group.m_attributes, expectedLoginAttributes, "login");
 
@@ -162,17 +193,17 @@ FieldGroup XmlReader::ReadLogin(const TiXmlElement& element) const
     return group;
 }
 
-AttributeMap XmlReader::ReadFormField(const TiXmlElement& element) const
+Attributes XmlReader::ReadFormField(const TiXmlElement& element)
 {
-    AttributeMap field;
+    Attributes field;
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute; attribute = attribute->Next())
-        field[Utf8Text(attribute->Name())] = Utf8Text(attribute->Value());
+        field.Set(Utf8Value(attribute->Name()), Utf8Value(attribute->Value()));
 
-    if (HasAttribute(field, "type") && HasAttribute(field, "value"))
+    if (field.Has(KnownAttribute::Type) && field.Has(KnownAttribute::Value))
     {
-        const wxString& type = field["type"];
+        const std::string_view type = field.Get(KnownAttribute::Type);
         if (type == "text" || type == "password")
-            field["value"] = DecryptValue(element.Attribute("value"));
+            field.Set(KnownAttribute::Value, DecryptValue(element.Attribute("value")));
     }
     ReportMissing(field, expectedFieldAttributes, "field");
     return field;

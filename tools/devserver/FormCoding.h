@@ -19,5 +19,3 @@ std::string EncodeForm(const Form& form);
 
 // The value of `name`, or the empty text.
 const std::string& FormValue(const Form& form, const std::string& name);
-
-bool IsValidUtf8(std::string_view text);

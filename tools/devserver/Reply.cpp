@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-const std::string& AttributeValue(const Attributes& attributes, const std::string& name)
+const std::string& AttributeValue(const ReplyAttributes& attributes, const std::string& name)
 {
     static const std::string empty;
     for (const auto& [key, value] : attributes)
@@ -62,7 +62,7 @@ std::string EscapeAttribute(const std::string& text)
 
 namespace
 {
-void AppendAttributes(std::string& out, const Attributes& attributes)
+void AppendAttributes(std::string& out, const ReplyAttributes& attributes)
 {
     for (const auto& [name, value] : attributes)
     {

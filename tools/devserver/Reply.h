@@ -7,23 +7,23 @@
 // A service reply: the root "korvatin" with its result code "rc" (and further root attributes), and
 // rows, each an element with attributes only.
 
-using Attributes = std::vector<std::pair<std::string, std::string>>;
+using ReplyAttributes = std::vector<std::pair<std::string, std::string>>;
 
 struct Row
 {
     std::string m_name;
-    Attributes m_attributes;
+    ReplyAttributes m_attributes;
 };
 
 struct Reply
 {
     std::string m_rc;
-    Attributes m_rootAttributes; // after "rc"
+    ReplyAttributes m_rootAttributes; // after "rc"
     std::vector<Row> m_rows;
 };
 
 // The value of `name` in `attributes`, or the empty text.
-const std::string& AttributeValue(const Attributes& attributes, const std::string& name);
+const std::string& AttributeValue(const ReplyAttributes& attributes, const std::string& name);
 
 // A reply with the code `rc`, and "desc" = `description` when one is given.
 Reply ErrorReply(const std::string& rc, const std::string& description = {});

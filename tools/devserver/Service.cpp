@@ -31,7 +31,7 @@ Reply Malformed(const std::string& field)
     return ErrorReply("SERVER_badrequest", "malformed field: " + field);
 }
 
-Reply Ok(const std::string& rowName, Attributes attributes)
+Reply Ok(const std::string& rowName, ReplyAttributes attributes)
 {
     Reply reply;
     reply.m_rc = "OK";
@@ -329,7 +329,7 @@ Reply Service::GetData(const Form& form)
 
     const bool yubikey = factor == "yubikey";
     const bool mirelo = factor == "mirelo";
-    Attributes data = {
+    ReplyAttributes data = {
         {"xml", RenderVault(m_store, *account)},
         {"yubikeyenabled", yubikey ? "1" : "0"},
         {"yubikeyofflineok", yubikey && account->m_yubikeyOffline ? "1" : "0"},

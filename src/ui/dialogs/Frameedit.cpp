@@ -87,17 +87,17 @@ void Frameedit::ChooseLayout()
 
 void Frameedit::FillFields()
 {
-    const AttributeMap& a = m_record.m_attributes;
-    m_textUrl->SetValue(GetAttribute(a, m_record.m_application ? "appname" : "url"));
-    m_textName->SetValue(GetAttribute(a, "name"));
-    m_comboGroup->SetValue(GetAttribute(a, "group"));
-    m_textUsername->SetValue(GetAttribute(a, "username"));
-    m_textPassword->SetValue(GetAttribute(a, "password"));
-    m_textNotes->SetValue(GetAttribute(a, "extra"));
-    m_checkFavorite->SetValue(GetAttribute(a, "fav") == "1");
-    m_checkNeverAutofill->SetValue(GetAttribute(a, "never_autofill") == "1");
-    m_checkReprompt->SetValue(GetAttribute(a, "pwprotect") == "1");
-    m_checkAutologin->SetValue(GetAttribute(a, "autologin") == "1");
+    const Attributes& a = m_record.m_attributes;
+    m_textUrl->SetValue(a.GetText(m_record.m_application ? "appname" : "url"));
+    m_textName->SetValue(a.GetText("name"));
+    m_comboGroup->SetValue(a.GetText("group"));
+    m_textUsername->SetValue(a.GetText("username"));
+    m_textPassword->SetValue(a.GetText("password"));
+    m_textNotes->SetValue(a.GetText("extra"));
+    m_checkFavorite->SetValue(a.GetText("fav") == "1");
+    m_checkNeverAutofill->SetValue(a.GetText("never_autofill") == "1");
+    m_checkReprompt->SetValue(a.GetText("pwprotect") == "1");
+    m_checkAutologin->SetValue(a.GetText("autologin") == "1");
 }
 
 EditInput Frameedit::ReadInput() const
@@ -186,15 +186,15 @@ void Frameedit::HandleAck(wxEVENT& event, const wxString& rowName, bool upload)
     // A confirmation without a row gives no id to apply; the editor stays open.
     if (reply->m_rows.empty())
         return;
-    AttributeMap row = reply->m_rows.front();
-    if (GetAttribute(row, "_name") != rowName)
+    XmlReply::Attributes row = reply->m_rows.front();
+    if (row["_name"] != rowName)
         Error(false, ackName + " error invalid ok row xml");
     row.erase("_name");
 
     Vault scratch;
     Vault& records = m_records != nullptr ? *m_records : scratch;
-    m_record = upload ? ApplyUploadAck(records, m_record, GetAttribute(row, "aid"))
-                      : ApplyUpdateAck(records, m_record, GetAttribute(row, "aid"));
+    m_record = upload ? ApplyUploadAck(records, m_record, row["aid"])
+                      : ApplyUpdateAck(records, m_record, row["aid"]);
     if (m_changed)
         m_changed();
     NotifyCaller("ok");

@@ -343,8 +343,9 @@ void Frame::VaultChanged()
     m_siteRows.reserve(m_vault.m_accounts.size());
     for (const Account& account : m_vault.m_accounts)
         m_siteRows.push_back({MakeSiteRow(account), IsGroupPlaceholder(account),
-                              GetAttribute(account.m_attributes, AccountKey::Name).empty()});
+                              account.m_attributes.GetText(AccountKey::Name).empty()});
     m_nameRanks = NameRanks(m_vault);
+    m_searchIndex.Clear();
     m_cachedAccounts = m_vault.m_accounts.data();
 }
 
@@ -363,7 +364,7 @@ void Frame::AddSite(const Account& account)
                   index < m_siteRows.size() && m_siteRows[index].m_row.m_account == &account;
     CachedSite site = cached ? m_siteRows[index]
                              : CachedSite{MakeSiteRow(account), IsGroupPlaceholder(account),
-                                          GetAttribute(account.m_attributes, AccountKey::Name).empty()};
+                                          account.m_attributes.GetText(AccountKey::Name).empty()};
     if (site.m_placeholder)
         return;
     if (site.m_blankName)
@@ -455,9 +456,9 @@ void Frame::RestripeList(wxListCtrl* list, bool sortFirst)
 
 void Frame::ShowNotes(const Account& account)
 {
-    const wxString& notes = GetAttribute(account.m_attributes, AccountKey::Extra);
-    bool hidden = HasAttribute(account.m_attributes, AccountKey::Pwprotect) &&
-                  GetAttribute(account.m_attributes, AccountKey::Pwprotect) != wxString("0") &&
+    const wxString& notes = account.m_attributes.GetText(AccountKey::Extra);
+    bool hidden = account.m_attributes.Has(AccountKey::Pwprotect) &&
+                  account.m_attributes.GetText(AccountKey::Pwprotect) != wxString("0") &&
                   !m_toolbar->GetToolState(IdToolShowPasswords) && !notes.empty();
     if (hidden)
     {

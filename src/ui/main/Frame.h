@@ -5,6 +5,7 @@
 #include "ui/main/Colours.h"
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
+#include "vault/Search.h"
 #include "vault/Vault.h"
 
 #include <map>
@@ -215,6 +216,9 @@ class Frame : public FBframe
     };
     std::vector<CachedSite> m_siteRows;
     std::vector<std::size_t> m_nameRanks;
+    // The folded texts the search box scans; cleared with every change of m_vault and made again at
+    // the next search.
+    SearchIndex m_searchIndex;
     const Account* m_cachedAccounts = nullptr;
 
     bool m_enabled = false;

@@ -127,7 +127,7 @@ void Frame::OnSearchUpdated(wxCommandEvent& event)
     DeleteAllItems();
     m_listsites->Freeze();
     m_listsites->SetRevealed(revealed);
-    for (std::size_t index : SearchAccounts(m_vault, m_searchctrl->GetValue(), revealed))
+    for (std::size_t index : m_searchIndex.Find(m_vault, m_searchctrl->GetValue(), revealed))
         AddSite(m_vault.m_accounts[index]);
     RestripeList(m_listsites, true);
     m_listsites->Thaw();
@@ -391,7 +391,7 @@ void Frame::AddEntry(const wxString& sn)
     wxEVENT request;
     HandOutRequest(request, "editdone");
     Account account;
-    account.m_attributes[AccountKey::Sn] = sn;
+    account.m_attributes.Set(AccountKey::Sn, sn);
     RequestEditWindow(request, account);
 }
 

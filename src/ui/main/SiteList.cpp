@@ -1,5 +1,7 @@
 #include "ui/main/SiteList.h"
 
+#include "vault/SecretText.h"
+
 #include "ui/main/Colours.h"
 
 #include <algorithm>
@@ -107,11 +109,11 @@ wxString SiteList::OnGetItemText(long item, long column) const
     switch (column)
     {
     case ColumnGroup:
-        return GetAttribute(account.m_attributes, AccountKey::Group);
+        return account.m_attributes.GetText(AccountKey::Group);
     case ColumnName:
-        return GetAttribute(account.m_attributes, AccountKey::Name);
+        return account.m_attributes.GetText(AccountKey::Name);
     case ColumnUsername:
-        return GetAccountUsername(account);
+        return TextFromUtf8(GetAccountUsername(account));
     case ColumnPassword:
         return PasswordCellText(account, m_revealed);
     case ColumnUrl:

@@ -2,6 +2,7 @@
 // and its two outputs judged, against files made by the program's own code and the development service.
 #include "DevserverTestSupport.h"
 #include "LocalDataFiles.h"
+#include "vault/SecretText.h"
 
 #include "cli/CliOutput.h"
 #include "crypto/Codings.h"
@@ -505,11 +506,11 @@ TEST_F(CliProcess, CsvExportReadsBackWithAnIndependentReader)
     {
         const Account& account = vault.m_accounts[i];
         ASSERT_EQ(rows[i + 1].size(), 7u) << i;
-        EXPECT_EQ(rows[i + 1][1], GetAccountUsername(account).utf8_string());
+        EXPECT_EQ(rows[i + 1][1], std::string(GetAccountUsername(account)));
         // A password shared in hidden (the read-only folder) stays out, as it does from the clipboard.
-        EXPECT_EQ(rows[i + 1][2], IsSharedIn(account) ? "" : GetAccountPassword(account).utf8_string());
-        EXPECT_EQ(rows[i + 1][3], GetAttribute(account.m_attributes, "extra").utf8_string());
-        EXPECT_EQ(rows[i + 1][4], GetAttribute(account.m_attributes, "name").utf8_string());
+        EXPECT_EQ(rows[i + 1][2], IsSharedIn(account) ? "" : std::string(GetAccountPassword(account)));
+        EXPECT_EQ(rows[i + 1][3], account.m_attributes.GetText("extra").utf8_string());
+        EXPECT_EQ(rows[i + 1][4], account.m_attributes.GetText("name").utf8_string());
     }
 
     const std::string before = ReadFile(path);
@@ -565,15 +566,16 @@ TEST_F(CliProcess, ShowRevealRefusesEntriesSharedInButShowsTheUsersOwn)
     ProgramResult refused = Online("demo@example.com", {"show", sharedId, "--reveal"});
     EXPECT_EQ(refused.exit, 7);
     EXPECT_EQ(refused.output, "");
-    EXPECT_EQ(refused.errors.find(GetAccountPassword(*shared).utf8_string()), std::string::npos);
+    EXPECT_EQ(refused.errors.find(std::string(GetAccountPassword(*shared))), std::string::npos);
     ProgramResult masked = Online("demo@example.com", {"show", sharedId});
     EXPECT_EQ(masked.exit, 0);
-    EXPECT_EQ(masked.output.find(GetAccountPassword(*shared).utf8_string()), std::string::npos);
+    EXPECT_EQ(masked.output.find(std::string(GetAccountPassword(*shared))), std::string::npos);
 
     ProgramResult revealed =
         Online("demo@example.com", {"--json", "show", EntryId(*own).utf8_string(), "--reveal"});
     EXPECT_EQ(revealed.exit, 0);
-    EXPECT_NE(revealed.output.find("\"password\":" + JsonString(GetAccountPassword(*own)).utf8_string()),
+    EXPECT_NE(revealed.output.find("\"password\":" +
+                                   JsonString(TextFromUtf8(GetAccountPassword(*own))).utf8_string()),
               std::string::npos)
         << revealed.output;
 }

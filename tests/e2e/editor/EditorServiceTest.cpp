@@ -17,9 +17,8 @@ const std::string Password = "Brimel-demo-2026";
 
 const Account* FindByName(const Vault& vault, const wxString& name)
 {
-    const auto found =
-        std::find_if(vault.m_accounts.begin(), vault.m_accounts.end(),
-                     [&](const Account& a) { return GetAttribute(a.m_attributes, "name") == name; });
+    const auto found = std::find_if(vault.m_accounts.begin(), vault.m_accounts.end(),
+                                    [&](const Account& a) { return a.m_attributes.GetText("name") == name; });
     return found == vault.m_accounts.end() ? nullptr : &*found;
 }
 
@@ -70,7 +69,7 @@ TEST_F(EditorService, AddEditAndMoveIntoASharedFolder)
     const wxString name = wxString::FromUTF8("B\xc3\xbc"
                                              "cherei");
     Account fresh;
-    fresh.m_attributes["sn"] = "0";
+    fresh.m_attributes.Set("sn", "0");
     ASSERT_TRUE(SaveThroughEditor(fresh,
                                   [&](EditProbe& e)
                                   {
@@ -83,21 +82,20 @@ TEST_F(EditorService, AddEditAndMoveIntoASharedFolder)
                                   }));
     const Account* listed = FindByName(m_records, name);
     ASSERT_NE(listed, nullptr);
-    EXPECT_FALSE(GetAttribute(listed->m_attributes, "aid").empty());
+    EXPECT_FALSE(listed->m_attributes.GetText("aid").empty());
     const Vault afterAdd = Stored();
     const Account* stored = FindByName(afterAdd, name);
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(GetAttribute(stored->m_attributes, "url"), "https://xn--bcher-kva.example/shop");
-    EXPECT_EQ(GetAttribute(stored->m_attributes, "password"), "first-pass");
+    EXPECT_EQ(stored->m_attributes.GetText("url"), "https://xn--bcher-kva.example/shop");
+    EXPECT_EQ(stored->m_attributes.GetText("password"), "first-pass");
 
     const Account added = *listed;
     ASSERT_TRUE(SaveThroughEditor(added, [](EditProbe& e) { e.m_textPassword->SetValue("second-pass"); }));
-    EXPECT_EQ(GetAttribute(FindByName(m_records, name)->m_attributes, "password"), "second-pass");
+    EXPECT_EQ((FindByName(m_records, name)->m_attributes).GetText("password"), "second-pass");
     Vault afterEdit = Stored();
     ASSERT_NE(FindByName(afterEdit, name), nullptr);
-    EXPECT_EQ(GetAttribute(FindByName(afterEdit, name)->m_attributes, "password"), "second-pass");
-    EXPECT_EQ(GetAttribute(FindByName(afterEdit, name)->m_attributes, "aid"),
-              GetAttribute(added.m_attributes, "aid"));
+    EXPECT_EQ((FindByName(afterEdit, name)->m_attributes).GetText("password"), "second-pass");
+    EXPECT_EQ((FindByName(afterEdit, name)->m_attributes).GetText("aid"), added.m_attributes.GetText("aid"));
 
     const auto folder = std::find_if(m_records.m_shares.begin(), m_records.m_shares.end(),
                                      [](const Share& s) { return s.m_name == "Marketing Team"; });
@@ -110,17 +108,17 @@ TEST_F(EditorService, AddEditAndMoveIntoASharedFolder)
     EXPECT_EQ(m_records.m_accounts.size(), before);
     const Account* moved = FindByName(m_records, name);
     ASSERT_NE(moved, nullptr);
-    EXPECT_EQ(GetAttribute(moved->m_attributes, "sharefolderid"), folderId);
-    EXPECT_NE(GetAttribute(moved->m_attributes, "aid"), GetAttribute(added.m_attributes, "aid"));
+    EXPECT_EQ(moved->m_attributes.GetText("sharefolderid"), folderId);
+    EXPECT_NE(moved->m_attributes.GetText("aid"), added.m_attributes.GetText("aid"));
 
     Vault afterMove = Stored();
     int copies = 0;
     for (const Account& a : afterMove.m_accounts)
-        if (GetAttribute(a.m_attributes, "name") == name)
+        if (a.m_attributes.GetText("name") == name)
         {
             ++copies;
-            EXPECT_EQ(GetAttribute(a.m_attributes, "sharefolderid"), folderId);
-            EXPECT_EQ(GetAttribute(a.m_attributes, "password"), "second-pass");
+            EXPECT_EQ(a.m_attributes.GetText("sharefolderid"), folderId);
+            EXPECT_EQ(a.m_attributes.GetText("password"), "second-pass");
         }
     EXPECT_EQ(copies, 1);
 }

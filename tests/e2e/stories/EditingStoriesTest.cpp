@@ -61,23 +61,23 @@ TEST_F(EditingStories, AddEditNoteMoveAndDeleteShowInTheListAndTheService)
     const Vault afterAdd = Stored();
     const Account* stored = FindByName(afterAdd, shop);
     ASSERT_NE(stored, nullptr);
-    EXPECT_EQ(GetAttribute(stored->m_attributes, "url"), "https://xn--bcher-kva.example/shop");
-    EXPECT_EQ(GetAttribute(stored->m_attributes, "group"), "Shopping");
+    EXPECT_EQ(stored->m_attributes.GetText("url"), "https://xn--bcher-kva.example/shop");
+    EXPECT_EQ(stored->m_attributes.GetText("group"), "Shopping");
 
     // Editing its password.
     SelectSites({shop});
     ASSERT_TRUE(Edit(wxID_EDIT, {{"password", "second-pass"}}));
     Vault afterEdit = Stored();
     ASSERT_NE(FindByName(afterEdit, shop), nullptr);
-    EXPECT_EQ(GetAttribute(FindByName(afterEdit, shop)->m_attributes, "password"), "second-pass");
+    EXPECT_EQ((FindByName(afterEdit, shop)->m_attributes).GetText("password"), "second-pass");
 
     // A secure note.
     ASSERT_TRUE(Edit(IdMenuAddSecureNote, {{"name", "Locker"}, {"notes", "Code 4711"}}));
     EXPECT_GE(SiteRow("Locker"), 0);
     Vault afterNote = Stored();
     ASSERT_NE(FindByName(afterNote, "Locker"), nullptr);
-    EXPECT_EQ(GetAttribute(FindByName(afterNote, "Locker")->m_attributes, "extra"), "Code 4711");
-    EXPECT_EQ(GetAttribute(FindByName(afterNote, "Locker")->m_attributes, "url"), "http://sn");
+    EXPECT_EQ((FindByName(afterNote, "Locker")->m_attributes).GetText("extra"), "Code 4711");
+    EXPECT_EQ((FindByName(afterNote, "Locker")->m_attributes).GetText("url"), "http://sn");
 
     // Moving an entry into the shared folder asks first.
     SelectSites({"Weather forum"});
@@ -88,7 +88,7 @@ TEST_F(EditingStories, AddEditNoteMoveAndDeleteShowInTheListAndTheService)
     Vault afterMove = Stored();
     const Account* moved = FindByName(afterMove, "Weather forum");
     ASSERT_NE(moved, nullptr);
-    EXPECT_EQ(GetAttribute(moved->m_attributes, "sharefolderid"), "7001");
+    EXPECT_EQ(moved->m_attributes.GetText("sharefolderid"), "7001");
     EXPECT_GE(SiteRow("Weather forum"), 0);
 
     // Deleting two entries after the confirmation.

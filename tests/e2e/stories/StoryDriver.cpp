@@ -235,9 +235,8 @@ Vault Fixture::Stored()
 
 const Account* Fixture::FindByName(const Vault& vault, const wxString& name)
 {
-    const auto found =
-        std::find_if(vault.m_accounts.begin(), vault.m_accounts.end(),
-                     [&](const Account& a) { return GetAttribute(a.m_attributes, "name") == name; });
+    const auto found = std::find_if(vault.m_accounts.begin(), vault.m_accounts.end(),
+                                    [&](const Account& a) { return a.m_attributes.GetText("name") == name; });
     return found == vault.m_accounts.end() ? nullptr : &*found;
 }
 

@@ -103,8 +103,8 @@ TEST_F(Editor, TitlesGroupsAndApplicationLabel)
     EXPECT_EQ(site->m_comboGroup->GetValue(), "Work");
     site->Destroy();
     Account xmlForm = Site(); // the XML form names the entry by "id"
-    xmlForm.m_attributes.erase("aid");
-    xmlForm.m_attributes["id"] = "11";
+    xmlForm.m_attributes.Erase("aid");
+    xmlForm.m_attributes.Set("id", "11");
     auto* existing = new EditProbe(request, xmlForm, &records);
     EXPECT_EQ(existing->GetTitle(), "Edit Site Information");
     existing->Destroy();
@@ -129,7 +129,7 @@ TEST_F(Editor, EmptyNameIsRefusedBeforeTheFolderCheck)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "You must enter a name.");
     EXPECT_EQ(messages[0].caption, "Message");
-    EXPECT_EQ(GetAttribute(editor->Record().m_attributes, "name"), "Example");
+    EXPECT_EQ(editor->Record().m_attributes.GetText("name"), "Example");
 }
 
 TEST_F(Editor, MovingOutOfAFolderIsRefusedAndChangesNothing)
@@ -141,7 +141,7 @@ TEST_F(Editor, MovingOutOfAFolderIsRefusedAndChangesNothing)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(
         messages[0].text.StartsWith("ERROR: You are not allowed to move sites out of shared folders."));
-    EXPECT_EQ(GetAttribute(editor->Record().m_attributes, "group"), "Work");
+    EXPECT_EQ(editor->Record().m_attributes.GetText("group"), "Work");
 }
 
 TEST_F(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
@@ -154,12 +154,12 @@ TEST_F(Editor, ChangedPasswordFollowsIntoTheMatchingFormField)
                                                    "cher.example/x"));
     editor->Save();
     const Account& saved = editor->Record();
-    EXPECT_EQ(GetAttribute(saved.m_fieldGroups[0].m_fields[1], "value"), "new-pass");
-    EXPECT_EQ(GetAttribute(saved.m_fieldGroups[0].m_attributes, "p"), "new-pass");
-    EXPECT_EQ(GetAttribute(saved.m_attributes, "password"), "new-pass");
-    EXPECT_EQ(GetAttribute(saved.m_attributes, "url"), "https://xn--bcher-kva.example/x");
-    EXPECT_EQ(GetAttribute(saved.m_attributes, "group"), "Team\\Sub");
-    EXPECT_EQ(GetAttribute(saved.m_attributes, "newsharefolderid"), "9");
+    EXPECT_EQ(saved.m_fieldGroups[0].m_fields[1].GetText("value"), "new-pass");
+    EXPECT_EQ(saved.m_fieldGroups[0].m_attributes.GetText("p"), "new-pass");
+    EXPECT_EQ(saved.m_attributes.GetText("password"), "new-pass");
+    EXPECT_EQ(saved.m_attributes.GetText("url"), "https://xn--bcher-kva.example/x");
+    EXPECT_EQ(saved.m_attributes.GetText("group"), "Team\\Sub");
+    EXPECT_EQ(saved.m_attributes.GetText("newsharefolderid"), "9");
 }
 // A save whose request cannot be queued, and one whose request fails on the way, both end the wait
 // with the connectivity message; a failure that brought no reply reports no missing document.

@@ -177,10 +177,9 @@ TEST_F(ExportFixture, EncryptedExportIsReadBackIntoTheSameEntries)
     ASSERT_TRUE(reader.m_ok) << reader.m_message;
     ASSERT_EQ(reader.m_vault.m_accounts.size(), 2u);
     for (const char* name : {"name", "url", "username", "password", "extra", "group"})
-        EXPECT_EQ(GetAttribute(reader.m_vault.m_accounts[0].m_attributes, name),
-                  GetAttribute(site.m_attributes, name))
+        EXPECT_EQ(reader.m_vault.m_accounts[0].m_attributes.GetText(name), site.m_attributes.GetText(name))
             << name;
-    EXPECT_EQ(GetAttribute(reader.m_vault.m_accounts[1].m_attributes, "extra"), "text");
+    EXPECT_EQ(reader.m_vault.m_accounts[1].m_attributes.GetText("extra"), "text");
 }
 
 TEST_F(ExportFixture, CsvKindHandsThePathOver)

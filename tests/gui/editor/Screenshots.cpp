@@ -29,7 +29,7 @@ TEST(Screenshot, EditorAndExportWindows)
     for (const char* group : {"Work", "Personal", "Banking"})
     {
         Account a;
-        a.m_attributes["group"] = group;
+        a.m_attributes.Set("group", group);
         records.m_accounts.push_back(a);
     }
 

@@ -1,5 +1,6 @@
 #include "FrameProbe.h"
 #include "SampleVault.h"
+#include "vault/SecretText.h"
 
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
@@ -56,7 +57,7 @@ class CommandsProbe : public FrameProbe
     void RequestEditWindow(wxEVENT& request, const Account& account) override
     {
         m_requests.push_back("edit:" + request.GetString("_callbackdone") + ":" +
-                             GetAttribute(account.m_attributes, "sn"));
+                             account.m_attributes.GetText("sn"));
     }
     void RequestProgressWindow() override
     {
@@ -80,8 +81,8 @@ Account Entry(const wxString& name, const wxString& user, const wxString& passwo
               const wxString& notes = "")
 {
     Account account = SampleVault::Site("G", name, "https://" + name + ".example", user, password);
-    account.m_attributes["extra"] = notes;
-    account.m_attributes["aid"] = name;
+    account.m_attributes.Set("extra", notes);
+    account.m_attributes.Set("aid", name);
     return account;
 }
 
@@ -92,18 +93,18 @@ Vault SmallVault()
     vault.m_accounts.push_back(Entry("beta", "", "pb"));
     vault.m_accounts.push_back(Entry("gamma", "b", "pg"));
     Account guarded = Entry("guarded", "g", "secret-g", "hidden note");
-    guarded.m_attributes["pwprotect"] = "1";
+    guarded.m_attributes.Set("pwprotect", "1");
     vault.m_accounts.push_back(guarded);
     Account guarded2 = Entry("guarded2", "h", "secret-h");
-    guarded2.m_attributes["pwprotect"] = "1";
+    guarded2.m_attributes.Set("pwprotect", "1");
     vault.m_accounts.push_back(guarded2);
     Account shared = Entry("shared", "s", "zzq");
-    shared.m_attributes["sharedfromaid"] = "77";
+    shared.m_attributes.Set("sharedfromaid", "77");
     vault.m_accounts.push_back(shared);
     Account app = Entry("tool", "t", "pt");
     app.m_application = true;
-    app.m_attributes["appaid"] = "55";
-    app.m_attributes["appname"] = "tool.exe";
+    app.m_attributes.Set("appaid", "55");
+    app.m_attributes.Set("appname", "tool.exe");
     vault.m_accounts.push_back(app);
     vault.m_accounts.push_back(Entry("my bank", "m", "pm"));
     return vault;
@@ -590,8 +591,8 @@ TEST_F(CommandsTest, MenuCommandsHandRequestsToTheTaskWindows)
 TEST_F(CommandsTest, CsvExportReadsBackWithPythonsCsvModule)
 {
     Vault vault = SmallVault();
-    vault.m_accounts[0].m_attributes["extra"] = "line one\nsays \"hi\", ok";
-    vault.m_accounts[1].m_attributes["name"] = wxString::FromUTF8("bëta");
+    vault.m_accounts[0].m_attributes.GetText("extra") = "line one\nsays \"hi\", ok";
+    vault.m_accounts[1].m_attributes.GetText("name") = wxString::FromUTF8("bëta");
     m_frame->ShowVault(vault);
     wxString path = TestHome::Root() + "/export.csv";
     wxEVENT done(ReceiverFrame);
@@ -624,13 +625,13 @@ TEST_F(CommandsTest, CsvExportReadsBackWithPythonsCsvModule)
         const Account& account = vault.m_accounts[i];
         wxArrayString fields = wxSplit(records[i + 1], '\x1f', '\0');
         ASSERT_EQ(fields.size(), 7u);
-        EXPECT_EQ(fields[0], AccountUrl(account));
-        EXPECT_EQ(fields[1], GetAccountUsername(account));
+        EXPECT_EQ(fields[0], TextFromUtf8(AccountUrl(account)));
+        EXPECT_EQ(fields[1], TextFromUtf8(GetAccountUsername(account)));
         // A password shared in hidden stays out, as it does from the clipboard.
-        EXPECT_EQ(fields[2], IsSharedIn(account) ? wxString() : GetAccountPassword(account));
-        EXPECT_EQ(fields[3], GetAttribute(account.m_attributes, "extra"));
-        EXPECT_EQ(fields[4], GetAttribute(account.m_attributes, "name"));
-        EXPECT_EQ(fields[5], GetAttribute(account.m_attributes, "group"));
+        EXPECT_EQ(fields[2], IsSharedIn(account) ? wxString() : TextFromUtf8(GetAccountPassword(account)));
+        EXPECT_EQ(fields[3], account.m_attributes.GetText("extra"));
+        EXPECT_EQ(fields[4], account.m_attributes.GetText("name"));
+        EXPECT_EQ(fields[5], account.m_attributes.GetText("group"));
     }
 }
 

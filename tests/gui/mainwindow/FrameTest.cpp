@@ -1,5 +1,6 @@
 #include "FrameProbe.h"
 #include "SampleVault.h"
+#include "vault/SecretText.h"
 
 #include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
@@ -241,7 +242,7 @@ TEST_F(FrameTest, RefillsFollowChangesOfTheVaultCopy)
     ASSERT_EQ(SiteColumn(1).front(), "apple bank");
     auto apple = std::find_if(m_frame->m_vault.m_accounts.begin(), m_frame->m_vault.m_accounts.end(),
                               [](const Account& account)
-                              { return GetAttribute(account.m_attributes, "name") == "apple bank"; });
+                              { return account.m_attributes.GetText("name") == "apple bank"; });
     ASSERT_NE(apple, m_frame->m_vault.m_accounts.end());
     m_frame->m_vault.m_accounts.erase(apple);
     SelectGroup("Email");
@@ -250,7 +251,7 @@ TEST_F(FrameTest, RefillsFollowChangesOfTheVaultCopy)
               (std::vector<wxString>{"APPLE PIE savings", "Banana Credit", "city bank", "zeta bank"}));
 
     // "Banana Credit" is now the first entry.
-    m_frame->m_vault.m_accounts.front().m_attributes["name"] = "aardvark";
+    m_frame->m_vault.m_accounts.front().m_attributes.GetText("name") = "aardvark";
     m_frame->VaultChanged();
     SelectGroup("Email");
     SelectGroup("Banking");
@@ -289,7 +290,7 @@ TEST_F(FrameTest, HeaderClicksFlipOrderAndArrowsAndRefillsSortByNameDirection)
     FrameProbe::ClickHeader(sites, 4);
     std::vector<wxString> urls;
     for (const SiteRowData& row : sites->Rows())
-        urls.push_back(AccountUrl(*row.m_account));
+        urls.push_back(TextFromUtf8(AccountUrl(*row.m_account)));
     EXPECT_EQ(urls, Sorted(urls, 1));
     EXPECT_EQ(FrameProbe::HeaderImage(sites, 4), down);
     EXPECT_EQ(FrameProbe::HeaderImage(sites, 1), -1);
@@ -313,7 +314,7 @@ TEST_F(FrameTest, SortingByMaskedPasswordsUsesTheRealPasswords)
     FrameProbe::ClickHeader(m_frame->m_listsites, 3);
     std::vector<wxString> passwords;
     for (const SiteRowData& row : m_frame->m_listsites->Rows())
-        passwords.push_back(GetAccountPassword(*row.m_account));
+        passwords.push_back(TextFromUtf8(GetAccountPassword(*row.m_account)));
     EXPECT_EQ(passwords, (std::vector<wxString>{"pw-app", "pw-APP", "pw-Ban", "pw-cit", "pw-zet"}));
 }
 

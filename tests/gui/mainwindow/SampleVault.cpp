@@ -1,4 +1,5 @@
 #include "SampleVault.h"
+#include "vault/SecretText.h"
 
 namespace SampleVault
 {
@@ -33,29 +34,29 @@ Vault Make()
     {
         Account account = Site("Social", wxString::Format("Friends %d", index),
                                wxString::Format("https://social%d.example", index), "me", "social-pw");
-        account.m_attributes["fav"] = index <= 3 ? "1" : "0";
-        account.m_attributes["genpw"] = index % 2 ? "1" : "0";
+        account.m_attributes.Set("fav", index <= 3 ? "1" : "0");
+        account.m_attributes.Set("genpw", index % 2 ? "1" : "0");
         add(account);
     }
     for (int index = 1; index <= 5; ++index)
     {
         Account account = Site("Work", wxString::Format("Work tool %d", index),
                                wxString::Format("https://work%d.example", index), "employee", "work-pw");
-        account.m_attributes["never_autofill"] = index <= 2 ? "1" : "0";
+        account.m_attributes.Set("never_autofill", index <= 2 ? "1" : "0");
         add(account);
     }
     for (int index = 1; index <= 4; ++index)
     {
         Account note = Site("(none)", wxString::Format("Note %d", index), "http://sn", "", "");
-        note.m_attributes["sn"] = "1";
-        note.m_attributes["extra"] = wxString::Format("note text %d", index);
+        note.m_attributes.Set("sn", "1");
+        note.m_attributes.Set("extra", wxString::Format("note text %d", index));
         add(note);
     }
     for (int index = 1; index <= 2; ++index)
     {
         Account application = Site("Work", wxString::Format("Desktop app %d", index), "", "", "");
         application.m_application = true;
-        application.m_attributes["appname"] = wxString::Format("app%d.exe", index);
+        application.m_attributes.Set("appname", wxString::Format("app%d.exe", index));
         FieldGroup login;
         login.m_fields.push_back({{"type", "text"}, {"value", wxString::Format("appuser%d", index)}});
         login.m_fields.push_back({{"type", "password"}, {"value", "app-pw"}});
@@ -63,14 +64,14 @@ Vault Make()
         add(application);
     }
     Account shared = Site("Social", "Shared with me", "https://shared.example", "friend", "not-mine");
-    shared.m_attributes["sharedfromaid"] = "77";
+    shared.m_attributes.Set("sharedfromaid", "77");
     add(shared);
-    Account placeholder = Site("Empty", "Empty", FolderMarkerUrl, "", "");
+    Account placeholder = Site("Empty", "Empty", TextFromUtf8(FolderMarkerUrl), "", "");
     add(placeholder);
     Account protectedNote = Site("(none)", "Protected note", "http://sn", "", "");
-    protectedNote.m_attributes["sn"] = "1";
-    protectedNote.m_attributes["pwprotect"] = "1";
-    protectedNote.m_attributes["extra"] = "the vault code is 1234";
+    protectedNote.m_attributes.Set("sn", "1");
+    protectedNote.m_attributes.Set("pwprotect", "1");
+    protectedNote.m_attributes.Set("extra", "the vault code is 1234");
     add(protectedNote);
     return vault;
 }

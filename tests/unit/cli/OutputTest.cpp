@@ -5,13 +5,13 @@
 namespace
 {
 Account Entry(const wxString& id, const wxString& group, const wxString& name,
-              std::initializer_list<std::pair<const wxString, wxString>> more = {})
+              std::initializer_list<Attributes::Initial> more = {})
 {
     Account account;
-    account.m_attributes = more;
-    account.m_attributes["aid"] = id;
-    account.m_attributes["group"] = group;
-    account.m_attributes["name"] = name;
+    account.m_attributes = Attributes(more);
+    account.m_attributes.Set("aid", id);
+    account.m_attributes.Set("group", group);
+    account.m_attributes.Set("name", name);
     return account;
 }
 

@@ -90,7 +90,7 @@ TEST(DevserverProcess, RestartKeepsAccountsAndChanges)
     ASSERT_EQ(Describe(vault),
               std::vector<std::string>{
                   "site|Kept|Saved|https://kept.example.com/|user|Pässwort|line 1\nline 2|0|0|"});
-    EXPECT_EQ(GetAttribute(vault.m_accounts[0].m_attributes, "aid"), wxString(aid));
+    EXPECT_EQ(vault.m_accounts[0].m_attributes.GetText("aid"), wxString(aid));
     Vault demo;
     ASSERT_TRUE(LoginAndParse(again.Base(), "demo@example.com", 500, demo));
     EXPECT_EQ(Describe(demo),

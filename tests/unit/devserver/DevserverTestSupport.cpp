@@ -203,15 +203,14 @@ std::vector<std::string> Describe(const Vault& vault)
         const EntryKind kind = GetEntryKind(account);
         if (kind == EntryKind::FolderMarker)
             continue;
-        auto attribute = [&](const char* name)
-        { return GetAttribute(account.m_attributes, name).utf8_string(); };
+        auto attribute = [&](const char* name) { return account.m_attributes.GetText(name).utf8_string(); };
         const char* kindName = kind == EntryKind::Application  ? "app"
                                : kind == EntryKind::SecureNote ? "note"
                                                                : "site";
         const std::string url = kind == EntryKind::Site ? attribute("url") : std::string();
         lines.push_back(std::string(kindName) + "|" + attribute("name") + "|" + attribute("group") + "|" +
-                        url + "|" + GetAccountUsername(account).utf8_string() + "|" +
-                        GetAccountPassword(account).utf8_string() + "|" + attribute("extra") + "|" +
+                        url + "|" + std::string(GetAccountUsername(account)) + "|" +
+                        std::string(GetAccountPassword(account)) + "|" + attribute("extra") + "|" +
                         attribute("fav") + "|" + attribute("pwprotect") + "|" + attribute("sharefolderid"));
     }
     return lines;

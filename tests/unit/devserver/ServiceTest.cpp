@@ -127,11 +127,11 @@ TEST_F(ServiceTest, DemoLogInGivesTheVaultAndTheAccountSettings)
     EXPECT_TRUE(vault.SecurityPrompt(4));
     int readOnlyEntries = 0;
     for (const Account& account : vault.m_accounts)
-        if (GetAttribute(account.m_attributes, "sharefolderid") == "7002" &&
+        if (account.m_attributes.GetText("sharefolderid") == "7002" &&
             GetEntryKind(account) != EntryKind::FolderMarker)
         {
             ++readOnlyEntries;
-            EXPECT_EQ(GetAttribute(account.m_attributes, "sharedfromaid"), "1");
+            EXPECT_EQ(account.m_attributes.GetText("sharedfromaid"), "1");
         }
     EXPECT_EQ(readOnlyEntries, 2);
 
@@ -143,7 +143,7 @@ TEST_F(ServiceTest, DemoLogInGivesTheVaultAndTheAccountSettings)
                           [&share](const Account& account)
                           {
                               return GetEntryKind(account) == EntryKind::FolderMarker &&
-                                     GetAttribute(account.m_attributes, "sharefolderid") == share.m_id;
+                                     account.m_attributes.GetText("sharefolderid") == share.m_id;
                           });
         EXPECT_EQ(markers, 1) << share.m_name;
     }
@@ -441,7 +441,7 @@ TEST_F(ServiceTest, EditsChangeTheStoredVault)
     ASSERT_EQ(app.m_rc, "OK");
 
     // Moving an own entry into the writable folder removes it from the own entries.
-    const std::string movedAid = GetAttribute(before.m_accounts[1].m_attributes, "aid").utf8_string();
+    const std::string movedAid = before.m_accounts[1].m_attributes.GetText("aid").utf8_string();
     const std::string folderKey = before.m_shares[0].m_key.utf8_string();
     const ParsedReply moved = Call(Base(), {{"cmd", "uploadaccounts"},
                                             {"username", "demo@example.com"},
@@ -466,7 +466,7 @@ TEST_F(ServiceTest, EditsChangeTheStoredVault)
     const std::string newAid = moved.Row(0, "aid");
 
     // Deleting one own site and the application.
-    const std::string deletedAid = GetAttribute(before.m_accounts[2].m_attributes, "aid").utf8_string();
+    const std::string deletedAid = before.m_accounts[2].m_attributes.GetText("aid").utf8_string();
     const std::string ids = deletedAid + ",app" + app.Row(0, "aid");
     const ParsedReply deleted = Call(Base(), {{"cmd", "delete"},
                                               {"ajax", "1"},
@@ -481,8 +481,8 @@ TEST_F(ServiceTest, EditsChangeTheStoredVault)
     // Deleting in the writable folder names the folder; the same id without it is not an own entry.
     std::string analyticsAid;
     for (const Account& account : before.m_accounts)
-        if (GetAttribute(account.m_attributes, "name") == "Analytics")
-            analyticsAid = GetAttribute(account.m_attributes, "aid").utf8_string();
+        if (account.m_attributes.GetText("name") == "Analytics")
+            analyticsAid = account.m_attributes.GetText("aid").utf8_string();
     ASSERT_FALSE(analyticsAid.empty());
     const ParsedReply notOwn =
         Call(Base(), {{"cmd", "delete"}, {"aid", analyticsAid}, {"wxsessid", session}});
@@ -521,12 +521,12 @@ TEST_F(ServiceTest, EditsChangeTheStoredVault)
     EXPECT_EQ(seen.size(), expected.size() + added_lines.size());
     // The moved entry keeps its check box, checked.
     for (const Account& account : after.m_accounts)
-        if (GetAttribute(account.m_attributes, "aid") == newAid)
+        if (account.m_attributes.GetText("aid") == newAid)
         {
             ASSERT_EQ(account.m_fieldGroups.size(), 1u);
             ASSERT_EQ(account.m_fieldGroups[0].m_fields.size(), 1u);
-            EXPECT_EQ(GetAttribute(account.m_fieldGroups[0].m_fields[0], "value"), "on");
-            EXPECT_EQ(GetAttribute(account.m_fieldGroups[0].m_fields[0], "checked"), "1");
+            EXPECT_EQ(account.m_fieldGroups[0].m_fields[0].GetText("value"), "on");
+            EXPECT_EQ(account.m_fieldGroups[0].m_fields[0].GetText("checked"), "1");
         }
 }
 
@@ -539,11 +539,11 @@ TEST_F(ServiceTest, ChangesNeedASessionAndAWritableFolder)
     std::string readOnlyAid, ownAid;
     for (const Account& account : vault.m_accounts)
     {
-        if (GetAttribute(account.m_attributes, "sharefolderid") == "7002" &&
+        if (account.m_attributes.GetText("sharefolderid") == "7002" &&
             GetEntryKind(account) != EntryKind::FolderMarker)
-            readOnlyAid = GetAttribute(account.m_attributes, "aid").utf8_string();
-        if (!HasAttribute(account.m_attributes, "sharefolderid") && ownAid.empty())
-            ownAid = GetAttribute(account.m_attributes, "aid").utf8_string();
+            readOnlyAid = account.m_attributes.GetText("aid").utf8_string();
+        if (!account.m_attributes.Has("sharefolderid") && ownAid.empty())
+            ownAid = account.m_attributes.GetText("aid").utf8_string();
     }
     ASSERT_FALSE(readOnlyAid.empty());
 

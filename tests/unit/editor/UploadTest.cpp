@@ -28,7 +28,7 @@ Account Site(const wxString& aid = "11")
 // The attribute `name` of the entry at `index` of `records`.
 wxString Attribute(const Vault& records, std::size_t index, const char* name)
 {
-    return GetAttribute(records.m_accounts.at(index).m_attributes, name);
+    return records.m_accounts.at(index).m_attributes.GetText(name);
 }
 
 // The attribute `name` of every entry of `records`, in order.
@@ -36,7 +36,7 @@ std::vector<wxString> Column(const Vault& records, const char* name)
 {
     std::vector<wxString> values;
     for (const Account& account : records.m_accounts)
-        values.push_back(GetAttribute(account.m_attributes, name));
+        values.push_back(account.m_attributes.GetText(name));
     return values;
 }
 
@@ -80,7 +80,7 @@ TEST(Update, OnFlagsArePresentOnlyWhenSet)
     RequestParams p = BuildUpdateRequest(site, VaultKey, "Work", "");
     EXPECT_EQ(p.count("fav"), 0u);
     EXPECT_EQ(p.count("never_autofill"), 0u);
-    site.m_attributes["fav"] = "1";
+    site.m_attributes.Set("fav", "1");
     p = BuildUpdateRequest(site, VaultKey, "Work", "");
     EXPECT_EQ(p.at("fav"), "on");
     EXPECT_EQ(p.at("isbookmark"), "0");
@@ -136,18 +136,18 @@ TEST(Upload, IndividuallySharedCopyDeletesNothingAndKeepsTheEarlierRecord)
 {
     Vault records;
     Account site = Site();
-    site.m_attributes["individualshare"] = "1";
+    site.m_attributes.Set("individualshare", "1");
     records.m_accounts.push_back(site);
-    site.m_attributes["newsharefolderid"] = "501";
+    site.m_attributes.Set("newsharefolderid", "501");
     EXPECT_EQ(BuildUploadRequest(site, FolderKey, "", "501", "me").count("todelete"), 0u);
 
     const Account added = ApplyUploadAck(records, site, "900");
     ASSERT_EQ(records.m_accounts.size(), 2u);
     EXPECT_EQ(Attribute(records, 0, "aid"), "11");
-    EXPECT_EQ(GetAttribute(added.m_attributes, "aid"), "900");
-    EXPECT_EQ(GetAttribute(added.m_attributes, "sharefolderid"), "501");
-    EXPECT_FALSE(HasAttribute(added.m_attributes, "individualshare"));
-    EXPECT_FALSE(HasAttribute(added.m_attributes, "newsharefolderid"));
+    EXPECT_EQ(added.m_attributes.GetText("aid"), "900");
+    EXPECT_EQ(added.m_attributes.GetText("sharefolderid"), "501");
+    EXPECT_FALSE(added.m_attributes.Has("individualshare"));
+    EXPECT_FALSE(added.m_attributes.Has("newsharefolderid"));
 }
 
 TEST(Upload, MovedSiteReplacesItsEarlierRecord)
@@ -155,7 +155,7 @@ TEST(Upload, MovedSiteReplacesItsEarlierRecord)
     Vault records;
     records.m_accounts = {Site("10"), Site("11")};
     Account moved = Site("11");
-    moved.m_attributes["newsharefolderid"] = "501";
+    moved.m_attributes.Set("newsharefolderid", "501");
     ApplyUploadAck(records, moved, "901");
     EXPECT_EQ(Column(records, "aid"), (std::vector<wxString>{"10", "901"}));
 }
@@ -171,8 +171,8 @@ TEST(UpdateAck, NewEntryJoinsWithTheRowIdAndAnEditReplaces)
     EXPECT_EQ(Attribute(records, 1, "aid"), "55");
 
     Account edited = Site("10");
-    edited.m_attributes["name"] = "Renamed";
-    edited.m_attributes["newsharefolderid"] = "501";
+    edited.m_attributes.Set("name", "Renamed");
+    edited.m_attributes.Set("newsharefolderid", "501");
     ApplyUpdateAck(records, edited, "");
     ASSERT_EQ(records.m_accounts.size(), 2u);
     EXPECT_EQ(Attribute(records, 0, "name"), "Renamed");
@@ -195,12 +195,12 @@ TEST(CopyInput, FormFieldsHoldingTheOldCredentialsFollow)
     input.m_password = "new-pass";
     CopyInputToRecord(site, input, "");
     const FieldGroup& after = site.m_fieldGroups[0];
-    EXPECT_EQ(GetAttribute(after.m_fields[0], "value"), "alice2");
-    EXPECT_EQ(GetAttribute(after.m_fields[1], "value"), "new-pass");
-    EXPECT_EQ(GetAttribute(after.m_fields[2], "value"), "other");
-    EXPECT_EQ(GetAttribute(after.m_attributes, "p"), "new-pass");
-    EXPECT_EQ(GetAttribute(after.m_attributes, "u"), "alice2");
-    EXPECT_EQ(GetAttribute(site.m_attributes, "password"), "new-pass");
+    EXPECT_EQ(after.m_fields[0].GetText("value"), "alice2");
+    EXPECT_EQ(after.m_fields[1].GetText("value"), "new-pass");
+    EXPECT_EQ(after.m_fields[2].GetText("value"), "other");
+    EXPECT_EQ(after.m_attributes.GetText("p"), "new-pass");
+    EXPECT_EQ(after.m_attributes.GetText("u"), "alice2");
+    EXPECT_EQ(site.m_attributes.GetText("password"), "new-pass");
 }
 
 struct FolderCase
@@ -234,9 +234,9 @@ TEST(DecideSave, FolderRules)
     {
         Account record = Site();
         if (!c.m_existing)
-            record.m_attributes.erase("aid");
+            record.m_attributes.Erase("aid");
         if (!c.m_current.empty())
-            record.m_attributes["sharefolderid"] = c.m_current;
+            record.m_attributes.Set("sharefolderid", c.m_current);
         const SaveDecision d = DecideSave(record, "Example", c.m_group, Folders(), VaultKey);
         EXPECT_EQ(d.m_kind, c.m_kind) << c.m_label;
         EXPECT_TRUE(d.m_message.StartsWith(c.m_message)) << c.m_label << ": " << d.m_message;
@@ -252,15 +252,15 @@ TEST(DecideSave, FolderRules)
 TEST(DecideSave, EmptyNameIsRefusedFirstAndSharedFromOthersCannotMove)
 {
     Account record = Site();
-    record.m_attributes["sharefolderid"] = "503";
+    record.m_attributes.Set("sharefolderid", "503");
     EXPECT_EQ(DecideSave(record, "", "Shared-RO", Folders(), VaultKey).m_message, "You must enter a name.");
 
     Account shared = Site();
-    shared.m_attributes["individualshare"] = "1";
-    shared.m_attributes["sharedfromaid"] = "7";
+    shared.m_attributes.Set("individualshare", "1");
+    shared.m_attributes.Set("sharedfromaid", "7");
     EXPECT_EQ(DecideSave(shared, "x", "Shared-A", Folders(), VaultKey).m_message,
               "You cannot move individually shared sites into a shared folder.");
-    shared.m_attributes["sharedfromaid"] = "0";
+    shared.m_attributes.Set("sharedfromaid", "0");
     EXPECT_EQ(DecideSave(shared, "x", "Shared-A", Folders(), VaultKey).m_questions.size(), 2u);
 }
 
@@ -268,8 +268,8 @@ TEST(DecideSave, EmptyNameIsRefusedFirstAndSharedFromOthersCannotMove)
 TEST(XmlFormEntry, EditSendsItsIdAndReplacesItsRecord)
 {
     Account record = Site();
-    record.m_attributes.erase("aid");
-    record.m_attributes["id"] = "77";
+    record.m_attributes.Erase("aid");
+    record.m_attributes.Set("id", "77");
     Vault records;
     records.m_accounts.push_back(record);
 
@@ -280,7 +280,7 @@ TEST(XmlFormEntry, EditSendsItsIdAndReplacesItsRecord)
     const SaveDecision d = DecideSave(record, "Example", "Work", Folders(), VaultKey);
     ASSERT_EQ(d.m_kind, SaveKind::Update);
     EXPECT_EQ(BuildUpdateRequest(record, d.m_key, d.m_group, d.m_folder).at("aid"), "77");
-    record.m_attributes["name"] = "Renamed";
+    record.m_attributes.Set("name", "Renamed");
     ApplyUpdateAck(records, record, "77");
     ASSERT_EQ(records.m_accounts.size(), 1u);
     EXPECT_EQ(Attribute(records, 0, "name"), "Renamed");
@@ -309,7 +309,7 @@ TEST(DecideSave, AKeylessFolderNeverMatchesAndNothingIsEncryptedUnderAnEmptyKey)
     {
         Account record = Site();
         if (!c.m_existing)
-            record.m_attributes.erase("aid");
+            record.m_attributes.Erase("aid");
         const SaveDecision d = DecideSave(record, "Example", c.m_group, shares, c.m_vaultKey);
         EXPECT_EQ(d.m_kind, c.m_kind) << c.m_label;
         EXPECT_TRUE(d.m_questions.empty()) << c.m_label;
@@ -333,7 +333,7 @@ TEST(Groups, SortedDistinctNonEmpty)
     for (const char* group : {"b", "", "B", "a", "b"})
     {
         Account a;
-        a.m_attributes["group"] = group;
+        a.m_attributes.Set("group", group);
         records.m_accounts.push_back(a);
     }
     EXPECT_EQ(CollectGroups(records), (std::vector<wxString>{"B", "a", "b"}));

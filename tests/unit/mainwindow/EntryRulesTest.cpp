@@ -11,7 +11,7 @@ Account Entry(std::initializer_list<std::pair<const char*, const char*>> attribu
 {
     Account account;
     for (const auto& [name, value] : attributes)
-        account.m_attributes[wxString::FromUTF8(name)] = wxString::FromUTF8(value);
+        account.m_attributes.Set(name, value);
     account.m_application = application;
     return account;
 }
@@ -38,9 +38,9 @@ TEST(SearchRules, MatchesEachFieldCaseInsensitivelyAndPasswordsOnlyWhenRevealed)
     for (const Case& c : cases)
     {
         EXPECT_EQ(AccountMatchesSearch(*c.account, query, false), c.masked)
-            << c.account->m_attributes.at("name");
+            << c.account->m_attributes.GetText("name");
         EXPECT_EQ(AccountMatchesSearch(*c.account, query, true), c.revealed)
-            << c.account->m_attributes.at("name");
+            << c.account->m_attributes.GetText("name");
     }
     EXPECT_TRUE(AccountMatchesSearch(other, SearchLower(""), false));
 }
@@ -252,7 +252,7 @@ TEST_F(DeleteRules, ConfirmedIdsRemoveAccountsAndApplications)
 {
     EXPECT_EQ(RemoveDeletedAccounts(m_vault, "1,app9,999,app1"), 2u);
     ASSERT_EQ(m_vault.m_accounts.size(), 4u);
-    EXPECT_EQ(m_vault.m_accounts[0].m_attributes["aid"], "2");
+    EXPECT_EQ(m_vault.m_accounts[0].m_attributes.GetText("aid"), "2");
     // "app" with an ordinary id matches no application even though an account has that aid.
     EXPECT_EQ(RemoveDeletedAccounts(m_vault, "app2"), 0u);
     EXPECT_EQ(RemoveDeletedAccounts(m_vault, ""), 0u);
@@ -273,7 +273,7 @@ TEST(DeleteRulesXmlForm, EntriesWithOnlyAnIdAreSentAndRemovedByIt)
     EXPECT_EQ(plan.m_ids, "41,43");
     EXPECT_EQ(RemoveDeletedAccounts(vault, plan.m_ids), 2u);
     ASSERT_EQ(vault.m_accounts.size(), 1u);
-    EXPECT_EQ(vault.m_accounts[0].m_attributes["id"], "42");
+    EXPECT_EQ(vault.m_accounts[0].m_attributes.GetText("id"), "42");
 }
 
 TEST(ClipboardRules, ClearsOnlyOurOwnTextAfterTheDelay)

@@ -8,12 +8,12 @@
 namespace
 {
 Account Entry(const wxString& group, const wxString& name,
-              std::initializer_list<std::pair<const wxString, wxString>> more = {})
+              std::initializer_list<Attributes::Initial> more = {})
 {
     Account account;
-    account.m_attributes = more;
-    account.m_attributes["group"] = group;
-    account.m_attributes["name"] = name;
+    account.m_attributes = Attributes(more);
+    account.m_attributes.Set("group", group);
+    account.m_attributes.Set("name", name);
     return account;
 }
 
@@ -169,7 +169,7 @@ TEST(ModifiedTime, SecondsFromLastTouch)
     };
     for (const auto& [text, seconds] : cases)
     {
-        EXPECT_EQ(ModifiedSeconds(text), seconds) << text;
+        EXPECT_EQ(ModifiedSeconds(text.utf8_string()), seconds) << text;
         EXPECT_EQ(MakeSiteRow(Entry("g", "n", {{"last_touch", text}})).m_modified, seconds) << text;
     }
 }

@@ -113,7 +113,7 @@ Account Site(const wxString& name, const wxString& password, const wxString& url
     Account account;
     account.m_attributes = {{"name", name}, {"password", password}, {"url", url}, {"group", "G"}};
     if (!user.empty())
-        account.m_attributes["username"] = user;
+        account.m_attributes.Set("username", user);
     return account;
 }
 
@@ -123,7 +123,7 @@ TEST(CompareSiteRows, ByHeadingWithDirection)
     Account pie = Site("APPLE PIE", "alpha", "http://sn", "Y");
     Account application = Site("Banana", "", "https://z.example");
     application.m_application = true;
-    application.m_attributes["appname"] = "a.exe";
+    application.m_attributes.Set("appname", "a.exe");
     SiteRowData a{0, &apple}, b{1700000000, &pie}, c{5, &application};
 
     struct Case
@@ -174,12 +174,12 @@ TEST(SortSiteRows, OrdersExactlyAsTheComparisonForEveryColumn)
     {
         auto text = [&]() { return pieces[random() % 10] + pieces[random() % 10]; };
         account = Site(text(), text(), text(), text());
-        account.m_attributes["group"] = text();
-        account.m_attributes["last_touch"] = wxString::Format("%d", static_cast<int>(random() % 4));
+        account.m_attributes.Set("group", text());
+        account.m_attributes.Set("last_touch", wxString::Format("%d", static_cast<int>(random() % 4)));
         if (random() % 5 == 0)
         {
             account.m_application = true;
-            account.m_attributes["appname"] = text();
+            account.m_attributes.Set("appname", text());
         }
     }
     std::vector<SiteRowData> rows;

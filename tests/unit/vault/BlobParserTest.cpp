@@ -32,9 +32,9 @@ BlobWriter ShareItems(const wxString& id, const wxString& encryptedKey, const st
                       const std::string& name, bool fullAccess, const std::string& keyUnderVaultKey = "")
 {
     BlobWriter items;
-    items.TextItem(id);
-    items.TextItem(encryptedKey);
-    items.TextItem(Text(Cipher(folderKey, name)));
+    items.TextItem(id.utf8_string());
+    items.TextItem(encryptedKey.utf8_string());
+    items.TextItem(Text(Cipher(folderKey, name)).utf8_string());
     items.FlagItem(false);
     items.FlagItem(fullAccess);
     if (!keyUnderVaultKey.empty())
@@ -53,10 +53,9 @@ std::string SmallBlob()
     std::erase_if(vault.m_accounts,
                   [](const Account& account)
                   {
-                      const AttributeMap& attributes = account.m_attributes;
-                      return GetAttribute(attributes, "sharefolderid") == "101" ||
-                             GetAttribute(attributes, "aid") == "1002" ||
-                             GetAttribute(attributes, "aid") == "1004";
+                      const Attributes& attributes = account.m_attributes;
+                      return attributes.GetText("sharefolderid") == "101" ||
+                             attributes.GetText("aid") == "1002" || attributes.GetText("aid") == "1004";
                   });
     return BlobOfBody(SerialiseVault(vault, VaultKey), VaultKey);
 }
@@ -69,7 +68,7 @@ TEST_F(BlobParserTest, DataWithoutVersionChunkIsAnErrorOnlyWhenItSaysSo)
     EXPECT_TRUE(Parse("KVB64"));
     EXPECT_TRUE(Parse(BlobText(std::string("ok\0error", 8)))); // read up to the first zero byte
     EXPECT_TRUE(m_vault.m_accounts.empty());
-    EXPECT_TRUE(m_vault.m_attributes.empty());
+    EXPECT_TRUE(m_vault.m_attributes.Empty());
 }
 
 TEST_F(BlobParserTest, DeclarationBeforeTheMarkerIsSkipped)
@@ -79,15 +78,15 @@ TEST_F(BlobParserTest, DeclarationBeforeTheMarkerIsSkipped)
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
     ASSERT_TRUE(Parse(declaration + blob));
     ASSERT_EQ(m_vault.m_accounts.size(), 1u);
-    EXPECT_EQ(GetAttribute(m_vault.m_attributes, "accts_version"), "5");
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[0].m_attributes, "name"), "Bank");
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[0].m_attributes, "group"), NoGroupName());
+    EXPECT_EQ(m_vault.m_attributes.GetText("accts_version"), "5");
+    EXPECT_EQ(m_vault.m_accounts[0].m_attributes.GetText("name"), "Bank");
+    EXPECT_EQ(m_vault.m_accounts[0].m_attributes.GetText("group"), NoGroupName());
     EXPECT_TRUE(m_vault.m_accounts[0].m_fieldGroups.empty()); // the skipped folder's field stays out
 }
 
 TEST_F(BlobParserTest, OptionalAccountItemsAndExtraItems)
 {
-    const AttributeMap attributes = {{"aid", "1"}, {"name", "Short"}, {"last_touch", "99"}, {"realm", "R"}};
+    const Attributes attributes = {{"aid", "1"}, {"name", "Short"}, {"last_touch", "99"}, {"realm", "R"}};
     BlobWriter longItems = AccountItems(VaultKey, attributes);
     longItems.TextItem("future item");
     longItems.TextItem("another");
@@ -97,16 +96,16 @@ TEST_F(BlobParserTest, OptionalAccountItemsAndExtraItems)
     ASSERT_TRUE(Parse(BlobWith(rest)));
 
     ASSERT_EQ(m_vault.m_accounts.size(), 3u);
-    const AttributeMap& shortOne = m_vault.m_accounts[0].m_attributes;
-    EXPECT_EQ(shortOne.size(), 12u);
-    EXPECT_FALSE(HasAttribute(shortOne, "last_touch"));
-    const AttributeMap& longOne = m_vault.m_accounts[1].m_attributes;
-    EXPECT_EQ(longOne.size(), 29u);
-    EXPECT_EQ(GetAttribute(longOne, "last_touch"), "99");
-    EXPECT_EQ(GetAttribute(longOne, "realm"), "R");
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[2].m_attributes, "aid"), "3");
-    EXPECT_TRUE(HasAttribute(m_vault.m_accounts[2].m_attributes, "realm"));
-    EXPECT_FALSE(HasAttribute(m_vault.m_accounts[2].m_attributes, "fiid"));
+    const Attributes& shortOne = m_vault.m_accounts[0].m_attributes;
+    EXPECT_EQ(shortOne.Size(), 12u);
+    EXPECT_FALSE(shortOne.Has("last_touch"));
+    const Attributes& longOne = m_vault.m_accounts[1].m_attributes;
+    EXPECT_EQ(longOne.Size(), 29u);
+    EXPECT_EQ(longOne.GetText("last_touch"), "99");
+    EXPECT_EQ(longOne.GetText("realm"), "R");
+    EXPECT_EQ(m_vault.m_accounts[2].m_attributes.GetText("aid"), "3");
+    EXPECT_TRUE(m_vault.m_accounts[2].m_attributes.Has("realm"));
+    EXPECT_FALSE(m_vault.m_accounts[2].m_attributes.Has("fiid"));
 }
 
 TEST_F(BlobParserTest, CipherFormIsToldByTheItemLength)
@@ -142,9 +141,9 @@ TEST_F(BlobParserTest, CipherFormIsToldByTheItemLength)
     }
     ASSERT_TRUE(Parse(BlobWith(rest)));
     ASSERT_EQ(m_vault.m_accounts.size(), 3u);
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[0].m_attributes, "name"), "twenty characters!!!");
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[1].m_attributes, "name"), "short");
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[2].m_attributes, "name"), "twenty characters!!!");
+    EXPECT_EQ(m_vault.m_accounts[0].m_attributes.GetText("name"), "twenty characters!!!");
+    EXPECT_EQ(m_vault.m_accounts[1].m_attributes.GetText("name"), "short");
+    EXPECT_EQ(m_vault.m_accounts[2].m_attributes.GetText("name"), "twenty characters!!!");
 }
 
 TEST_F(BlobParserTest, FormFieldsFillInCredentialsAndSaveAll)
@@ -164,27 +163,26 @@ TEST_F(BlobParserTest, FormFieldsFillInCredentialsAndSaveAll)
     ASSERT_EQ(m_vault.m_accounts.size(), 2u);
 
     const Account& first = m_vault.m_accounts[0];
-    EXPECT_EQ(GetAttribute(first.m_attributes, "save_all"), "1");
-    EXPECT_EQ(GetAttribute(first.m_attributes, "username"), "ann");
-    EXPECT_EQ(GetAttribute(first.m_attributes, "password"), "first");
+    EXPECT_EQ(first.m_attributes.GetText("save_all"), "1");
+    EXPECT_EQ(first.m_attributes.GetText("username"), "ann");
+    EXPECT_EQ(first.m_attributes.GetText("password"), "first");
     ASSERT_EQ(first.m_fieldGroups.size(), 1u);
     const FieldGroup& group = first.m_fieldGroups[0];
-    EXPECT_EQ(group.m_attributes,
-              (AttributeMap{{"u", "ann"}, {"p", "first"}, {"url", "https://a.example/"}}));
+    EXPECT_EQ(group.m_attributes, (Attributes{{"u", "ann"}, {"p", "first"}, {"url", "https://a.example/"}}));
     ASSERT_EQ(group.m_fields.size(), 4u);
-    EXPECT_EQ(group.m_fields[0], (AttributeMap{{"name", "user"},
-                                               {"type", "text"},
-                                               {"value", "ann"},
-                                               {"checked", "0"},
-                                               {"formname", "form"},
-                                               {"otherfield", "1"}}));
-    EXPECT_EQ(GetAttribute(group.m_fields[2], "value"), "second");
-    EXPECT_EQ(GetAttribute(group.m_fields[3], "value"), "on");
-    EXPECT_EQ(GetAttribute(group.m_fields[3], "otherfield"), "0");
+    EXPECT_EQ(group.m_fields[0], (Attributes{{"name", "user"},
+                                             {"type", "text"},
+                                             {"value", "ann"},
+                                             {"checked", "0"},
+                                             {"formname", "form"},
+                                             {"otherfield", "1"}}));
+    EXPECT_EQ(group.m_fields[2].GetText("value"), "second");
+    EXPECT_EQ(group.m_fields[3].GetText("value"), "on");
+    EXPECT_EQ(group.m_fields[3].GetText("otherfield"), "0");
 
     const Account& second = m_vault.m_accounts[1];
-    EXPECT_EQ(GetAttribute(second.m_attributes, "save_all"), "0");
-    EXPECT_EQ(GetAttribute(second.m_attributes, "password"), "mine");
+    EXPECT_EQ(second.m_attributes.GetText("save_all"), "0");
+    EXPECT_EQ(second.m_attributes.GetText("password"), "mine");
     EXPECT_EQ(GetAccountPassword(second), "mine");
     EXPECT_EQ(second.m_fieldGroups[0].m_fields.size(), 2u);
 }
@@ -215,11 +213,11 @@ TEST_F(BlobParserTest, ApplicationFieldsFillInCredentials)
     const Account& account = m_vault.m_accounts[0];
     EXPECT_TRUE(account.m_application);
     EXPECT_EQ(GetEntryKind(account), EntryKind::Application);
-    EXPECT_EQ(GetAttribute(account.m_attributes, "appaid"), "7");
+    EXPECT_EQ(account.m_attributes.GetText("appaid"), "7");
     EXPECT_EQ(GetAccountUsername(account), "user");
     EXPECT_EQ(GetAccountPassword(account), "pass");
     EXPECT_EQ(account.m_fieldGroups[0].m_fields.size(), 3u);
-    EXPECT_TRUE(HasAttribute(account.m_fieldGroups[0].m_attributes, "appname"));
+    EXPECT_TRUE(account.m_fieldGroups[0].m_attributes.Has("appname"));
 }
 
 TEST_F(BlobParserTest, FoldersWithoutAKeyAreSkippedWithTheirEntries)
@@ -257,21 +255,21 @@ TEST_F(BlobParserTest, FoldersWithoutAKeyAreSkippedWithTheirEntries)
 
     std::vector<wxString> ids;
     for (const Account& account : m_vault.m_accounts)
-        ids.push_back(GetAttribute(account.m_attributes, account.m_application ? "appaid" : "aid"));
+        ids.push_back(account.m_attributes.GetText(account.m_application ? "appaid" : "aid"));
     EXPECT_EQ(ids, (std::vector<wxString>{"own", "2", "t1", "3", "a1"}));
-    const AttributeMap& marker = m_vault.m_accounts[1].m_attributes;
-    EXPECT_EQ(marker, (AttributeMap{
-                          {"aid", "2"}, {"group", "Team"}, {"url", "http://group"}, {"sharefolderid", "2"}}));
-    const AttributeMap& inTeam = m_vault.m_accounts[2].m_attributes;
-    EXPECT_EQ(GetAttribute(inTeam, "group"), "Team\\Sub");
-    EXPECT_EQ(GetAttribute(inTeam, "name"), "In team");
-    EXPECT_EQ(GetAttribute(inTeam, "sharefolderid"), "2");
-    EXPECT_EQ(GetAttribute(inTeam, "sharedfromaid"), "1");
-    const AttributeMap& app = m_vault.m_accounts[4].m_attributes;
-    EXPECT_EQ(GetAttribute(app, "group"), "Home");
-    EXPECT_EQ(GetAttribute(app, "sharefolderid"), "3");
-    EXPECT_FALSE(HasAttribute(app, "sharedfromaid"));
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[0].m_attributes, "group"), NoGroupName());
+    const Attributes& marker = m_vault.m_accounts[1].m_attributes;
+    EXPECT_EQ(marker,
+              (Attributes{{"aid", "2"}, {"group", "Team"}, {"url", "http://group"}, {"sharefolderid", "2"}}));
+    const Attributes& inTeam = m_vault.m_accounts[2].m_attributes;
+    EXPECT_EQ(inTeam.GetText("group"), "Team\\Sub");
+    EXPECT_EQ(inTeam.GetText("name"), "In team");
+    EXPECT_EQ(inTeam.GetText("sharefolderid"), "2");
+    EXPECT_EQ(inTeam.GetText("sharedfromaid"), "1");
+    const Attributes& app = m_vault.m_accounts[4].m_attributes;
+    EXPECT_EQ(app.GetText("group"), "Home");
+    EXPECT_EQ(app.GetText("sharefolderid"), "3");
+    EXPECT_FALSE(app.Has("sharedfromaid"));
+    EXPECT_EQ(m_vault.m_accounts[0].m_attributes.GetText("group"), NoGroupName());
     EXPECT_TRUE(m_vault.m_accounts[0].m_fieldGroups.empty()); // the skipped folder's field stays out
 }
 
@@ -314,16 +312,16 @@ TEST_F(BlobParserTest, SingleValueChunksFlagsAndUnknownTags)
     rest.Chunk("ZZZZ", "");
     ASSERT_TRUE(Parse(BlobWith(rest, "129")));
 
-    EXPECT_EQ(m_vault.m_attributes, (AttributeMap{{"accts_version", "129"}}));
+    EXPECT_EQ(m_vault.m_attributes, (Attributes{{"accts_version", "129"}}));
     EXPECT_EQ(m_vault.m_securityPrompts, (std::array<bool, 9>{true, false, true, true}));
     EXPECT_TRUE(m_vault.SecurityPrompt(4));
     EXPECT_FALSE(m_vault.SecurityPrompt(0));
     EXPECT_FALSE(m_vault.SecurityPrompt(10));
     EXPECT_TRUE(m_vault.m_cbcMode);
     ASSERT_EQ(m_vault.m_accounts.size(), 1u);
-    EXPECT_TRUE(HasAttribute(m_vault.m_accounts[0].m_attributes, "aid"));
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[0].m_attributes, "aid"), "");
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[0].m_attributes, "name"), "named");
+    EXPECT_TRUE(m_vault.m_accounts[0].m_attributes.Has("aid"));
+    EXPECT_EQ(m_vault.m_accounts[0].m_attributes.GetText("aid"), "");
+    EXPECT_EQ(m_vault.m_accounts[0].m_attributes.GetText("name"), "named");
 }
 
 TEST_F(BlobParserTest, CachedValuesAreNeverHandedToAnotherKey)

@@ -207,8 +207,8 @@ TEST_F(VaultExportTest, EntriesFromTheXmlFormKeepCredentialsThroughTheirFields)
     ASSERT_TRUE(ParseBlob(BlobText(blob), Text(VaultKey), parsed));
     ASSERT_EQ(parsed.m_accounts.size(), 1u);
     const Account& read = parsed.m_accounts[0];
-    EXPECT_EQ(GetAttribute(read.m_attributes, "aid"), "");
+    EXPECT_EQ(read.m_attributes.GetText("aid"), "");
     EXPECT_EQ(GetAccountUsername(read), "eve");
     EXPECT_EQ(GetAccountPassword(read), "pw");
-    EXPECT_EQ(GetAttribute(read.m_attributes, "username"), "eve");
+    EXPECT_EQ(read.m_attributes.GetText("username"), "eve");
 }

@@ -8,7 +8,7 @@ class VaultModelTest : public VaultFixture
 {
 };
 
-Account WithGroup(const AttributeMap& groupAttributes, std::vector<AttributeMap> fields)
+Account WithGroup(const Attributes& groupAttributes, std::vector<Attributes> fields)
 {
     Account account;
     account.m_attributes = {{"username", "attribute-user"}, {"password", "attribute-pass"}};
@@ -99,7 +99,7 @@ TEST_F(VaultModelTest, CopiesKeepEveryOrderAndReplaceTheWholeVault)
     EXPECT_TRUE(moved.m_privateKey.empty());
 
     const Vault fresh;
-    EXPECT_TRUE(fresh.m_attributes.empty());
+    EXPECT_TRUE(fresh.m_attributes.Empty());
     EXPECT_EQ(fresh.m_securityPrompts, (std::array<bool, 9>{}));
     EXPECT_FALSE(fresh.m_cbcMode);
 }

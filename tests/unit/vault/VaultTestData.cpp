@@ -179,7 +179,7 @@ std::vector<std::string> Items(std::string_view payload)
     return items;
 }
 
-BlobWriter AccountItems(const std::string& key, const AttributeMap& attributes, std::size_t count)
+BlobWriter AccountItems(const std::string& key, const Attributes& attributes, std::size_t count)
 {
     static const char* const names[] = {
         "aid",           "name",       "group",          "url",        "extra",          "fav",
@@ -191,7 +191,7 @@ BlobWriter AccountItems(const std::string& key, const AttributeMap& attributes, 
     for (std::size_t i = 0; i < count && i < 29; ++i)
     {
         const std::string name = names[i];
-        const wxString& value = GetAttribute(attributes, name);
+        const std::string_view value = attributes.Get(std::string_view(name));
         if (name == "url")
             items.HexItem(value);
         else if (name == "name" || name == "group" || name == "extra" || name == "username" ||
@@ -203,8 +203,8 @@ BlobWriter AccountItems(const std::string& key, const AttributeMap& attributes, 
     return items;
 }
 
-BlobWriter FieldItems(const std::string& key, const wxString& name, const wxString& type,
-                      const wxString& value, bool encrypted)
+BlobWriter FieldItems(const std::string& key, std::string_view name, std::string_view type,
+                      std::string_view value, bool encrypted)
 {
     BlobWriter items;
     items.TextItem(name);
@@ -267,13 +267,13 @@ bool Reported(const wxString& text)
     return false;
 }
 
-AttributeMap NonEmpty(const AttributeMap& attributes)
+Attributes NonEmpty(const Attributes& attributes)
 {
-    AttributeMap result;
+    Attributes result;
     for (const auto& [name, value] : attributes)
     {
         if (!value.empty())
-            result[name] = value;
+            result.Set(name, value);
     }
     return result;
 }
@@ -284,7 +284,7 @@ void ExpectSameAccounts(const std::vector<Account>& actual, const std::vector<Ac
     for (std::size_t i = 0; i < actual.size(); ++i)
     {
         SCOPED_TRACE(testing::Message()
-                     << "account " << i << " " << GetAttribute(expected[i].m_attributes, "name"));
+                     << "account " << i << " " << expected[i].m_attributes.GetText("name"));
         EXPECT_EQ(actual[i].m_application, expected[i].m_application);
         EXPECT_EQ(NonEmpty(actual[i].m_attributes), NonEmpty(expected[i].m_attributes));
         ASSERT_EQ(actual[i].m_fieldGroups.size(), expected[i].m_fieldGroups.size());
@@ -319,14 +319,14 @@ void ExpectSameShares(const std::vector<Share>& actual, const std::vector<Share>
 
 namespace
 {
-AttributeMap Field(const char* name, const char* type, const std::string& value, const char* checked,
-                   bool otherField)
+Attributes Field(const char* name, const char* type, const std::string& value, const char* checked,
+                 bool otherField)
 {
     return {{"name", name},       {"type", type},        {"value", Text(value)},
             {"checked", checked}, {"formname", "login"}, {"otherfield", otherField ? "1" : "0"}};
 }
 
-Account Site(const AttributeMap& attributes)
+Account Site(const Attributes& attributes)
 {
     Account account;
     account.m_attributes = attributes;
@@ -334,12 +334,12 @@ Account Site(const AttributeMap& attributes)
 }
 
 // The field group the reader makes for a site: the entry's user name, password and url.
-void AddFields(Account& account, std::vector<AttributeMap> fields)
+void AddFields(Account& account, std::vector<Attributes> fields)
 {
     FieldGroup group;
-    group.m_attributes = {{"u", GetAttribute(account.m_attributes, "username")},
-                          {"p", GetAttribute(account.m_attributes, "password")},
-                          {"url", GetAttribute(account.m_attributes, "url")}};
+    group.m_attributes = {{"u", account.m_attributes.GetText("username")},
+                          {"p", account.m_attributes.GetText("password")},
+                          {"url", account.m_attributes.GetText("url")}};
     group.m_fields = std::move(fields);
     account.m_fieldGroups.push_back(std::move(group));
 }
@@ -356,7 +356,7 @@ Account Marker(const Share& share)
 Vault SampleVault(bool cbc)
 {
     Vault vault;
-    vault.m_attributes["accts_version"] = "93";
+    vault.m_attributes.Set("accts_version", "93");
     vault.m_cbcMode = cbc;
     vault.m_securityPrompts = {false, true, false, true, false, false, true, false, true};
     vault.m_privateKey = PrivateKeyHex();
@@ -446,7 +446,8 @@ Vault SampleVault(bool cbc)
                            {"username", "dave"},
                            {"password", "app-pw"}};
     FieldGroup appFields;
-    appFields.m_attributes = {{"appname", editor.m_attributes["appname"]}, {"u", "dave"}, {"p", "app-pw"}};
+    appFields.m_attributes = {
+        {"appname", editor.m_attributes.GetText("appname")}, {"u", "dave"}, {"p", "app-pw"}};
     appFields.m_fields = {{{"id", "edit1"}, {"value", "dave"}, {"type", ""}},
                           {{"id", "edit2"}, {"value", "app-pw"}, {"type", "password"}},
                           {{"id", "combo"}, {"value", "EU"}, {"type", "combo"}}};
@@ -511,10 +512,10 @@ Vault SampleVault(bool cbc)
                                      {"sharedfromaid", "1"},
                                      {"sharefolderid", "202"}}));
     Account shared = editor;
-    shared.m_attributes["appaid"] = "79";
-    shared.m_attributes["group"] = Text("Family Ü");
-    shared.m_attributes["sharedfromaid"] = "1";
-    shared.m_attributes["sharefolderid"] = "202";
+    shared.m_attributes.Set("appaid", "79");
+    shared.m_attributes.Set("group", Text("Family Ü"));
+    shared.m_attributes.Set("sharedfromaid", "1");
+    shared.m_attributes.Set("sharefolderid", "202");
     vault.m_accounts.push_back(shared);
     return vault;
 }

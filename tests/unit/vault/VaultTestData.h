@@ -53,10 +53,10 @@ std::vector<std::string> Items(std::string_view payload);
 
 // The items of an "ACCT" chunk in the reader's order, the first `count` of them, values taken from
 // `attributes` (missing ones empty); encrypted values under `key`.
-BlobWriter AccountItems(const std::string& key, const AttributeMap& attributes, std::size_t count = 29);
+BlobWriter AccountItems(const std::string& key, const Attributes& attributes, std::size_t count = 29);
 // The items of a form-field chunk ("ACFL" / "ACOF"): name, type, value, checked, formname.
-BlobWriter FieldItems(const std::string& key, const wxString& name, const wxString& type,
-                      const wxString& value, bool encrypted);
+BlobWriter FieldItems(const std::string& key, std::string_view name, std::string_view type,
+                      std::string_view value, bool encrypted);
 
 // A fixture file below tests/fixtures/vault with "{enc:TEXT}" replaced by Cipher(key, TEXT) and
 // "{hex:TEXT}" by the hexadecimal digits of TEXT.
@@ -67,7 +67,7 @@ std::vector<wxString> Reports();
 bool Reported(const wxString& text);
 
 // Entries compared as the parsers give them: attributes with empty values left out.
-AttributeMap NonEmpty(const AttributeMap& attributes);
+Attributes NonEmpty(const Attributes& attributes);
 void ExpectSameAccounts(const std::vector<Account>& actual, const std::vector<Account>& expected);
 void ExpectSameShares(const std::vector<Share>& actual, const std::vector<Share>& expected);
 

@@ -34,71 +34,71 @@ TEST_F(XmlParserTest, ReadsEveryHandledAttributeAndReportsTheRest)
 
     // Attributes of both "accounts" elements, the later value replacing the earlier one.
     EXPECT_EQ(m_vault.m_attributes,
-              (AttributeMap{{"accts_version", "94"}, {"cbc", "0"}, {"pwhint", "hint"}, {"extra_flag", "1"}}));
+              (Attributes{{"accts_version", "94"}, {"cbc", "0"}, {"pwhint", "hint"}, {"extra_flag", "1"}}));
     ASSERT_EQ(m_vault.m_accounts.size(), 4u);
 
     const Account& bank = m_vault.m_accounts[0];
-    EXPECT_EQ(bank.m_attributes, (AttributeMap{{"name", "Bank"},
-                                               {"urid", "5"},
-                                               {"id", "1001"},
-                                               {"url", "https://bank.example/login?a=1&b=2"},
-                                               {"m", "0"},
-                                               {"http", "0"},
-                                               {"fav", "1"},
-                                               {"favico", "icon"},
-                                               {"autologin", "0"},
-                                               {"basic_auth", "0"},
-                                               {"group", "Finance"},
-                                               {"fiid", "9"},
-                                               {"genpw", "1"},
-                                               {"extra", Text("Branch 12, Zoë")},
-                                               {"isbookmark", "0"},
-                                               {"never_autofill", "1"},
-                                               {"last_touch", "1700000001"},
-                                               {"sharedfromaid", ""},
-                                               {"sn", "0"},
-                                               {"pwprotect", "1"}}));
+    EXPECT_EQ(bank.m_attributes, (Attributes{{"name", "Bank"},
+                                             {"urid", "5"},
+                                             {"id", "1001"},
+                                             {"url", "https://bank.example/login?a=1&b=2"},
+                                             {"m", "0"},
+                                             {"http", "0"},
+                                             {"fav", "1"},
+                                             {"favico", "icon"},
+                                             {"autologin", "0"},
+                                             {"basic_auth", "0"},
+                                             {"group", "Finance"},
+                                             {"fiid", "9"},
+                                             {"genpw", "1"},
+                                             {"extra", Text("Branch 12, Zoë")},
+                                             {"isbookmark", "0"},
+                                             {"never_autofill", "1"},
+                                             {"last_touch", "1700000001"},
+                                             {"sharedfromaid", ""},
+                                             {"sn", "0"},
+                                             {"pwprotect", "1"}}));
     EXPECT_FALSE(bank.m_application);
     ASSERT_EQ(bank.m_fieldGroups.size(), 2u);
     const FieldGroup& login = bank.m_fieldGroups[0];
-    EXPECT_EQ(login.m_attributes, (AttributeMap{{"u", "alice"},
-                                                {"p", "s3cret"},
-                                                {"url", "https://bank.example/"},
-                                                {"urid", "5"},
-                                                {"submit_id", "go"},
-                                                {"captcha_id", ""},
-                                                {"custom_js", ""},
-                                                {"o", "x"}}));
+    EXPECT_EQ(login.m_attributes, (Attributes{{"u", "alice"},
+                                              {"p", "s3cret"},
+                                              {"url", "https://bank.example/"},
+                                              {"urid", "5"},
+                                              {"submit_id", "go"},
+                                              {"captcha_id", ""},
+                                              {"custom_js", ""},
+                                              {"o", "x"}}));
     ASSERT_EQ(login.m_fields.size(), 4u);
     EXPECT_EQ(login.m_fields[0],
-              (AttributeMap{{"name", "user"}, {"type", "text"}, {"value", "alice"}, {"formname", "f"}}));
-    EXPECT_EQ(login.m_fields[1], (AttributeMap{{"name", "pin"}, {"type", "password"}, {"value", "1234"}}));
-    EXPECT_EQ(GetAttribute(login.m_fields[2], "value"), "on");         // checkbox: unchanged
-    EXPECT_EQ(GetAttribute(login.m_fields[3], "value"), "kept@as.is"); // only text and password decrypt
-    EXPECT_EQ(GetAttribute(bank.m_fieldGroups[1].m_fields[0], "value"), "other");
+              (Attributes{{"name", "user"}, {"type", "text"}, {"value", "alice"}, {"formname", "f"}}));
+    EXPECT_EQ(login.m_fields[1], (Attributes{{"name", "pin"}, {"type", "password"}, {"value", "1234"}}));
+    EXPECT_EQ(login.m_fields[2].GetText("value"), "on");         // checkbox: unchanged
+    EXPECT_EQ(login.m_fields[3].GetText("value"), "kept@as.is"); // only text and password decrypt
+    EXPECT_EQ(bank.m_fieldGroups[1].m_fields[0].GetText("value"), "other");
     // Only the first "login" counts for the credentials.
     EXPECT_EQ(GetAccountUsername(bank), "alice");
     EXPECT_EQ(GetAccountPassword(bank), "s3cret");
 
-    const AttributeMap& note = m_vault.m_accounts[1].m_attributes;
-    EXPECT_EQ(GetAttribute(note, "sn"), "1");
-    EXPECT_TRUE(HasAttribute(note, "url"));
-    EXPECT_EQ(GetAttribute(note, "url"), "");
-    EXPECT_EQ(GetAttribute(note, "group"), NoGroupName());
-    EXPECT_EQ(GetAttribute(note, "extra"), "WPA key");
+    const Attributes& note = m_vault.m_accounts[1].m_attributes;
+    EXPECT_EQ(note.GetText("sn"), "1");
+    EXPECT_TRUE(note.Has("url"));
+    EXPECT_EQ(note.GetText("url"), "");
+    EXPECT_EQ(note.GetText("group"), NoGroupName());
+    EXPECT_EQ(note.GetText("extra"), "WPA key");
     EXPECT_EQ(GetEntryKind(m_vault.m_accounts[1]), EntryKind::SecureNote);
 
-    const AttributeMap& odd = m_vault.m_accounts[2].m_attributes;
-    EXPECT_EQ(GetAttribute(odd, "name"), "Odd row");
-    EXPECT_EQ(GetAttribute(odd, "group"), "Misc");
-    EXPECT_EQ(GetAttribute(odd, "sn"), "0");
+    const Attributes& odd = m_vault.m_accounts[2].m_attributes;
+    EXPECT_EQ(odd.GetText("name"), "Odd row");
+    EXPECT_EQ(odd.GetText("group"), "Misc");
+    EXPECT_EQ(odd.GetText("sn"), "0");
 
     const Account& mail = m_vault.m_accounts[3];
-    EXPECT_EQ(GetAttribute(mail.m_attributes, "sn"), "0");
+    EXPECT_EQ(mail.m_attributes.GetText("sn"), "0");
     EXPECT_EQ(GetAccountUsername(mail), "eve@mail.example"); // empty "u": the first text field
     EXPECT_EQ(GetAccountPassword(mail), "pw");
     ASSERT_EQ(mail.m_fieldGroups[0].m_fields.size(), 3u);
-    EXPECT_EQ(GetAttribute(mail.m_fieldGroups[0].m_fields[2], "name"), "bogus");
+    EXPECT_EQ(mail.m_fieldGroups[0].m_fields[2].GetText("name"), "bogus");
 
     std::vector<wxString> expected = {"ParseXml() rowname is not 'account' rowname=entry"};
     for (const wxString& report : MissingAccountAttributes(
@@ -117,8 +117,8 @@ TEST_F(XmlParserTest, UnexpectedShapesAreReportedAndReadOn)
                                  "<account id=\"1\" group=\"\" sn=\"1\"/></accounts></korvatin>";
     ASSERT_TRUE(Parse(document, ""));
     ASSERT_EQ(m_vault.m_accounts.size(), 1u);
-    EXPECT_EQ(GetAttribute(m_vault.m_accounts[0].m_attributes, "group"), NoGroupName());
-    EXPECT_FALSE(HasAttribute(m_vault.m_accounts[0].m_attributes, "url"));
+    EXPECT_EQ(m_vault.m_accounts[0].m_attributes.GetText("group"), NoGroupName());
+    EXPECT_FALSE(m_vault.m_accounts[0].m_attributes.Has("url"));
     const std::vector<wxString> reports = Reports();
     ASSERT_GE(reports.size(), 5u);
     EXPECT_EQ(reports[0], "ParseXml() keyhextemp not defined");
@@ -179,5 +179,5 @@ TEST_F(XmlParserTest, DeeplyNestedDocumentsAreRefused)
     Vault vault;
     EXPECT_TRUE(ParseXml(wide, Text(VaultKey), vault));
     EXPECT_EQ(vault.m_accounts.size(), 600u);
-    EXPECT_EQ(GetAttribute(vault.m_accounts[0].m_attributes, "custom_js"), "if (a > b) go('<x>');");
+    EXPECT_EQ(vault.m_accounts[0].m_attributes.GetText("custom_js"), "if (a > b) go('<x>');");
 }
