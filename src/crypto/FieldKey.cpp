@@ -32,6 +32,8 @@ std::string CbcTextForm(std::string_view cipher)
 // The plain text ends at the first zero byte.
 std::size_t UpToFirstZero(const void* bytes, std::size_t length)
 {
+    if (length == 0) // an empty buffer may have no storage at all
+        return 0;
     const void* zero = std::memchr(bytes, 0, length);
     return zero ? static_cast<std::size_t>(static_cast<const unsigned char*>(zero) -
                                            static_cast<const unsigned char*>(bytes))
