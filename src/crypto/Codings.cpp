@@ -2,6 +2,7 @@
 
 #include "ground/Diagnostics.h"
 
+#include <algorithm>
 #include <array>
 
 #include <cryptopp/filters.h>
@@ -105,24 +106,27 @@ std::size_t Base64DecodedLength(std::string_view text)
 void Base64DecodeTo(std::string_view text, unsigned char* out, std::size_t count)
 {
     const std::size_t groups = text.size() / 4;
-    std::size_t written = 0;
-    for (std::size_t group = 0; group < groups && written < count; ++group)
+    const auto groupValue = [&text](std::size_t group)
     {
         const char* in = text.data() + 4 * group;
-        const unsigned value = (Base64Value(in[0]) << 18) | (Base64Value(in[1]) << 12) |
-                               (Base64Value(in[2]) << 6) | Base64Value(in[3]);
-        if (written + 3 <= count)
-        {
-            out[written] = static_cast<unsigned char>(value >> 16);
-            out[written + 1] = static_cast<unsigned char>(value >> 8);
-            out[written + 2] = static_cast<unsigned char>(value);
-            written += 3;
-        }
-        else
-        {
-            for (int shift = 16; shift >= 0 && written < count; shift -= 8)
-                out[written++] = static_cast<unsigned char>(value >> shift);
-        }
+        return (Base64Value(in[0]) << 18) | (Base64Value(in[1]) << 12) | (Base64Value(in[2]) << 6) |
+               Base64Value(in[3]);
+    };
+    // Whole groups wanted whole, then at most one group wanted in part.
+    const std::size_t whole = std::min(groups, count / 3);
+    for (std::size_t group = 0; group < whole; ++group)
+    {
+        const unsigned value = groupValue(group);
+        out[3 * group] = static_cast<unsigned char>(value >> 16);
+        out[3 * group + 1] = static_cast<unsigned char>(value >> 8);
+        out[3 * group + 2] = static_cast<unsigned char>(value);
+    }
+    std::size_t written = 3 * whole;
+    if (written < count && whole < groups)
+    {
+        const unsigned value = groupValue(whole);
+        for (int shift = 16; shift >= 0 && written < count; shift -= 8)
+            out[written++] = static_cast<unsigned char>(value >> shift);
     }
     // The bytes of a trailing partial group are counted but not decoded.
     for (; written < count; ++written)
