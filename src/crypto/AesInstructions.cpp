@@ -61,35 +61,65 @@ BRIMEL_AES_TARGET inline void Decrypt(const unsigned char (*keys)[16], int round
         b[i] = _mm_aesdeclast_si128(b[i], key);
 }
 
-// ECB: groups of Lanes blocks, then the rest one by one.
+// N blocks of ECB side by side.
+template <bool Encrypting, int N>
+BRIMEL_AES_TARGET inline void EcbGroup(const unsigned char (*keys)[16], int rounds, const unsigned char* in,
+                                       unsigned char* out)
+{
+    __m128i b[N];
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i)
+        b[i] = Load(in + 16 * i);
+    if constexpr (Encrypting)
+        Encrypt<N>(keys, rounds, b);
+    else
+        Decrypt<N>(keys, rounds, b);
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i)
+        Store(out + 16 * i, b[i]);
+}
+
+// ECB: groups of Lanes blocks, then the rest side by side as well (vault values are mostly 2 to 5
+// blocks long).
 template <bool Encrypting>
 BRIMEL_AES_TARGET inline void Blocks(const unsigned char (*keys)[16], int rounds, const unsigned char* in,
                                      unsigned char* out, std::size_t blocks)
 {
     std::size_t done = 0;
     for (; done + Lanes <= blocks; done += Lanes)
+        EcbGroup<Encrypting, Lanes>(keys, rounds, in + 16 * done, out + 16 * done);
+    switch (blocks - done)
     {
-        __m128i b[Lanes];
-#pragma GCC unroll 8
-        for (int i = 0; i < Lanes; ++i)
-            b[i] = Load(in + 16 * (done + i));
-        if constexpr (Encrypting)
-            Encrypt<Lanes>(keys, rounds, b);
-        else
-            Decrypt<Lanes>(keys, rounds, b);
-#pragma GCC unroll 8
-        for (int i = 0; i < Lanes; ++i)
-            Store(out + 16 * (done + i), b[i]);
+    case 3:
+        EcbGroup<Encrypting, 3>(keys, rounds, in + 16 * done, out + 16 * done);
+        break;
+    case 2:
+        EcbGroup<Encrypting, 2>(keys, rounds, in + 16 * done, out + 16 * done);
+        break;
+    case 1:
+        EcbGroup<Encrypting, 1>(keys, rounds, in + 16 * done, out + 16 * done);
+        break;
+    default:
+        break;
     }
-    for (; done < blocks; ++done)
-    {
-        __m128i b = Load(in + 16 * done);
-        if constexpr (Encrypting)
-            Encrypt<1>(keys, rounds, &b);
-        else
-            Decrypt<1>(keys, rounds, &b);
-        Store(out + 16 * done, b);
-    }
+}
+
+// N blocks of CBC decryption side by side; every cipher block is read before any plain block is
+// written, so `out` may be `in`.
+template <int N>
+BRIMEL_AES_TARGET inline void CbcDecryptGroup(const unsigned char (*keys)[16], int rounds,
+                                              const unsigned char* in, unsigned char* out, __m128i& previous)
+{
+    __m128i cipher[N], b[N];
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i)
+        b[i] = cipher[i] = Load(in + 16 * i);
+    Decrypt<N>(keys, rounds, b);
+    Store(out, _mm_xor_si128(b[0], previous));
+#pragma GCC unroll 8
+    for (int i = 1; i < N; ++i)
+        Store(out + 16 * i, _mm_xor_si128(b[i], cipher[i - 1]));
+    previous = cipher[N - 1];
 }
 } // namespace
 
@@ -125,32 +155,26 @@ BRIMEL_AES_TARGET void AesEncryptCbc(const unsigned char (*keys)[16], int rounds
     Store(chain, running);
 }
 
-// Every cipher block is read before its plain block is written, so `out` may be `in`.
 BRIMEL_AES_TARGET void AesDecryptCbc(const unsigned char (*keys)[16], int rounds, const unsigned char* in,
                                      unsigned char* out, std::size_t blocks, unsigned char* chain)
 {
     __m128i previous = Load(chain);
     std::size_t done = 0;
     for (; done + Lanes <= blocks; done += Lanes)
+        CbcDecryptGroup<Lanes>(keys, rounds, in + 16 * done, out + 16 * done, previous);
+    switch (blocks - done)
     {
-        __m128i cipher[Lanes], b[Lanes];
-#pragma GCC unroll 8
-        for (int i = 0; i < Lanes; ++i)
-            b[i] = cipher[i] = Load(in + 16 * (done + i));
-        Decrypt<Lanes>(keys, rounds, b);
-        Store(out + 16 * done, _mm_xor_si128(b[0], previous));
-#pragma GCC unroll 8
-        for (int i = 1; i < Lanes; ++i)
-            Store(out + 16 * (done + i), _mm_xor_si128(b[i], cipher[i - 1]));
-        previous = cipher[Lanes - 1];
-    }
-    for (; done < blocks; ++done)
-    {
-        const __m128i cipher = Load(in + 16 * done);
-        __m128i b = cipher;
-        Decrypt<1>(keys, rounds, &b);
-        Store(out + 16 * done, _mm_xor_si128(b, previous));
-        previous = cipher;
+    case 3:
+        CbcDecryptGroup<3>(keys, rounds, in + 16 * done, out + 16 * done, previous);
+        break;
+    case 2:
+        CbcDecryptGroup<2>(keys, rounds, in + 16 * done, out + 16 * done, previous);
+        break;
+    case 1:
+        CbcDecryptGroup<1>(keys, rounds, in + 16 * done, out + 16 * done, previous);
+        break;
+    default:
+        break;
     }
     Store(chain, previous);
 }
