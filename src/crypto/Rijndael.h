@@ -30,7 +30,7 @@ void UseAesInstructions(bool use);
 // 16-byte blocks, 16-, 24- or 32-byte keys, and bulk ECB/CBC operations over whole buffers. The CBC chain
 // carries over from one bulk call to the next on the same object, so callers use a fresh object per
 // operation. Errors throw encryptionerror (after breaking into an attached debugger, a developer aid). One
-// thread at a time per object.
+// thread at a time per object, except for the chained operations on a keyed object (below).
 class CRijndael
 {
   public:
