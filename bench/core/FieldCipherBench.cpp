@@ -3,11 +3,14 @@
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "crypto/FieldKey.h"
 
 #include <random>
 
-// Field cipher: Decrypt over vault fields of 16 to 64 bytes, as CBC text and as ECB raw bytes,
-// against the crypto library's AES-256-CBC over the same fields.
+// Field cipher: the vault key made ready once (FieldKey, as the parsers hold it), then every vault field
+// of 16 to 64 bytes decrypted as CBC text (base64 decoding included) and as ECB raw bytes, against the
+// crypto library's AES-256-CBC over the same fields' raw bytes. fields_cbc_raw: the CBC fields from
+// their raw bytes (as the account blob holds them), to show what the base64 text form costs.
 namespace
 {
 struct FieldSet
@@ -15,6 +18,7 @@ struct FieldSet
     std::string m_keyText;
     std::vector<std::string> m_cbcText;
     std::vector<std::string> m_ecbRaw;
+    std::vector<std::string> m_cbcRaw;
     std::vector<CipherField> m_cbcBare; // the same fields, raw
     std::vector<CipherField> m_ecbBare;
 };
@@ -40,6 +44,7 @@ const FieldSet& Fields()
             set.m_cbcBare.push_back({key, "!" + std::string(ByteView(Base64Decode(cbc.substr(1, bar - 1)))) +
                                               std::string(ByteView(Base64Decode(cbc.substr(bar + 1))))});
             set.m_ecbBare.push_back({key, ecb});
+            set.m_cbcRaw.push_back(set.m_cbcBare.back().m_bytes);
             set.m_cbcText.push_back(cbc);
             set.m_ecbRaw.push_back(ecb);
         }
@@ -52,25 +57,40 @@ void SubjectCbc(benchmark::State& state)
 {
     const FieldSet& fields = Fields();
     for (auto _ : state)
+    {
+        const FieldKey key(fields.m_keyText);
         for (const std::string& field : fields.m_cbcText)
-            benchmark::DoNotOptimize(Decrypt(fields.m_keyText, field, true, false));
+            benchmark::DoNotOptimize(key.Decrypt(field, true, false));
+    }
 }
 
-void SubjectEcb(benchmark::State& state)
+void SubjectRaw(benchmark::State& state, const std::vector<std::string>& items)
 {
     const FieldSet& fields = Fields();
+    SecureString plain;
     for (auto _ : state)
-        for (const std::string& field : fields.m_ecbRaw)
-            benchmark::DoNotOptimize(Decrypt(fields.m_keyText, field, false, false));
+    {
+        const FieldKey key(fields.m_keyText);
+        for (const std::string& item : items)
+        {
+            key.DecryptItem(item, plain);
+            benchmark::DoNotOptimize(plain.data());
+        }
+    }
 }
 } // namespace
 
 BRIMEL_BENCHMARKS(RegisterFieldCipher)
 {
-    RegisterTimed({{"fields_cbc/subject/Decrypt CBC text", SubjectCbc},
+    RegisterTimed({{"fields_cbc/subject/FieldKey::Decrypt CBC text", SubjectCbc},
                    {"fields_cbc/reference/Crypto++ AES-256-CBC",
                     [](benchmark::State& state) { BareDecryptLoop(state, Fields().m_cbcBare); }},
-                   {"fields_ecb/subject/Decrypt ECB raw", SubjectEcb},
+                   {"fields_ecb/subject/FieldKey::DecryptItem ECB raw",
+                    [](benchmark::State& state) { SubjectRaw(state, Fields().m_ecbRaw); }},
                    {"fields_ecb/reference/Crypto++ AES-256-CBC",
-                    [](benchmark::State& state) { BareDecryptLoop(state, Fields().m_ecbBare); }}});
+                    [](benchmark::State& state) { BareDecryptLoop(state, Fields().m_ecbBare); }},
+                   {"fields_cbc_raw/subject/FieldKey::DecryptItem CBC raw",
+                    [](benchmark::State& state) { SubjectRaw(state, Fields().m_cbcRaw); }},
+                   {"fields_cbc_raw/reference/Crypto++ AES-256-CBC",
+                    [](benchmark::State& state) { BareDecryptLoop(state, Fields().m_cbcBare); }}});
 }

@@ -2,6 +2,7 @@
 
 #include "ground/Diagnostics.h"
 
+#include <algorithm>
 #include <array>
 
 #include <cryptopp/filters.h>
@@ -106,26 +107,49 @@ void AppendBase64(std::string_view bytes, SecureString& text)
     AppendBase64To(bytes, text);
 }
 
-SecureBytes Base64Decode(std::string_view text)
+std::size_t Base64DecodedLength(std::string_view text)
 {
     const std::size_t length = text.size();
     std::size_t effective = length;
     if (length > 0 && text[length - 1] == '=')
         effective = (length > 1 && text[length - 2] == '=') ? length - 2 : length - 1;
-    const std::size_t decodedLength = 3 * effective / 4;
+    return 3 * effective / 4;
+}
 
-    const std::size_t groups = length / 4;
-    SecureBytes bytes(groups * 3 > decodedLength ? groups * 3 : decodedLength, 0);
-    for (std::size_t group = 0; group < groups; ++group)
+void Base64DecodeTo(std::string_view text, unsigned char* out, std::size_t count)
+{
+    const std::size_t groups = text.size() / 4;
+    const auto groupValue = [&text](std::size_t group)
     {
         const char* in = text.data() + 4 * group;
-        unsigned value = (Base64Value(in[0]) << 18) | (Base64Value(in[1]) << 12) | (Base64Value(in[2]) << 6) |
-                         Base64Value(in[3]);
-        bytes[3 * group] = static_cast<unsigned char>(value >> 16);
-        bytes[3 * group + 1] = static_cast<unsigned char>(value >> 8);
-        bytes[3 * group + 2] = static_cast<unsigned char>(value);
+        return (Base64Value(in[0]) << 18) | (Base64Value(in[1]) << 12) | (Base64Value(in[2]) << 6) |
+               Base64Value(in[3]);
+    };
+    // Whole groups wanted whole, then at most one group wanted in part.
+    const std::size_t whole = std::min(groups, count / 3);
+    for (std::size_t group = 0; group < whole; ++group)
+    {
+        const unsigned value = groupValue(group);
+        out[3 * group] = static_cast<unsigned char>(value >> 16);
+        out[3 * group + 1] = static_cast<unsigned char>(value >> 8);
+        out[3 * group + 2] = static_cast<unsigned char>(value);
     }
-    bytes.resize(decodedLength);
+    std::size_t written = 3 * whole;
+    if (written < count && whole < groups)
+    {
+        const unsigned value = groupValue(whole);
+        for (int shift = 16; shift >= 0 && written < count; shift -= 8)
+            out[written++] = static_cast<unsigned char>(value >> shift);
+    }
+    // The bytes of a trailing partial group are counted but not decoded.
+    for (; written < count; ++written)
+        out[written] = 0;
+}
+
+SecureBytes Base64Decode(std::string_view text)
+{
+    SecureBytes bytes(Base64DecodedLength(text));
+    Base64DecodeTo(text, bytes.data(), bytes.size());
     return bytes;
 }
 

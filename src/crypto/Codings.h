@@ -32,6 +32,13 @@ void AppendBase64(std::string_view bytes, SecureString& text);
 // most two); bytes of a trailing partial group are counted but stay zero. Never fails.
 SecureBytes Base64Decode(std::string_view text);
 
+// The number of bytes Base64Decode gives for `text`.
+std::size_t Base64DecodedLength(std::string_view text);
+
+// The first `count` bytes of Base64Decode(text) (count at most Base64DecodedLength(text)) written to
+// `out`, with no buffer of its own: for decoding straight into the cipher's buffer.
+void Base64DecodeTo(std::string_view text, unsigned char* out, std::size_t count);
+
 // The value of a hexadecimal digit of either case, or -1 for any other character.
 int HexValue(char c);
 

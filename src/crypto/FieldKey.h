@@ -1,19 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "crypto/Rijndael.h"
 #include "platform/SecureBytes.h"
 
 // One key text made ready for the many values of a vault: the key decoded once and its AES key
-// schedule expanded once, so that opening and exporting pay for the cipher alone. Every operation gives
-// exactly what the corresponding function of FieldCipher.h gives for the same key text, with the same
-// reports. Const operations may run on several threads at once.
+// schedule expanded once, so that opening and exporting pay for the cipher alone. The field cipher's
+// Decrypt and Encrypt (FieldCipher.h) run through it, so every operation gives exactly what they give
+// for the same key text, with the same reports. Const operations only read the object: several threads
+// may use one at once. The key material is wiped when the object goes.
 class FieldKey
 {
   public:
     // `keyText`: 64 hexadecimal digits. A malformed key text is reported (as Decrypt and Encrypt
-    // report it) when the key is used, not here.
+    // report it) each time the key is used, not here.
     explicit FieldKey(std::string_view keyText);
     ~FieldKey();
     FieldKey(const FieldKey&) = delete;
@@ -36,5 +39,15 @@ class FieldKey
     std::string EncryptItem(std::string_view data) const;
 
   private:
-    SecureString m_keyText;
+    void ReportKey(const char* operation) const;
+    bool DecryptCbcText(std::string_view data, SecureBytes& plain) const;
+    bool EncryptCbcRaw(std::string_view data, std::string& raw) const;
+    void EncryptEcbRaw(std::string_view data, std::string& raw) const;
+
+    SecureBytes m_key; // the bytes decoded from the key text, up to a pair that is no hex
+    std::size_t m_keyTextLength = 0;
+    bool m_hexFailed = false;
+    bool m_ecbReady = false; // at least 32 key bytes: m_engine holds the first 32
+    bool m_cbcReady = false; // exactly 32 key bytes, as CBC needs
+    CRijndael m_engine;
 };

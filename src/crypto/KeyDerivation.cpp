@@ -1,16 +1,12 @@
 #include "crypto/KeyDerivation.h"
 
 #include "crypto/Codings.h"
+#include "crypto/Pbkdf2.h"
 #include "crypto/Sha2.h"
 #include "ground/Diagnostics.h"
 #include "platform/SecureBytes.h"
 
 #include <atomic>
-
-#include <cryptopp/filters.h>
-#include <cryptopp/hex.h>
-#include <cryptopp/pwdbased.h>
-#include <cryptopp/sha.h>
 
 namespace
 {
@@ -19,18 +15,20 @@ std::atomic<std::int32_t> iterationCount{500};
 const std::size_t keyLength = 32;
 
 // PBKDF2-HMAC-SHA256 over the given bytes, as lower-case key text.
-wxString Pbkdf2Hex(std::string_view secret, std::string_view salt, unsigned int rounds)
+wxString Pbkdf2Hex(std::string_view secret, std::string_view salt, std::uint32_t rounds)
 {
     SecureBytes derived(keyLength);
-    CryptoPP::PKCS5_PBKDF2_HMAC<CryptoPP::SHA256> pbkdf2;
-    pbkdf2.DeriveKey(derived.data(), derived.size(), 0,
-                     reinterpret_cast<const CryptoPP::byte*>(secret.data()), secret.size(),
-                     reinterpret_cast<const CryptoPP::byte*>(salt.data()), salt.size(), rounds, 0.0);
-    SecureString hex(2 * keyLength, '\0');
-    CryptoPP::ArraySource(
-        derived.data(), derived.size(), true,
-        new CryptoPP::HexEncoder(
-            new CryptoPP::ArraySink(reinterpret_cast<CryptoPP::byte*>(hex.data()), hex.size()), false));
+    Pbkdf2HmacSha256(reinterpret_cast<const unsigned char*>(secret.data()), secret.size(),
+                     reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), rounds, derived.data(),
+                     derived.size());
+    static const char digits[] = "0123456789abcdef";
+    SecureString hex;
+    hex.reserve(2 * keyLength);
+    for (unsigned char byte : derived)
+    {
+        hex.push_back(digits[byte >> 4]);
+        hex.push_back(digits[byte & 15]);
+    }
     return wxString::FromAscii(hex.data(), hex.size());
 }
 
@@ -63,9 +61,9 @@ wxString DeriveKeyHex(const wxString& email, const wxString& password)
     if (count == 1)
         return SingleRoundKeyHex(email, password);
 
-    // A count below 1 would make the library loop for about 2^32 rounds (negative counts) or treat it
-    // as one round (0); the derivation stays bounded and says so.
-    unsigned int rounds = static_cast<unsigned int>(count);
+    // A count below 1 would mean about 2^32 rounds (negative counts) or none (0); the derivation stays
+    // bounded and says so.
+    std::uint32_t rounds = static_cast<std::uint32_t>(count);
     if (count < 1)
     {
         Error(false, wxString::Format("DeriveKeyHex() invalid iteration count=%d", static_cast<int>(count)));

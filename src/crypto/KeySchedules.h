@@ -5,7 +5,9 @@
 #include <cstddef>
 
 // Expanded AES key schedules of the few keys in use (the vault key, the shared folders' keys), so
-// that the thousands of fields of a vault do not expand the same key again and again. Process-wide
+// that the functions that take a key per value (the field cipher's Decrypt and Encrypt, DecryptCbc,
+// EncryptCbc) do not expand the same key again and again; a FieldKey takes its schedule from here once.
+// A kept schedule holds the forms of both cipher paths, so it serves whichever is in use. Process-wide
 // and guarded by a lock; the schedule used least recently is wiped when another key needs its place.
 
 // Gives `engine` the key schedule of the `keyLength` bytes at `key` and starts its chain at `chain`,

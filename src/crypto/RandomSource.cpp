@@ -31,11 +31,10 @@ std::int32_t FallbackNumber()
     std::mt19937 generator(seed);
     return static_cast<std::int32_t>(generator() & 0x7fffffff);
 }
-} // namespace
 
-std::int32_t RandomInt()
+// The next number of the pool; the caller holds the lock.
+std::int32_t Draw()
 {
-    std::lock_guard<std::mutex> guard(poolLock);
     if (position >= poolSize)
     {
         unsigned char bytes[poolSize * sizeof(std::int32_t)];
@@ -50,11 +49,20 @@ std::int32_t RandomInt()
     // Masked rather than the absolute value, which has no positive form for the smallest number.
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(pool[position++]) & 0x7fffffffu);
 }
+} // namespace
 
+std::int32_t RandomInt()
+{
+    const std::lock_guard<std::mutex> guard(poolLock);
+    return Draw();
+}
+
+// One lock for the sixteen numbers: exports draw an IV for every value.
 std::array<unsigned char, 16> MakeIv()
 {
+    const std::lock_guard<std::mutex> guard(poolLock);
     std::array<unsigned char, 16> iv;
     for (unsigned char& byte : iv)
-        byte = static_cast<unsigned char>(RandomInt() & 0xff);
+        byte = static_cast<unsigned char>(Draw() & 0xff);
     return iv;
 }

@@ -1,9 +1,11 @@
 #include "crypto/Rijndael.h"
 
+#include "crypto/AesInstructions.h"
 #include "platform/Debugger.h"
 #include "platform/SecureBytes.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -161,7 +163,49 @@ inline std::uint32_t InvMixColumn(std::uint32_t w)
 {
     return u0[w >> 24] ^ u1[(w >> 16) & 0xff] ^ u2[(w >> 8) & 0xff] ^ u3[w & 0xff];
 }
+
+inline void EncryptTables(const std::uint32_t (*keys)[4], int rounds, const unsigned char* in,
+                          unsigned char* out)
+{
+    CipherBlock<1, te0, te1, te2, te3, sbox>(keys, rounds, in, out);
+}
+
+inline void DecryptTables(const std::uint32_t (*keys)[4], int rounds, const unsigned char* in,
+                          unsigned char* out)
+{
+    CipherBlock<3, td0, td1, td2, td3, inverseSbox>(keys, rounds, in, out);
+}
+
+std::atomic<bool>& AesInstructionsFlag()
+{
+    static std::atomic<bool> flag{ProcessorHasAesInstructions()};
+    return flag;
+}
+
+// The rows of a word schedule as the instructions take them.
+void StoreRows(const std::uint32_t (*words)[4], unsigned char (*rows)[16], int count)
+{
+    for (int round = 0; round < count; ++round)
+        for (int column = 0; column < 4; ++column)
+            Store(words[round][column], rows[round] + 4 * column);
+}
 } // namespace
+
+bool AesInstructionsAvailable()
+{
+    static const bool available = ProcessorHasAesInstructions();
+    return available;
+}
+
+bool AesInstructionsInUse()
+{
+    return AesInstructionsFlag().load(std::memory_order_relaxed);
+}
+
+void UseAesInstructions(bool use)
+{
+    AesInstructionsFlag().store(use && AesInstructionsAvailable());
+}
 
 encryptionerror::encryptionerror(std::string message) : m_message(std::move(message)) {}
 
@@ -183,6 +227,8 @@ CRijndael::~CRijndael()
 {
     WipeBytes(m_encryptKeys, sizeof m_encryptKeys);
     WipeBytes(m_decryptKeys, sizeof m_decryptKeys);
+    WipeBytes(m_encryptRows, sizeof m_encryptRows);
+    WipeBytes(m_decryptRows, sizeof m_decryptRows);
     WipeBytes(m_firstChain, sizeof m_firstChain);
     WipeBytes(m_chain, sizeof m_chain);
 }
@@ -247,6 +293,8 @@ bool CRijndael::SetKey(const unsigned char* key, const unsigned char* chain, int
             m_decryptKeys[round][column] = (round == 0 || round == m_rounds) ? word : InvMixColumn(word);
         }
     }
+    StoreRows(m_encryptKeys, m_encryptRows, m_rounds + 1);
+    StoreRows(m_decryptKeys, m_decryptRows, m_rounds + 1);
     WipeBytes(w, sizeof w);
     m_keySet = true;
     return true;
@@ -258,6 +306,8 @@ void CRijndael::CopyKey(const CRijndael& other, const unsigned char* chain)
         Fail("Object not Initialized");
     std::memcpy(m_encryptKeys, other.m_encryptKeys, sizeof m_encryptKeys);
     std::memcpy(m_decryptKeys, other.m_decryptKeys, sizeof m_decryptKeys);
+    std::memcpy(m_encryptRows, other.m_encryptRows, sizeof m_encryptRows);
+    std::memcpy(m_decryptRows, other.m_decryptRows, sizeof m_decryptRows);
     m_keyLength = other.m_keyLength;
     m_blockSize = other.m_blockSize;
     m_rounds = other.m_rounds;
@@ -273,14 +323,20 @@ void CRijndael::EncryptOneBlock(const unsigned char* in, unsigned char* out)
 {
     if (!m_keySet)
         Fail("Object not Initialized");
-    CipherBlock<1, te0, te1, te2, te3, sbox>(m_encryptKeys, m_rounds, in, out);
+    if (AesInstructionsInUse())
+        AesEncryptBlocks(m_encryptRows, m_rounds, in, out, 1);
+    else
+        EncryptTables(m_encryptKeys, m_rounds, in, out);
 }
 
 void CRijndael::DecryptOneBlock(const unsigned char* in, unsigned char* out)
 {
     if (!m_keySet)
         Fail("Object not Initialized");
-    CipherBlock<3, td0, td1, td2, td3, inverseSbox>(m_decryptKeys, m_rounds, in, out);
+    if (AesInstructionsInUse())
+        AesDecryptBlocks(m_decryptRows, m_rounds, in, out, 1);
+    else
+        DecryptTables(m_decryptKeys, m_rounds, in, out);
 }
 
 void CRijndael::XorChain(const unsigned char* block, unsigned char* target)
@@ -301,27 +357,58 @@ void CRijndael::CheckBulkArguments(std::size_t n) const
 
 void CRijndael::Encrypt(const unsigned char* in, unsigned char* out, std::size_t n, int mode)
 {
-    CheckBulkArguments(n);
-    for (std::size_t offset = 0; offset < n; offset += 16)
-    {
-        if (mode == ModeCbc)
-        {
-            XorChain(in + offset, m_chain);
-            EncryptOneBlock(m_chain, out + offset);
-            std::memcpy(m_chain, out + offset, 16);
-        }
-        else
-        {
-            EncryptOneBlock(in + offset, out + offset);
-        }
-    }
+    EncryptWithChain(in, out, n, mode, m_chain);
 }
 
 void CRijndael::Decrypt(const unsigned char* in, unsigned char* out, std::size_t n, int mode)
 {
+    DecryptWithChain(in, out, n, mode, m_chain);
+}
+
+void CRijndael::EncryptWithChain(const unsigned char* in, unsigned char* out, std::size_t n, int mode,
+                                 unsigned char* chain) const
+{
+    CheckBulkArguments(n);
+    const std::size_t blocks = n / 16;
+    if (AesInstructionsInUse())
+    {
+        if (mode == ModeCbc)
+            AesEncryptCbc(m_encryptRows, m_rounds, in, out, blocks, chain);
+        else
+            AesEncryptBlocks(m_encryptRows, m_rounds, in, out, blocks);
+        return;
+    }
+    for (std::size_t offset = 0; offset < n; offset += 16)
+    {
+        if (mode == ModeCbc)
+        {
+            for (int i = 0; i < 16; ++i)
+                chain[i] ^= in[offset + i];
+            EncryptTables(m_encryptKeys, m_rounds, chain, out + offset);
+            std::memcpy(chain, out + offset, 16);
+        }
+        else
+        {
+            EncryptTables(m_encryptKeys, m_rounds, in + offset, out + offset);
+        }
+    }
+}
+
+void CRijndael::DecryptWithChain(const unsigned char* in, unsigned char* out, std::size_t n, int mode,
+                                 unsigned char* chain) const
+{
     CheckBulkArguments(n);
     if (n > MaxDecryptLength)
         Fail("Data not multiple of Block Size");
+    const std::size_t blocks = n / 16;
+    if (AesInstructionsInUse())
+    {
+        if (mode == ModeCbc)
+            AesDecryptCbc(m_decryptRows, m_rounds, in, out, blocks, chain);
+        else
+            AesDecryptBlocks(m_decryptRows, m_rounds, in, out, blocks);
+        return;
+    }
     for (std::size_t offset = 0; offset < n; offset += 16)
     {
         if (mode == ModeCbc)
@@ -329,13 +416,14 @@ void CRijndael::Decrypt(const unsigned char* in, unsigned char* out, std::size_t
             // Kept aside first, so that input and output may be the same buffer.
             unsigned char cipherBlock[16];
             std::memcpy(cipherBlock, in + offset, 16);
-            DecryptOneBlock(cipherBlock, out + offset);
-            XorChain(m_chain, out + offset);
-            std::memcpy(m_chain, cipherBlock, 16);
+            DecryptTables(m_decryptKeys, m_rounds, cipherBlock, out + offset);
+            for (int i = 0; i < 16; ++i)
+                out[offset + i] ^= chain[i];
+            std::memcpy(chain, cipherBlock, 16);
         }
         else
         {
-            DecryptOneBlock(in + offset, out + offset);
+            DecryptTables(m_decryptKeys, m_rounds, in + offset, out + offset);
         }
     }
 }

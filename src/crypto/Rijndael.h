@@ -19,10 +19,18 @@ class encryptionerror : public std::exception
     std::string m_message;
 };
 
-// The program's own table-driven AES (FIPS-197): 16-byte blocks, 16-, 24- or 32-byte keys, and bulk
-// ECB/CBC operations over whole buffers. The CBC chain carries over from one bulk call to the next on
-// the same object, so callers use a fresh object per operation. Errors throw encryptionerror (after
-// breaking into an attached debugger, a developer aid). One thread at a time per object.
+// Whether the cipher runs on the processor's AES instructions. They are used by default when the
+// processor has them; the table code is the fallback. Tests turn them off to check the tables, and on
+// again; turning them on where the processor lacks them changes nothing. Process-wide.
+bool AesInstructionsAvailable();
+bool AesInstructionsInUse();
+void UseAesInstructions(bool use);
+
+// The program's own AES (FIPS-197), table-driven or on the processor's AES instructions (see above):
+// 16-byte blocks, 16-, 24- or 32-byte keys, and bulk ECB/CBC operations over whole buffers. The CBC chain
+// carries over from one bulk call to the next on the same object, so callers use a fresh object per
+// operation. Errors throw encryptionerror (after breaking into an attached debugger, a developer aid). One
+// thread at a time per object, except for the chained operations on a keyed object (below).
 class CRijndael
 {
   public:
@@ -66,6 +74,14 @@ class CRijndael
     void Encrypt(const unsigned char* in, unsigned char* out, std::size_t n, int mode);
     void Decrypt(const unsigned char* in, unsigned char* out, std::size_t n, int mode);
 
+    // Encrypt and Decrypt with the caller's running chain (16 bytes, updated as the object's own chain
+    // would be) instead of the object's: the object is only read, so threads may share one keyed object.
+    // The same checks and errors.
+    void EncryptWithChain(const unsigned char* in, unsigned char* out, std::size_t n, int mode,
+                          unsigned char* chain) const;
+    void DecryptWithChain(const unsigned char* in, unsigned char* out, std::size_t n, int mode,
+                          unsigned char* chain) const;
+
   private:
     [[noreturn]] static void Fail(const char* message);
     void CheckBulkArguments(std::size_t n) const;
@@ -73,6 +89,9 @@ class CRijndael
     bool m_keySet = false;
     std::uint32_t m_encryptKeys[15][4] = {};
     std::uint32_t m_decryptKeys[15][4] = {};
+    // The same round keys as the AES instructions take them: each row's words stored big-endian.
+    alignas(16) unsigned char m_encryptRows[15][16] = {};
+    alignas(16) unsigned char m_decryptRows[15][16] = {};
     int m_keyLength = 0;
     int m_blockSize = 16;
     int m_rounds = 0;

@@ -37,12 +37,13 @@ std::string CbcText(const std::string& plainBlocks)
     return "!" + Base64Encode(ivBytes) + "|" + Base64Encode(out);
 }
 
-class CbcCipherTest : public CryptoFixture
+// Every test runs on the table code and on the processor's AES instructions.
+class CbcCipherTest : public OnPath<CryptoFixture>
 {
 };
 } // namespace
 
-TEST_F(CbcCipherTest, ErrorCodes)
+TEST_P(CbcCipherTest, ErrorCodes)
 {
     const std::string goodCipher = CbcText("0123456789abcde\x01").substr(26);
     const std::pair<std::string, std::string> cases[] = {
@@ -67,7 +68,7 @@ TEST_F(CbcCipherTest, ErrorCodes)
               "cbc_error_dec4:Incorrect key length");
 }
 
-TEST_F(CbcCipherTest, PaddingByteDecidesHowMuchIsKept)
+TEST_P(CbcCipherTest, PaddingByteDecidesHowMuchIsKept)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"0123456789abcde\x01", "0123456789abcde"},
@@ -83,7 +84,7 @@ TEST_F(CbcCipherTest, PaddingByteDecidesHowMuchIsKept)
     }
 }
 
-TEST_F(CbcCipherTest, FailureIsShownOncePerRun)
+TEST_P(CbcCipherTest, FailureIsShownOncePerRun)
 {
     RecordingPrompts& prompts = RecordingPrompts::Installed();
     EXPECT_EQ(DecryptCbc(Key(), "!abc").error, "cbc_error_dec2");
@@ -95,7 +96,7 @@ TEST_F(CbcCipherTest, FailureIsShownOncePerRun)
     EXPECT_TRUE(prompts.Messages()[0].style & wxOK);
 }
 
-TEST_F(CbcCipherTest, EmptyKeyOrDataIsNoFailure)
+TEST_P(CbcCipherTest, EmptyKeyOrDataIsNoFailure)
 {
     for (const CbcResult& result :
          {DecryptCbc(SecureBytes(), CbcText("0123456789abcde\x01")), DecryptCbc(Key(), "")})
@@ -108,7 +109,7 @@ TEST_F(CbcCipherTest, EmptyKeyOrDataIsNoFailure)
     EXPECT_TRUE(RecordingPrompts::Installed().Messages().empty());
 }
 
-TEST_F(CbcCipherTest, EncryptsWithAFreshIvAndPkcs7Padding)
+TEST_P(CbcCipherTest, EncryptsWithAFreshIvAndPkcs7Padding)
 {
     for (std::size_t length : {1u, 15u, 16u, 17u, 100u})
     {
@@ -125,7 +126,7 @@ TEST_F(CbcCipherTest, EncryptsWithAFreshIvAndPkcs7Padding)
     }
 }
 
-TEST_F(CbcCipherTest, EncryptFailureShowsTheCodeOnceAndNeverThePlainText)
+TEST_P(CbcCipherTest, EncryptFailureShowsTheCodeOnceAndNeverThePlainText)
 {
     EXPECT_EQ(EncryptCbc("my password", Key(31)), "");
     EXPECT_EQ(EncryptCbc("my password", Key(20)), "");
@@ -137,7 +138,7 @@ TEST_F(CbcCipherTest, EncryptFailureShowsTheCodeOnceAndNeverThePlainText)
 
 // The cipher only states its failures, every one of them; the message and the once-a-run rule are the
 // program's (FailureNotices), so without them nothing is shown.
-TEST_F(CbcCipherTest, FailuresAreReportedWithTheFactsAndShowNothingByThemselves)
+TEST_P(CbcCipherTest, FailuresAreReportedWithTheFactsAndShowNothingByThemselves)
 {
     std::vector<std::string> reported;
     const FailureReports::Notifier previous = FailureReports::SetNotifier(
@@ -159,3 +160,5 @@ TEST_F(CbcCipherTest, FailuresAreReportedWithTheFactsAndShowNothingByThemselves)
     EXPECT_EQ(reported, expected);
     EXPECT_TRUE(RecordingPrompts::Installed().Messages().empty());
 }
+
+INSTANTIATE_BOTH_PATHS(CbcCipherTest);

@@ -61,6 +61,24 @@ TEST_F(CodingsTest, Base64DecodeLengthQuirks)
         EXPECT_EQ(ToHex(AsString(Base64Decode(text))), ToHex(expected)) << "\"" << text << "\"";
 }
 
+// Decoding straight into a buffer gives every prefix of what Base64Decode gives, quirks included.
+TEST_F(CodingsTest, Base64DecodeToGivesThePrefixesOfBase64Decode)
+{
+    for (const char* text :
+         {"", "Zg==", "Zm8=", "Zm9v", "Zm9vYg", "Zm9vYmE", "A===", "AB=", "Zm9v!@#$",
+          "aW5pdGlhbCBjaGFpbiAxNg==", "aW5pdGlhbCBjaGFpbiAxNg", "aW5pdGlhbCBjaGFpbiAxNgAAAAAA"})
+    {
+        const SecureBytes whole = Base64Decode(text);
+        ASSERT_EQ(Base64DecodedLength(text), whole.size()) << text;
+        for (std::size_t count = 0; count <= whole.size(); ++count)
+        {
+            std::string out(count, 'x');
+            Base64DecodeTo(text, reinterpret_cast<unsigned char*>(out.data()), count);
+            EXPECT_EQ(ToHex(out), ToHex(AsString(whole).substr(0, count))) << text << " " << count;
+        }
+    }
+}
+
 TEST_F(CodingsTest, Hex2binAcceptsBothCasesAndPadsOddLengths)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -3,6 +3,8 @@
 #include "crypto/CbcCipher.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/KeyDerivation.h"
+#include "crypto/Pbkdf2.h"
+#include "crypto/Rijndael.h"
 #include "ground/Diagnostics.h"
 #include "session/FailureNotices.h"
 #include "support/RecordingPrompts.h"
@@ -100,6 +102,28 @@ bool Reported(const wxString& text)
             return true;
     }
     return false;
+}
+
+ScopedPath::ScopedPath(Path path) : m_aes(AesInstructionsInUse()), m_sha(ShaInstructionsInUse())
+{
+    UseAesInstructions(path == Path::Instructions);
+    UseShaInstructions(path == Path::Instructions);
+}
+
+ScopedPath::~ScopedPath()
+{
+    UseAesInstructions(m_aes);
+    UseShaInstructions(m_sha);
+}
+
+bool InstructionsAvailable()
+{
+    return AesInstructionsAvailable() || ShaInstructionsAvailable();
+}
+
+std::string PathName(const testing::TestParamInfo<Path>& info)
+{
+    return info.param == Path::Instructions ? "Instructions" : "Portable";
 }
 
 void CryptoFixture::SetUp()

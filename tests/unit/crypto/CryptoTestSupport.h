@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,56 @@ std::vector<FixtureRow> FixtureRows(const std::string& name);
 // The reports buffered since the last reset: how many, and whether one has exactly this text.
 std::size_t ReportCount();
 bool Reported(const wxString& text);
+
+// The two ways the ciphers and digests run: portable code (the AES tables, the plain SHA-256
+// compression) and the processor's AES and SHA instructions.
+enum class Path
+{
+    Portable,
+    Instructions
+};
+
+// Puts the given path in force for its lifetime, then the one in force before.
+class ScopedPath
+{
+  public:
+    explicit ScopedPath(Path path);
+    ~ScopedPath();
+    ScopedPath(const ScopedPath&) = delete;
+    ScopedPath& operator=(const ScopedPath&) = delete;
+
+  private:
+    bool m_aes;
+    bool m_sha;
+};
+
+// Whether the processor has any of the instructions (otherwise the instructions path is skipped).
+bool InstructionsAvailable();
+
+// A fixture of tests that run on both paths: INSTANTIATE_BOTH_PATHS(Fixture) instantiates them.
+template <typename Base> class OnPath : public Base, public testing::WithParamInterface<Path>
+{
+  protected:
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (this->GetParam() == Path::Instructions && !InstructionsAvailable())
+            GTEST_SKIP() << "the processor has neither AES nor SHA instructions";
+        m_path.emplace(this->GetParam());
+    }
+    void TearDown() override
+    {
+        m_path.reset();
+        Base::TearDown();
+    }
+
+  private:
+    std::optional<ScopedPath> m_path;
+};
+
+std::string PathName(const testing::TestParamInfo<Path>& info);
+#define INSTANTIATE_BOTH_PATHS(Fixture)                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Paths, Fixture, testing::Values(Path::Portable, Path::Instructions), PathName)
 
 // Clean state for each test: reports, recorded messages, failure-message flags, iteration count, CBC
 // mode of the shown vault.

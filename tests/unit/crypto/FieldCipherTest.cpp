@@ -13,7 +13,8 @@ namespace
 // The AES-256 key of NIST SP 800-38A, which the fixture's cipher texts use.
 const std::string keyText = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4";
 
-class FieldCipherTest : public CryptoFixture
+// Every test runs on the table code and on the processor's AES instructions.
+class FieldCipherTest : public OnPath<CryptoFixture>
 {
 };
 
@@ -36,7 +37,7 @@ std::string DecryptText(std::string_view key, std::string_view data, bool base64
 } // namespace
 
 // Cipher texts made with python3-cryptography: ECB texts and CBC texts of the same plain texts.
-TEST_F(FieldCipherTest, ReadsTextFormsOfAnIndependentImplementation)
+TEST_P(FieldCipherTest, ReadsTextFormsOfAnIndependentImplementation)
 {
     const std::vector<FixtureRow> rows = FixtureRows("field_cipher.tsv");
     ASSERT_EQ(rows.size(), 10u);
@@ -56,7 +57,7 @@ TEST_F(FieldCipherTest, ReadsTextFormsOfAnIndependentImplementation)
     EXPECT_TRUE(RecordingPrompts::Installed().Messages().empty());
 }
 
-TEST_F(FieldCipherTest, EncryptFollowsTheShownVaultsCbcMode)
+TEST_P(FieldCipherTest, EncryptFollowsTheShownVaultsCbcMode)
 {
     const std::string plain = "s3cr3t pässword";
     const std::string ecb = Encrypt(keyText, plain);
@@ -77,7 +78,7 @@ TEST_F(FieldCipherTest, EncryptFollowsTheShownVaultsCbcMode)
     EXPECT_EQ(Encrypt(keyText, plain), ecb);
 }
 
-TEST_F(FieldCipherTest, EmptyPlainTextGivesOnePaddingBlockInEcbAndNothingInCbc)
+TEST_P(FieldCipherTest, EmptyPlainTextGivesOnePaddingBlockInEcbAndNothingInCbc)
 {
     const std::string ecb = Encrypt(keyText, "");
     EXPECT_EQ(ecb.size(), 24u);
@@ -91,7 +92,7 @@ TEST_F(FieldCipherTest, EmptyPlainTextGivesOnePaddingBlockInEcbAndNothingInCbc)
 
 // The last byte says how many bytes to clear, the others are not checked; the plain text ends at the
 // first zero byte.
-TEST_F(FieldCipherTest, EcbPaddingRules)
+TEST_P(FieldCipherTest, EcbPaddingRules)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"ABCDEFGHIJKLMNO\x11", "ABCDEFGHIJKLMNO\x11"}, // 0x11 is no padding
@@ -117,7 +118,7 @@ TEST_F(FieldCipherTest, EcbPaddingRules)
     EXPECT_EQ(ReportCount(), 0u);
 }
 
-TEST_F(FieldCipherTest, LeadingBangSelectsCbcOnlyForBase64Text)
+TEST_P(FieldCipherTest, LeadingBangSelectsCbcOnlyForBase64Text)
 {
     SetCbcModeSource([] { return true; });
     const std::string cbc = Encrypt(keyText, "payload");
@@ -130,7 +131,7 @@ TEST_F(FieldCipherTest, LeadingBangSelectsCbcOnlyForBase64Text)
     EXPECT_TRUE(RecordingPrompts::Installed().Messages().empty());
 }
 
-TEST_F(FieldCipherTest, LengthsThatAreNotWholeBlocksGiveEmptyText)
+TEST_P(FieldCipherTest, LengthsThatAreNotWholeBlocksGiveEmptyText)
 {
     const std::string cases[] = {Base64Encode(std::string(17, 'a')), Base64Encode(std::string(15, 'a')), ""};
     for (const std::string& data : cases)
@@ -144,7 +145,7 @@ TEST_F(FieldCipherTest, LengthsThatAreNotWholeBlocksGiveEmptyText)
     EXPECT_TRUE(Reported("oRijndael.Decrypt() crashed"));
 }
 
-TEST_F(FieldCipherTest, MalformedKeyTextsAreReportedAndNeverReadPast)
+TEST_P(FieldCipherTest, MalformedKeyTextsAreReportedAndNeverReadPast)
 {
     const std::string cipher = Encrypt(keyText, "plain");
     SetUp();
@@ -178,7 +179,7 @@ TEST_F(FieldCipherTest, MalformedKeyTextsAreReportedAndNeverReadPast)
     EXPECT_EQ(RecordingPrompts::Installed().Messages()[0].text, cbc + ":cbc_error_dec4:Incorrect key length");
 }
 
-TEST_F(FieldCipherTest, DecryptFieldOfEmptyTextIsEmptyWithoutReports)
+TEST_P(FieldCipherTest, DecryptFieldOfEmptyTextIsEmptyWithoutReports)
 {
     EXPECT_EQ(DecryptField(wxString(), wxString(keyText)), wxString());
     EXPECT_EQ(ReportCount(), 0u);
@@ -186,7 +187,7 @@ TEST_F(FieldCipherTest, DecryptFieldOfEmptyTextIsEmptyWithoutReports)
     EXPECT_EQ(DecryptField(wxString(cipher), wxString(keyText)), wxString::FromUTF8("Grüße"));
 }
 
-TEST_F(FieldCipherTest, EncryptWrappedCutsExactly38BytesOfADeclaration)
+TEST_P(FieldCipherTest, EncryptWrappedCutsExactly38BytesOfADeclaration)
 {
     const std::pair<std::string, std::string> cases[] = {
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><grid/>", "<grid/>"},
@@ -206,10 +207,12 @@ TEST_F(FieldCipherTest, EncryptWrappedCutsExactly38BytesOfADeclaration)
     EXPECT_EQ(DecryptText(keyText, typed.substr(15), true, false), "codes");
 }
 
-TEST_F(FieldCipherTest, DecryptWrappedPutsTheDeclarationInFront)
+TEST_P(FieldCipherTest, DecryptWrappedPutsTheDeclarationInFront)
 {
     const std::string cipher = Encrypt(keyText, "<a/>");
     EXPECT_EQ(AsString(DecryptWrapped(keyText, cipher, true)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>");
     EXPECT_EQ(AsString(DecryptWrapped(keyText, cipher, false)), "<a/>");
 }
+
+INSTANTIATE_BOTH_PATHS(FieldCipherTest);

@@ -54,6 +54,11 @@ std::string Kept(const std::string& key)
                    { LoadKeySchedule(engine, Bytes(key), chain, static_cast<int>(key.size())); });
 }
 
+// Every test runs on the table code and on the processor's AES instructions.
+class KeySchedulesTest : public OnPath<testing::Test>
+{
+};
+
 std::string CipherError(const std::function<void()>& operation)
 {
     try
@@ -70,7 +75,7 @@ std::string CipherError(const std::function<void()>& operation)
 
 // Far more keys than are kept, twice over and for every key length: a kept schedule, a replaced one
 // and a fresh one all cipher exactly as a key set directly, and each load starts its own chain.
-TEST(KeySchedulesTest, KeptSchedulesCipherAsAKeySetDirectly)
+TEST_P(KeySchedulesTest, KeptSchedulesCipherAsAKeySetDirectly)
 {
     for (int round = 0; round < 2; ++round)
         for (int n = 0; n < 20; ++n)
@@ -82,7 +87,7 @@ TEST(KeySchedulesTest, KeptSchedulesCipherAsAKeySetDirectly)
     EXPECT_EQ(Kept(Key(3)), Expected(Key(3)));
 }
 
-TEST(KeySchedulesTest, RefusesWhatSetKeyRefuses)
+TEST_P(KeySchedulesTest, RefusesWhatSetKeyRefuses)
 {
     const std::string key = Key(1, 64);
     for (int length : {0, 8, 20, 31, 33, 64, -16})
@@ -99,7 +104,7 @@ TEST(KeySchedulesTest, RefusesWhatSetKeyRefuses)
 }
 
 // Threads with keys of their own, more keys than are kept, all at once.
-TEST(KeySchedulesTest, ThreadsWithTheirOwnKeysGetTheirOwnSchedules)
+TEST_P(KeySchedulesTest, ThreadsWithTheirOwnKeysGetTheirOwnSchedules)
 {
     constexpr int Threads = 4;
     std::vector<std::thread> threads;
@@ -122,3 +127,19 @@ TEST(KeySchedulesTest, ThreadsWithTheirOwnKeysGetTheirOwnSchedules)
     for (int t = 0; t < Threads; ++t)
         EXPECT_EQ(wrong[static_cast<std::size_t>(t)], 0) << "thread " << t;
 }
+
+// A kept schedule serves both paths, whichever was in force when it was made.
+TEST_P(KeySchedulesTest, ScheduleKeptOnOnePathServesTheOther)
+{
+    ForgetKeySchedules();
+    const std::string key = Key(42);
+    std::string expected;
+    {
+        const ScopedPath other(GetParam() == Path::Portable ? Path::Instructions : Path::Portable);
+        expected = Kept(key);
+    }
+    EXPECT_EQ(Kept(key), expected);
+    EXPECT_EQ(Expected(key), expected);
+}
+
+INSTANTIATE_BOTH_PATHS(KeySchedulesTest);

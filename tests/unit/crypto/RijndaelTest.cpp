@@ -3,6 +3,7 @@
 #include "crypto/Rijndael.h"
 
 #include <functional>
+#include <random>
 
 using namespace CryptoTest;
 
@@ -47,6 +48,11 @@ std::string Through(const std::string& keyHex, const std::string& ivHex, const s
     return out;
 }
 
+// Every test runs on the table code and on the processor's AES instructions.
+class RijndaelTest : public OnPath<testing::Test>
+{
+};
+
 const std::string sp800Key = "603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4";
 const std::string sp800Iv = "000102030405060708090a0b0c0d0e0f";
 const std::string sp800Plain = "6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51"
@@ -58,7 +64,7 @@ const std::string sp800Cbc = "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d67
 } // namespace
 
 // FIPS-197 appendix C.1, C.2 and C.3: one block with each key length, both directions.
-TEST(RijndaelTest, Fips197ExamplesForEveryKeyLength)
+TEST_P(RijndaelTest, Fips197ExamplesForEveryKeyLength)
 {
     struct Case
     {
@@ -86,24 +92,148 @@ TEST(RijndaelTest, Fips197ExamplesForEveryKeyLength)
     }
 }
 
-// NIST SP 800-38A F.1.5, F.1.6 (ECB-AES256) and F.2.5, F.2.6 (CBC-AES256).
-TEST(RijndaelTest, Sp800_38aAes256EcbAndCbc)
+// NIST SP 800-38A F.1 (ECB-AES128, -AES192, -AES256) and F.2 (CBC), both directions.
+TEST_P(RijndaelTest, Sp800_38aEcbAndCbcForEveryKeyLength)
 {
+    struct Case
+    {
+        std::string key, ecb, cbc;
+    };
+    const Case cases[] = {
+        {"2b7e151628aed2a6abf7158809cf4f3c",
+         "3ad77bb40d7a3660a89ecaf32466ef97f5d3d58503b9699de785895a96fdbaaf"
+         "43b1cd7f598ece23881b00e3ed0306887b0c785e27e8ad3f8223207104725dd4",
+         "7649abac8119b246cee98e9b12e9197d5086cb9b507219ee95db113a917678b2"
+         "73bed6b8e3c1743b7116e69e222295163ff1caa1681fac09120eca307586e1a7"},
+        {"8e73b0f7da0e6452c810f32b809079e562f8ead2522c6b7b",
+         "bd334f1d6e45f25ff712a214571fa5cc974104846d0ad3ad7734ecb3ecee4eef"
+         "ef7afd2270e2e60adce0ba2face6444e9a4b41ba738d6c72fb16691603c18e0e",
+         "4f021db243bc633d7178183a9fa071e8b4d9ada9ad7dedf4e5e738763f69145a"
+         "571b242012fb7ae07fa9baac3df102e008b0e27988598881d920a9e64f5615cd"},
+        {sp800Key, sp800Ecb, sp800Cbc},
+    };
     const std::string plain = FromHex(sp800Plain);
-    EXPECT_EQ(ToHex(Through(sp800Key, "", plain, CRijndael::ModeEcb, true)), sp800Ecb);
-    EXPECT_EQ(Through(sp800Key, "", FromHex(sp800Ecb), CRijndael::ModeEcb, false), plain);
-    EXPECT_EQ(ToHex(Through(sp800Key, sp800Iv, plain, CRijndael::ModeCbc, true)), sp800Cbc);
-    EXPECT_EQ(Through(sp800Key, sp800Iv, FromHex(sp800Cbc), CRijndael::ModeCbc, false), plain);
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(ToHex(Through(c.key, "", plain, CRijndael::ModeEcb, true)), c.ecb) << c.key;
+        EXPECT_EQ(Through(c.key, "", FromHex(c.ecb), CRijndael::ModeEcb, false), plain) << c.key;
+        EXPECT_EQ(ToHex(Through(c.key, sp800Iv, plain, CRijndael::ModeCbc, true)), c.cbc) << c.key;
+        EXPECT_EQ(Through(c.key, sp800Iv, FromHex(c.cbc), CRijndael::ModeCbc, false), plain) << c.key;
+    }
 }
 
-TEST(RijndaelTest, AnyModeCodeOtherThanCbcRunsEcb)
+// Every length from 1 to 19 blocks (the instructions run several blocks side by side, then the rest
+// one by one), every key length, both modes, in place and apart, with the chain carried over to a
+// second call: the same bytes as the table code, block by block.
+TEST_P(RijndaelTest, BulkOperationsAgreeWithOneBlockAtATimeOnTheTables)
+{
+    std::mt19937 random(7);
+    auto randomBytes = [&random](std::size_t n)
+    {
+        std::string bytes(n, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random());
+        return bytes;
+    };
+    for (int keyLength : {16, 24, 32})
+    {
+        const std::string key = randomBytes(static_cast<std::size_t>(keyLength));
+        const std::string iv = randomBytes(16);
+        for (std::size_t blocks = 1; blocks <= 19; ++blocks)
+        {
+            const std::string in = randomBytes(16 * blocks);
+            // Expected: the tables, one block per call, the chain done by hand.
+            std::string ecbEncrypted(in.size(), '\0'), ecbDecrypted(in.size(), '\0');
+            std::string cbcEncrypted(in.size(), '\0'), cbcDecrypted(in.size(), '\0');
+            {
+                const ScopedPath tables(Path::Portable);
+                CRijndael single;
+                single.SetKey(Bytes(key), nullptr, keyLength);
+                std::string encryptChain = iv, decryptChain = iv;
+                for (std::size_t offset = 0; offset < in.size(); offset += 16)
+                {
+                    single.EncryptOneBlock(Bytes(in) + offset, Bytes(ecbEncrypted) + offset);
+                    single.DecryptOneBlock(Bytes(in) + offset, Bytes(ecbDecrypted) + offset);
+                    single.XorChain(Bytes(in) + offset, Bytes(encryptChain));
+                    single.EncryptOneBlock(Bytes(encryptChain), Bytes(cbcEncrypted) + offset);
+                    encryptChain = cbcEncrypted.substr(offset, 16);
+                    single.DecryptOneBlock(Bytes(in) + offset, Bytes(cbcDecrypted) + offset);
+                    single.XorChain(Bytes(decryptChain), Bytes(cbcDecrypted) + offset);
+                    decryptChain = in.substr(offset, 16);
+                }
+            }
+            const std::size_t split = 16 * (blocks / 2);
+            for (bool inPlace : {false, true})
+            {
+                for (int mode : {CRijndael::ModeEcb, CRijndael::ModeCbc})
+                {
+                    for (bool encrypt : {true, false})
+                    {
+                        CRijndael cipher;
+                        cipher.SetKey(Bytes(key), Bytes(iv), keyLength);
+                        std::string out = inPlace ? in : std::string(in.size(), '\0');
+                        const unsigned char* source = inPlace ? Bytes(out) : Bytes(in);
+                        // Two calls, the second one carrying the chain of the first.
+                        for (auto [from, n] : {std::pair{std::size_t(0), split}, {split, in.size() - split}})
+                        {
+                            if (n == 0)
+                                continue;
+                            if (encrypt)
+                                cipher.Encrypt(source + from, Bytes(out) + from, n, mode);
+                            else
+                                cipher.Decrypt(source + from, Bytes(out) + from, n, mode);
+                        }
+                        const std::string& expected = mode == CRijndael::ModeCbc
+                                                          ? (encrypt ? cbcEncrypted : cbcDecrypted)
+                                                          : (encrypt ? ecbEncrypted : ecbDecrypted);
+                        EXPECT_EQ(ToHex(out), ToHex(expected))
+                            << keyLength << " " << blocks << " " << inPlace << " " << mode << " " << encrypt;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The keyed object is only read by the chained operations: several threads share one.
+TEST_P(RijndaelTest, ChainedOperationsLeaveTheObjectAsItIs)
+{
+    const std::string key = FromHex(sp800Key);
+    const std::string plain = FromHex(sp800Plain);
+    CRijndael shared;
+    shared.SetKey(Bytes(key), nullptr, 32);
+    std::string chain = FromHex(sp800Iv);
+    std::string out(plain.size(), '\0');
+    shared.EncryptWithChain(Bytes(plain), Bytes(out), 32, CRijndael::ModeCbc, Bytes(chain));
+    shared.EncryptWithChain(Bytes(plain) + 32, Bytes(out) + 32, 32, CRijndael::ModeCbc, Bytes(chain));
+    EXPECT_EQ(ToHex(out), sp800Cbc);
+    EXPECT_EQ(ToHex(chain), sp800Cbc.substr(96));
+    chain = FromHex(sp800Iv);
+    shared.DecryptWithChain(Bytes(out), Bytes(out), out.size(), CRijndael::ModeCbc, Bytes(chain));
+    EXPECT_EQ(out, plain);
+
+    // The object's own chain is still the zero IV of SetKey.
+    std::string first(16, '\0');
+    shared.Encrypt(Bytes(plain), Bytes(first), 16, CRijndael::ModeCbc);
+    EXPECT_EQ(ToHex(first), sp800Ecb.substr(0, 32));
+
+    ExpectCipherError(
+        [&] { shared.DecryptWithChain(Bytes(out), Bytes(out), 17, CRijndael::ModeCbc, Bytes(chain)); },
+        "Data not multiple of Block Size");
+    CRijndael unset;
+    ExpectCipherError(
+        [&] { unset.EncryptWithChain(Bytes(out), Bytes(out), 16, CRijndael::ModeEcb, Bytes(chain)); },
+        "Object not Initialized");
+}
+
+TEST_P(RijndaelTest, AnyModeCodeOtherThanCbcRunsEcb)
 {
     const std::string plain = FromHex(sp800Plain);
     for (int mode : {0, 2, -1, 100})
         EXPECT_EQ(ToHex(Through(sp800Key, sp800Iv, plain, mode, true)), sp800Ecb) << mode;
 }
 
-TEST(RijndaelTest, CbcChainCarriesOverBetweenCalls)
+TEST_P(RijndaelTest, CbcChainCarriesOverBetweenCalls)
 {
     const std::string key = FromHex(sp800Key);
     const std::string iv = FromHex(sp800Iv);
@@ -124,7 +254,7 @@ TEST(RijndaelTest, CbcChainCarriesOverBetweenCalls)
     EXPECT_EQ(out, plain);
 }
 
-TEST(RijndaelTest, BulkLengthsThatAreNotWholeBlocksAreRefused)
+TEST_P(RijndaelTest, BulkLengthsThatAreNotWholeBlocksAreRefused)
 {
     const std::string key = FromHex(sp800Key);
     std::string buffer(64, 'x');
@@ -147,7 +277,7 @@ TEST(RijndaelTest, BulkLengthsThatAreNotWholeBlocksAreRefused)
     EXPECT_EQ(buffer, untouched);
 }
 
-TEST(RijndaelTest, UseBeforeSetKeyIsRefused)
+TEST_P(RijndaelTest, UseBeforeSetKeyIsRefused)
 {
     CRijndael cipher;
     unsigned char block[16] = {};
@@ -159,7 +289,7 @@ TEST(RijndaelTest, UseBeforeSetKeyIsRefused)
     ExpectCipherError([&] { cipher.Decrypt(block, out, 16, CRijndael::ModeCbc); }, "Object not Initialized");
 }
 
-TEST(RijndaelTest, SetKeyRefusesMissingKeysAndOtherLengths)
+TEST_P(RijndaelTest, SetKeyRefusesMissingKeysAndOtherLengths)
 {
     unsigned char key[64] = {};
     unsigned char block[16] = {};
@@ -177,3 +307,16 @@ TEST(RijndaelTest, SetKeyRefusesMissingKeysAndOtherLengths)
     ExpectCipherError([&] { cipher.SetKey(key, nullptr, 20); }, "Incorrect key length");
     ExpectCipherError([&] { cipher.EncryptOneBlock(block, block); }, "Object not Initialized");
 }
+
+// Where the processor has AES instructions they are in use unless turned off; without them they cannot
+// be turned on.
+TEST(RijndaelPathTest, InstructionsAreUsedWhereThereAreAny)
+{
+    EXPECT_EQ(AesInstructionsInUse(), AesInstructionsAvailable());
+    UseAesInstructions(false);
+    EXPECT_FALSE(AesInstructionsInUse());
+    UseAesInstructions(true);
+    EXPECT_EQ(AesInstructionsInUse(), AesInstructionsAvailable());
+}
+
+INSTANTIATE_BOTH_PATHS(RijndaelTest);
