@@ -591,8 +591,8 @@ TEST_F(CommandsTest, MenuCommandsHandRequestsToTheTaskWindows)
 TEST_F(CommandsTest, CsvExportReadsBackWithPythonsCsvModule)
 {
     Vault vault = SmallVault();
-    vault.m_accounts[0].m_attributes.GetText("extra") = "line one\nsays \"hi\", ok";
-    vault.m_accounts[1].m_attributes.GetText("name") = wxString::FromUTF8("bëta");
+    vault.m_accounts[0].m_attributes.Set("extra", "line one\nsays \"hi\", ok");
+    vault.m_accounts[1].m_attributes.Set("name", wxString::FromUTF8("bëta"));
     m_frame->ShowVault(vault);
     wxString path = TestHome::Root() + "/export.csv";
     wxEVENT done(ReceiverFrame);

@@ -251,7 +251,7 @@ TEST_F(FrameTest, RefillsFollowChangesOfTheVaultCopy)
               (std::vector<wxString>{"APPLE PIE savings", "Banana Credit", "city bank", "zeta bank"}));
 
     // "Banana Credit" is now the first entry.
-    m_frame->m_vault.m_accounts.front().m_attributes.GetText("name") = "aardvark";
+    m_frame->m_vault.m_accounts.front().m_attributes.Set("name", "aardvark");
     m_frame->VaultChanged();
     SelectGroup("Email");
     SelectGroup("Banking");
