@@ -337,13 +337,18 @@ void Attributes::Set(AttributeName name, std::string_view value)
         Slot& slot = m_slots[index];
         if (value.size() <= slot.m_length)
         {
-            std::memcpy(m_bytes + slot.m_offset, value.data(), value.size());
+            // Fits where the old value was: written in place, the rest of the old value wiped.
+            if (slot.m_length == 0)
+                return;
+            if (!value.empty())
+                std::memcpy(m_bytes + slot.m_offset, value.data(), value.size());
             WipeBytes(m_bytes + slot.m_offset + value.size(), slot.m_length - value.size());
             m_stale += static_cast<std::uint32_t>(slot.m_length - value.size());
             slot.m_length = static_cast<std::uint32_t>(value.size());
             return;
         }
-        WipeBytes(m_bytes + slot.m_offset, slot.m_length);
+        if (slot.m_length != 0)
+            WipeBytes(m_bytes + slot.m_offset, slot.m_length);
         m_stale += slot.m_length;
         slot.m_length = 0;
     }
@@ -373,7 +378,8 @@ bool Attributes::Erase(AttributeName name)
     if (!found)
         return false;
     Slot& slot = m_slots[index];
-    WipeBytes(m_bytes + slot.m_offset, slot.m_length);
+    if (slot.m_length != 0)
+        WipeBytes(m_bytes + slot.m_offset, slot.m_length);
     m_stale += slot.m_length;
     m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
