@@ -385,6 +385,45 @@ bool Attributes::Erase(AttributeName name)
     return true;
 }
 
+void Attributes::Assign(std::span<const NamedValue> values)
+{
+    Clear();
+    // Sets are small: an insertion sort of positions by name, stable so that the last of equal names
+    // can be kept.
+    std::vector<std::uint32_t> order(values.size());
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < values.size(); ++i)
+    {
+        std::size_t at = i;
+        while (at > 0 && values[i].m_name < values[order[at - 1]].m_name)
+        {
+            order[at] = order[at - 1];
+            --at;
+        }
+        order[at] = static_cast<std::uint32_t>(i);
+        bytes += values[i].m_value.size();
+    }
+    if (bytes > std::numeric_limits<std::uint32_t>::max() / 2)
+        throw std::length_error("attribute values too long");
+    if (bytes > 0)
+    {
+        m_bytes = new char[bytes];
+        m_capacity = static_cast<std::uint32_t>(bytes);
+    }
+    m_slots.reserve(values.size());
+    for (std::size_t position = 0; position < order.size(); ++position)
+    {
+        const NamedValue& value = values[order[position]];
+        if (position + 1 < order.size() && values[order[position + 1]].m_name == value.m_name)
+            continue;
+        if (!value.m_value.empty())
+            std::memcpy(m_bytes + m_used, value.m_value.data(), value.m_value.size());
+        m_slots.push_back(Slot{value.m_name.Id(), m_used, static_cast<std::uint32_t>(value.m_value.size())});
+        m_used += static_cast<std::uint32_t>(value.m_value.size());
+    }
+    // Values replaced within the list were not copied; the buffer may be larger than what is used.
+}
+
 void Attributes::Reserve(std::size_t names, std::size_t bytes)
 {
     m_slots.reserve(names);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -146,6 +147,16 @@ class Attributes
     bool Empty() const { return m_slots.empty(); }
     // Wipes every value and forgets every name.
     void Clear();
+    // One value of a set being made in one step.
+    struct NamedValue
+    {
+        AttributeName m_name;
+        std::string_view m_value;
+    };
+    // Replaces the contents with `values` (a later value of a name wins), in one allocation: how the
+    // parsers make their sets. The values may not point into this set.
+    void Assign(std::span<const NamedValue> values);
+
     // Room for `names` names and `bytes` bytes of values, so that a parse grows the set once.
     void Reserve(std::size_t names, std::size_t bytes);
     // The bytes of all values together.

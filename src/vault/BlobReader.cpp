@@ -60,10 +60,10 @@ std::string_view BlobReader::ValueList::Find(AttributeName name) const
 
 void BlobReader::ValueList::MoveTo(Attributes& attributes) const
 {
-    attributes.Clear();
-    attributes.Reserve(m_values.size(), m_bytes.size());
+    m_named.clear();
     for (const Value& value : m_values)
-        attributes.Set(value.m_name, std::string_view(m_bytes.data() + value.m_offset, value.m_length));
+        m_named.push_back({value.m_name, std::string_view(m_bytes.data() + value.m_offset, value.m_length)});
+    attributes.Assign(m_named);
 }
 
 BlobReader::BlobReader(const SecureBytes& blob, const wxString& keyText, Vault& vault)

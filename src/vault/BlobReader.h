@@ -64,6 +64,7 @@ class BlobReader
         };
         SecureString& m_bytes;
         std::vector<Value> m_values;
+        mutable std::vector<Attributes::NamedValue> m_named;
     };
 
     std::uint32_t ReadNumber(Cursor& cursor) const;
