@@ -10,11 +10,12 @@
 #include <sstream>
 
 // The export, the CSV text and the written entries of fixed vault data, compared byte for byte with
-// what the program wrote for the same data before entries were held compactly. The field cipher runs
-// in ECB, so no random IV enters the bytes. The data: the sample vault with both kinds of shared folder
+// what the program wrote for the same data before entries were held compactly. The field cipher writes
+// ECB, so no random IV enters the bytes. The data: the sample vault with both kinds of shared folder
 // as a blob, the XML fixture with every attribute, and an XML document and a blob with odd texts
 // (non-ASCII, empty values, backslashes in groups, unknown attribute names, chunks and elements,
-// invalid UTF-8, encoded surrogates, a zero byte, a code point past U+10FFFF).
+// invalid UTF-8, encoded surrogates, overlong forms, a zero byte, a code point past U+10FFFF); the XML
+// fixture and the odd blob once more with CBC values.
 
 using namespace VaultTest;
 
@@ -65,7 +66,15 @@ std::string ExportBlob(const std::string& body)
     return std::string(plain.begin(), plain.end());
 }
 
-class GoldenBytesTest : public VaultFixture, public testing::WithParamInterface<const char*>
+// An input (<input>.in) and the name of the outputs it was written as: the inputs with CBC values
+// (random IVs, kept in the input) give the very bytes of their ECB counterparts.
+struct GoldenCase
+{
+    const char* m_input;
+    const char* m_outputs;
+};
+
+class GoldenBytesTest : public VaultFixture, public testing::WithParamInterface<GoldenCase>
 {
 };
 } // namespace
@@ -73,8 +82,8 @@ class GoldenBytesTest : public VaultFixture, public testing::WithParamInterface<
 TEST_P(GoldenBytesTest, ExportCsvAndEntriesMatchTheEarlierBytes)
 {
     UseCbc(false);
-    const std::string name = GetParam();
-    const Vault vault = Parsed(ReadGolden(name + ".in"));
+    const std::string name = GetParam().m_outputs;
+    const Vault vault = Parsed(ReadGolden(std::string(GetParam().m_input) + ".in"));
 
     const std::string body = SerialiseVault(vault, VaultKey);
     const std::string goldenBody = ReadGolden(name + ".export");
@@ -107,8 +116,8 @@ TEST_P(GoldenBytesTest, ExportCsvAndEntriesMatchTheEarlierBytes)
 TEST_P(GoldenBytesTest, ExportReopensToTheEarlierExport)
 {
     UseCbc(false);
-    const std::string name = GetParam();
-    const Vault vault = Parsed(ReadGolden(name + ".in"));
+    const std::string name = GetParam().m_outputs;
+    const Vault vault = Parsed(ReadGolden(std::string(GetParam().m_input) + ".in"));
     const std::string body = SerialiseVault(vault, VaultKey);
 
     const Vault reopened = Parsed(ExportBlob(body));
@@ -125,6 +134,10 @@ TEST_P(GoldenBytesTest, ExportReopensToTheEarlierExport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, GoldenBytesTest,
-                         testing::Values("sample_blob", "every_attribute_xml", "odd_xml", "odd_blob"),
-                         [](const testing::TestParamInfo<const char*>& input)
-                         { return std::string(input.param); });
+                         testing::Values(GoldenCase{"sample_blob", "sample_blob"},
+                                         GoldenCase{"every_attribute_xml", "every_attribute_xml"},
+                                         GoldenCase{"odd_xml", "odd_xml"}, GoldenCase{"odd_blob", "odd_blob"},
+                                         GoldenCase{"cbc_xml", "every_attribute_xml"},
+                                         GoldenCase{"cbc_blob", "odd_blob"}),
+                         [](const testing::TestParamInfo<GoldenCase>& input)
+                         { return std::string(input.param.m_input); });
