@@ -17,15 +17,6 @@ std::string_view View(const SecureString& text)
     return std::string_view(text.data(), text.size());
 }
 
-// A plain value: UTF-8 text; anything else gives the empty value and a debug-log entry.
-std::string_view PlainText(std::string_view bytes)
-{
-    if (IsValidUtf8(bytes))
-        return bytes;
-    LogDebug("info", "Conversion to UTF8 failed in unserializeStr");
-    return std::string_view();
-}
-
 // A form field gives the entry its user name or password when the entry has none.
 void FillInCredential(Account& owner, AttributeName attribute, AttributeName groupAttribute,
                       std::string_view value)
@@ -143,6 +134,21 @@ std::string_view BlobReader::ReadItem(Cursor& cursor) const
     return bytes;
 }
 
+// A plain value: UTF-8 text; anything else gives the empty value and a debug-log entry.
+std::string_view BlobReader::PlainText(std::string_view bytes) const
+{
+    if (IsValidUtf8(bytes))
+        return bytes;
+    SecureString read;
+    if (ReadToolkitUtf8(bytes, read))
+    {
+        m_read.push_back(std::move(read));
+        return View(m_read.back());
+    }
+    LogDebug("info", "Conversion to UTF8 failed in unserializeStr");
+    return std::string_view();
+}
+
 std::string_view BlobReader::unserializeStr(Cursor& cursor) const
 {
     return PlainText(ReadItem(cursor));
@@ -152,8 +158,7 @@ void BlobReader::ReadEncryptedItem(Cursor& cursor, SecureString& plain)
 {
     const std::string_view cipher = ReadItem(cursor);
     (m_inFolder ? *m_folderKey : m_key).DecryptItem(cipher, plain);
-    if (!IsValidUtf8(View(plain)))
-        plain.clear();
+    KeepToolkitUtf8(plain);
 }
 
 wxString BlobReader::ReadCipherItem(Cursor& cursor) const
@@ -363,8 +368,8 @@ void BlobReader::ReadShare(Cursor cursor)
             if (!encryptedName.empty())
             {
                 const SecureBytes name = m_folderKey->Decrypt(encryptedName, true, false);
-                if (IsValidUtf8(ByteView(name)))
-                    m_folderName.assign(name.begin(), name.end());
+                m_folderName.assign(name.begin(), name.end());
+                KeepToolkitUtf8(m_folderName);
             }
             share.m_name = TextFromUtf8(View(m_folderName));
             m_folderId = share.m_id.utf8_string();

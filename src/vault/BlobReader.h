@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -72,6 +73,9 @@ class BlobReader
 
     // One item as plain UTF-8 text (invalid UTF-8 gives the empty value).
     std::string_view unserializeStr(Cursor& cursor) const;
+    // Plain bytes as text, read by ReadToolkitUtf8: well-formed UTF-8 is the bytes themselves; a
+    // shortened form is kept in m_read for the rest of the parse.
+    std::string_view PlainText(std::string_view bytes) const;
     // One item of ECB raw or CBC raw cipher bytes, decrypted with the vault key or the folder key into
     // `plain` (invalid UTF-8 gives the empty value).
     void ReadEncryptedItem(Cursor& cursor, SecureString& plain);
@@ -106,4 +110,6 @@ class BlobReader
     SecureString m_values;
     SecureString m_plain;
     SecureString m_group;
+    // The rare plain values that had an overlong form shortened (a deque keeps their views valid).
+    mutable std::deque<SecureString> m_read;
 };

@@ -5,6 +5,7 @@
 
 #include <wx/strconv.h>
 
+#include <cstdint>
 #include <vector>
 
 #include <utf8.h>
@@ -14,14 +15,82 @@ bool IsValidUtf8(std::string_view bytes)
     return utf8::is_valid(bytes.begin(), bytes.end());
 }
 
+bool ReadToolkitUtf8(std::string_view bytes, SecureString& text)
+{
+    text.clear();
+    std::size_t position = 0;
+    while (position < bytes.size())
+    {
+        const auto lead = static_cast<unsigned char>(bytes[position]);
+        if (lead < 0x80)
+        {
+            text.push_back(static_cast<char>(lead));
+            ++position;
+            continue;
+        }
+        const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
+        if (length == 0 || bytes.size() - position < length)
+            return false;
+        std::uint32_t code = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+        for (std::size_t i = 1; i < length; ++i)
+        {
+            const auto next = static_cast<unsigned char>(bytes[position + i]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code > 0x10FFFF)
+            return false;
+        // The shortest form; a surrogate is written as the three bytes it was read from.
+        if (code < 0x80)
+        {
+            text.push_back(static_cast<char>(code));
+        }
+        else if (code < 0x800)
+        {
+            text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        else if (code < 0x10000)
+        {
+            text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        else
+        {
+            text.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        position += length;
+    }
+    return true;
+}
+
+bool KeepToolkitUtf8(SecureString& text)
+{
+    if (IsValidUtf8(std::string_view(text.data(), text.size())))
+        return true;
+    SecureString read;
+    const bool readable = ReadToolkitUtf8(std::string_view(text.data(), text.size()), read);
+    text.swap(read);
+    if (!readable)
+        text.clear();
+    return readable;
+}
+
 void HexToUtf8(std::string_view hexDigits, SecureString& text)
 {
     SecureBytes bytes;
     if (!hex2bin(hexDigits, bytes))
         Error(false, "ParseXml() hex2bin A failed");
     text.assign(bytes.begin(), bytes.end());
-    if (!IsValidUtf8(std::string_view(text.data(), text.size())))
-        text.clear();
+    KeepToolkitUtf8(text);
 }
 
 void WipeText(wxString& text)

@@ -9,6 +9,7 @@
 #include "vault/XmlNesting.h"
 
 #include <array>
+#include <deque>
 
 #include <tinyxml.h>
 
@@ -61,13 +62,6 @@ void ReportMissing(const Attributes& attributes, const std::array<const char*, C
     }
 }
 
-// A TinyXML text as UTF-8; anything else (or no text) gives the empty value.
-std::string_view Utf8Value(const char* text)
-{
-    const std::string_view bytes = text ? std::string_view(text) : std::string_view();
-    return IsValidUtf8(bytes) ? bytes : std::string_view();
-}
-
 class XmlReader
 {
   public:
@@ -84,6 +78,20 @@ class XmlReader
         return std::string_view(text.data(), text.size());
     }
 
+    // A TinyXML text as UTF-8, read by ReadToolkitUtf8; anything else (or no text) gives the empty
+    // value. A text with an overlong form shortened is kept in m_read for the rest of the parse.
+    std::string_view Utf8Value(const char* text)
+    {
+        const std::string_view bytes = text ? std::string_view(text) : std::string_view();
+        if (IsValidUtf8(bytes))
+            return bytes;
+        SecureString read;
+        if (!ReadToolkitUtf8(bytes, read))
+            return std::string_view();
+        m_read.push_back(std::move(read));
+        return View(m_read.back());
+    }
+
     // The decrypted value of a field's cipher text, in `m_plain`.
     std::string_view DecryptValue(const char* cipherText)
     {
@@ -91,8 +99,8 @@ class XmlReader
         if (cipherText && *cipherText)
         {
             const SecureBytes plain = m_key.Decrypt(cipherText, true, false);
-            if (IsValidUtf8(ByteView(plain)))
-                m_plain.assign(plain.begin(), plain.end());
+            m_plain.assign(plain.begin(), plain.end());
+            KeepToolkitUtf8(m_plain);
         }
         return View(m_plain);
     }
@@ -111,6 +119,8 @@ class XmlReader
     const std::string m_noGroupName;
     Vault& m_vault;
     SecureString m_plain;
+    // The rare texts that had an overlong form shortened (a deque keeps their views valid).
+    std::deque<SecureString> m_read;
 };
 
 void XmlReader::ReadAccounts(const TiXmlElement& accounts)
