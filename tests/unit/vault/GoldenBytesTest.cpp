@@ -1,4 +1,5 @@
 #include "VaultTestData.h"
+#include "support/FileText.h"
 
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
@@ -24,12 +25,10 @@ namespace
 std::string ReadGolden(const std::string& name)
 {
     const std::string path = std::string(BRIMEL_TEST_FIXTURES) + "/golden/" + name;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::string content = ReadFile(path);
+    if (content.empty())
         throw std::runtime_error("missing fixture " + path);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    return content;
 }
 
 bool GoldenExists(const std::string& name)

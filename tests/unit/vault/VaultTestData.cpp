@@ -1,4 +1,5 @@
 #include "VaultTestData.h"
+#include "support/FileText.h"
 
 #include "crypto/CbcCipher.h"
 #include "crypto/Codings.h"
@@ -68,16 +69,6 @@ std::string FromHex(const std::string& hex)
     std::string bytes;
     CryptoPP::StringSource(hex, true, new CryptoPP::HexDecoder(new CryptoPP::StringSink(bytes)));
     return bytes;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("missing fixture " + path);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 std::uint32_t BigEndian(std::string_view bytes)
