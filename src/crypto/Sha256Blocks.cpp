@@ -104,6 +104,7 @@ void Pbkdf2RoundsPortable(const std::uint32_t* inner, const std::uint32_t* outer
 
 #if defined(__x86_64__) || defined(__i386__)
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #define BRIMEL_SHA_TARGET __attribute__((target("sha,sse4.1")))
@@ -159,8 +160,13 @@ BRIMEL_SHA_TARGET inline void Compress(__m128i& abef, __m128i& cdgh, __m128i m0,
 
 bool ProcessorHasShaInstructions()
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    // Read from CPUID itself: not every compiler's __builtin_cpu_supports knows "sha".
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1))
+        return false;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d))
+        return false;
+    return (b & bit_SHA) != 0;
 }
 
 BRIMEL_SHA_TARGET void Sha256CompressInstructions(std::uint32_t* state, const unsigned char* block)
