@@ -15,16 +15,21 @@ if cmake --build build-bench --target help | grep -q '^brimel_bench_gui:'; then
 fi
 cmake --build build-bench -j "$(nproc)" --target "${targets[@]}"
 
+# A filter can match nothing in one of the programs: it then writes no result (or an empty one), which
+# ratios.py reports; a result of an earlier run is removed first so that it is never read as this one's.
 results=()
 for program in "${targets[@]}"; do
   out=build-bench/$program.json
+  rm -f "$out"
   if [[ $program == *_gui ]]; then
     xvfb-run -a -s "-screen 0 1600x1000x24" build-bench/bench/$program --benchmark_out="$out" \
       --benchmark_out_format=json "$@"
   else
     build-bench/bench/$program --benchmark_out="$out" --benchmark_out_format=json "$@"
   fi
-  results+=("$out")
+  if [[ -s $out ]]; then
+    results+=("$out")
+  fi
 done
 
 echo
