@@ -10,7 +10,9 @@ scripts/ensure-packages.sh
 # 105329), which -Werror turns into a failed build.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
 targets=(brimel_bench)
-if cmake --build build-bench --target help | grep -q '^brimel_bench_gui:'; then
+# grep reads the whole list: with -q it stops at the match, the build tool dies of SIGPIPE and, with
+# pipefail, the window figures were left out.
+if cmake --build build-bench --target help | grep '^brimel_bench_gui:' >/dev/null; then
   targets+=(brimel_bench_gui)
 fi
 cmake --build build-bench -j "$(nproc)" --target "${targets[@]}"
