@@ -71,11 +71,16 @@ def main():
     runs = []
     for path in sys.argv[1:]:
         runs += read_runs(path)
+    # With --benchmark_repetitions a benchmark runs several times: the fastest run stands for a time (on
+    # a shared machine the others carry time lost to other processes), the first for the counters.
     by_figure = {}
     for run in runs:
         parts = run.get("name", "").split("/")
         if len(parts) >= 3:
-            by_figure.setdefault(parts[0], {})[parts[1]] = run
+            roles = by_figure.setdefault(parts[0], {})
+            kept = roles.get(parts[1])
+            if kept is None or (parts[1] != "counters" and seconds(run) < seconds(kept)):
+                roles[parts[1]] = run
     known = [name for name, _, _ in FIGURES]
     figures = FIGURES + [(name, name, None) for name in sorted(by_figure) if name not in known]
 

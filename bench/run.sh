@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release in build-bench/, runs them and prints every figure as a ratio with
 # both times, and the CPU's AES and SHA instructions. Extra arguments go to the benchmark programs
-# (for example --benchmark_filter=kdf).
+# (for example --benchmark_filter=kdf, or --benchmark_repetitions=3: ratios.py then takes each
+# benchmark's fastest repetition).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/ensure-packages.sh
