@@ -14,6 +14,7 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace
@@ -110,7 +111,7 @@ std::string RawOfText(std::string_view text)
 
 template <std::size_t Count>
 void AddEncryptedItems(const std::vector<std::string_view>& items, const std::array<ItemSpec, Count>& specs,
-                       const std::string& key, std::vector<CipherField>& out)
+                       const std::string* key, std::vector<CipherField>& out)
 {
     for (std::size_t i = 0; i < items.size() && i < Count; ++i)
         if (specs[i].m_coding == Itemcoding::Encrypted && !items[i].empty())
@@ -387,17 +388,26 @@ std::string XmlText(const Vault& vault, const std::string& keyText, std::vector<
     return xml;
 }
 
+const std::string* InternKey(std::string_view keyBytes)
+{
+    static std::set<std::string, std::less<>> keys;
+    auto known = keys.find(keyBytes);
+    if (known == keys.end())
+        known = keys.emplace(keyBytes).first;
+    return &*known;
+}
+
 CipherField RawField(std::string_view keyText, std::string_view cipherText)
 {
-    return {KeyBytes(keyText), RawOfText(cipherText)};
+    return {InternKey(KeyBytes(keyText)), RawOfText(cipherText)};
 }
 
 std::vector<CipherField> BlobCiphers(std::string_view blobText, const std::string& keyText)
 {
     const SecureBytes decoded = Base64Decode(blobText.substr(5));
     const std::string_view blob = ByteView(decoded);
-    const std::string vaultKey = KeyBytes(keyText);
-    std::string key = vaultKey;
+    const std::string* vaultKey = InternKey(KeyBytes(keyText));
+    const std::string* key = vaultKey;
     std::vector<CipherField> out;
     std::size_t at = 0;
     while (at + 8 <= blob.size())
@@ -419,7 +429,7 @@ std::vector<CipherField> BlobCiphers(std::string_view blobText, const std::strin
         {
             for (const Folder& folder : folders)
                 if (items[0] == folder.m_id)
-                    key = KeyBytes(folder.m_key);
+                    key = InternKey(KeyBytes(folder.m_key));
             out.push_back({vaultKey, std::string(items[5])});
             out.push_back({key, RawOfText(items[2])});
         }
@@ -429,15 +439,15 @@ std::vector<CipherField> BlobCiphers(std::string_view blobText, const std::strin
 
 std::vector<CipherField> ExportPlainValues(const Vault& vault, const std::string& keyText)
 {
-    std::map<std::string, std::string, std::less<>> folderKeys;
+    std::map<std::string, const std::string*, std::less<>> folderKeys;
     for (const Share& share : vault.m_shares)
-        folderKeys[share.m_id.utf8_string()] = KeyBytes(share.m_key.utf8_string());
-    const std::string vaultKey = KeyBytes(keyText);
+        folderKeys[share.m_id.utf8_string()] = InternKey(KeyBytes(share.m_key.utf8_string()));
+    const std::string* vaultKey = InternKey(KeyBytes(keyText));
     std::vector<CipherField> values;
     for (const Account& account : vault.m_accounts)
     {
         const bool inFolder = account.m_attributes.Has(KnownAttribute::Sharefolderid);
-        const std::string& key =
+        const std::string* key =
             inFolder ? folderKeys[std::string(account.m_attributes.Get(KnownAttribute::Sharefolderid))]
                      : vaultKey;
         auto add = [&](std::string_view value)
@@ -492,9 +502,16 @@ std::size_t BareDecrypt(const std::vector<CipherField>& fields)
     static KeyedModes<CbcDecryption> modes;
     std::size_t total = 0;
     CryptoPP::byte plain[largestPlain];
+    const std::string* keyed = nullptr;
+    CbcDecryption* mode = nullptr;
     for (const CipherField& field : fields)
     {
-        auto& decryption = modes.For(field.m_key);
+        if (field.m_key != keyed)
+        {
+            keyed = field.m_key;
+            mode = &modes.For(*keyed);
+        }
+        CbcDecryption& decryption = *mode;
         const auto* bytes = reinterpret_cast<const CryptoPP::byte*>(field.m_bytes.data());
         std::size_t length = field.m_bytes.size();
         if (length % 16 == 1 && length > 32)
@@ -521,9 +538,16 @@ std::size_t BareEncrypt(const std::vector<CipherField>& values)
     static KeyedModes<CbcEncryption> modes;
     std::size_t total = 0;
     CryptoPP::byte out[largestPlain + 16];
+    const std::string* keyed = nullptr;
+    CbcEncryption* mode = nullptr;
     for (const CipherField& value : values)
     {
-        const std::size_t padded = PaddedCbc(modes.For(value.m_key), zeroIv, value.m_bytes, out);
+        if (value.m_key != keyed)
+        {
+            keyed = value.m_key;
+            mode = &modes.For(*keyed);
+        }
+        const std::size_t padded = PaddedCbc(*mode, zeroIv, value.m_bytes, out);
         total += padded + out[0] % 2;
     }
     return total;

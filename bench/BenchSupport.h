@@ -110,11 +110,16 @@ std::string BlobText(const Vault& vault, const std::string& keyText);
 // text form; `ciphers` receives every cipher text written.
 std::string XmlText(const Vault& vault, const std::string& keyText, std::vector<std::string>& ciphers);
 
+// The one lasting copy of the key bytes `keyBytes` for this run: fields under the same key point to the
+// same object, so that a reference loop looks its cipher up once per run of fields under one key (as
+// the program prepares each key once) rather than reading a copy of the key with every field.
+const std::string* InternKey(std::string_view keyBytes);
+
 // One encrypted value with the key it is under: raw cipher bytes (ECB, or "!" IV cipher for CBC).
 struct CipherField
 {
-    std::string m_key;   // key bytes
-    std::string m_bytes; // cipher bytes, or the plain value for encryption
+    const std::string* m_key; // key bytes (InternKey)
+    std::string m_bytes;      // cipher bytes, or the plain value for encryption
 };
 
 // The raw form of one cipher text (ECB or CBC text form) under `keyText`.

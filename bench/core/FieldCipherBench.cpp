@@ -30,24 +30,33 @@ const FieldSet& Fields()
         FieldSet set;
         set.m_keyText = BenchKey(1);
         const SecureBytes keyBytes = LibraryHexDecode(set.m_keyText);
-        const std::string key(ByteView(keyBytes));
+        const std::string* key = InternKey(ByteView(keyBytes));
         std::mt19937 random(42);
         SetCbcModeSource([] { return false; });
+        std::vector<std::string> plains;
         for (std::size_t i = 0; i < Scale().m_fields; ++i)
         {
             std::string plain(16 + random() % 49, 'a');
             for (char& c : plain)
                 c = static_cast<char>('!' + random() % 94);
-            const std::string cbc = EncryptCbc(plain, keyBytes);
-            const std::string ecb(ByteView(Base64Decode(Encrypt(set.m_keyText, plain))));
-            const std::size_t bar = cbc.find('|');
-            set.m_cbcBare.push_back({key, "!" + std::string(ByteView(Base64Decode(cbc.substr(1, bar - 1)))) +
-                                              std::string(ByteView(Base64Decode(cbc.substr(bar + 1))))});
-            set.m_ecbBare.push_back({key, ecb});
-            set.m_cbcRaw.push_back(set.m_cbcBare.back().m_bytes);
-            set.m_cbcText.push_back(cbc);
-            set.m_ecbRaw.push_back(ecb);
+            plains.push_back(std::move(plain));
         }
+        // Each list is made in a pass of its own, so that its values lie together in memory as a
+        // vault's do: both sides of a figure then read their fields at the same cost.
+        for (const std::string& plain : plains)
+            set.m_cbcText.push_back(EncryptCbc(plain, keyBytes));
+        for (const std::string& cbc : set.m_cbcText)
+        {
+            const std::size_t bar = cbc.find('|');
+            set.m_cbcRaw.push_back("!" + std::string(ByteView(Base64Decode(cbc.substr(1, bar - 1)))) +
+                                   std::string(ByteView(Base64Decode(cbc.substr(bar + 1)))));
+        }
+        for (const std::string& raw : set.m_cbcRaw)
+            set.m_cbcBare.push_back({key, raw});
+        for (const std::string& plain : plains)
+            set.m_ecbRaw.push_back(std::string(ByteView(Base64Decode(Encrypt(set.m_keyText, plain)))));
+        for (const std::string& raw : set.m_ecbRaw)
+            set.m_ecbBare.push_back({key, raw});
         return set;
     }();
     return fields;

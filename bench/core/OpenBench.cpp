@@ -4,8 +4,9 @@
 #include "vault/VaultParser.h"
 
 // Opening: ParseXml of the generated vault, as blob (CBC, two shared folders) and as XML document,
-// against the bare decryption of all its encrypted fields. Values decrypted with a vault key are
-// remembered for the rest of the run, so each blob parse gets a vault under a key not seen before.
+// against the bare decryption of all its encrypted fields. The expanded key schedules of the keys in
+// use are kept for the rest of the run (crypto/KeySchedules.h), so each blob parse gets a vault under
+// keys not seen before: a first open, as after logging in.
 namespace
 {
 constexpr int coldOpens = 3;

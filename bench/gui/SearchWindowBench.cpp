@@ -4,6 +4,7 @@
 #include "session/EntryRules.h"
 #include "ui/main/SiteList.h"
 #include "vault/ListModel.h"
+#include "vault/Search.h"
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -11,11 +12,12 @@
 
 #include <memory>
 
-// Search: typing a query into the main window's search field over the generated vault, one keystroke
-// at a time. The model filter (SearchAccounts) is the reference; the window's whole handling of each
-// keystroke (the filter, then the site-list refill) the subject; the goal is at most twice the filter.
-// The group figure does the same for selecting a group row. The filters run over the window's own copy
-// of the vault, so that both sides read the same memory.
+// Search in the window: typing a query into the main window's search field over the generated vault,
+// one keystroke at a time. The subject is the window's whole handling of each keystroke (the search
+// through its folded index, then the site-list refill); the reference is the search alone
+// (SearchIndex::Find on an index already folded for the window's vault, the same keys). The search
+// against its floor is measured without a window (core/SearchBench.cpp). The group figure does the same
+// for selecting a group row. Both sides read the window's own copy of the vault.
 namespace
 {
 const wxString Query = "entry 04217";
@@ -34,18 +36,23 @@ BenchWindow& Window()
     return *window;
 }
 
-void Filter(benchmark::State& state)
+void Search(benchmark::State& state)
 {
     const Vault& vault = Window().m_vault;
+    SearchIndex index;
+    index.Build(vault);
     for (auto _ : state)
         for (std::size_t typed = 1; typed <= Query.length(); ++typed)
-            benchmark::DoNotOptimize(SearchAccounts(vault, Query.Left(typed), false));
+            benchmark::DoNotOptimize(index.Find(vault, Query.Left(typed), false));
 }
 
 void Keystrokes(benchmark::State& state)
 {
     BenchWindow& window = Window();
     wxCommandEvent event(wxEVT_TEXT);
+    // The window folds its index at the first search after the vault changed: not part of a keystroke.
+    window.m_searchctrl->ChangeValue(Query.Left(1));
+    window.OnSearchUpdated(event);
     for (auto _ : state)
     {
         for (std::size_t typed = 1; typed <= Query.length(); ++typed)
@@ -87,8 +94,8 @@ void SettleWindows()
 
 BRIMEL_BENCHMARKS(RegisterSearch)
 {
-    RegisterTimed({{"search/reference/model filter, a query typed key by key", Filter},
-                   {"search/subject/search field handling, the same keys", Keystrokes},
+    RegisterTimed({{"search_window/reference/SearchIndex::Find, a query typed key by key", Search},
+                   {"search_window/subject/search field handling, the same keys", Keystrokes},
                    {"group_refill/reference/group filter", GroupFilter},
                    {"group_refill/subject/site-list refill for a group", GroupRefill}});
 }
