@@ -69,17 +69,20 @@ namespace
 {
 template <typename Text> void AppendBase64To(std::string_view bytes, Text& text)
 {
-    text.reserve(text.size() + (bytes.size() + 2) / 3 * 4);
+    // Sized once and written through a pointer: the exports encode megabytes at a time.
+    const std::size_t start = text.size();
+    text.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* out = text.data() + start;
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3)
     {
         unsigned group = (unsigned(static_cast<unsigned char>(bytes[i])) << 16) |
                          (unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8) |
                          unsigned(static_cast<unsigned char>(bytes[i + 2]));
-        text.push_back(alphabet[(group >> 18) & 63]);
-        text.push_back(alphabet[(group >> 12) & 63]);
-        text.push_back(alphabet[(group >> 6) & 63]);
-        text.push_back(alphabet[group & 63]);
+        *out++ = alphabet[(group >> 18) & 63];
+        *out++ = alphabet[(group >> 12) & 63];
+        *out++ = alphabet[(group >> 6) & 63];
+        *out++ = alphabet[group & 63];
     }
     const std::size_t rest = bytes.size() - i;
     if (rest > 0)
@@ -87,10 +90,10 @@ template <typename Text> void AppendBase64To(std::string_view bytes, Text& text)
         unsigned group = unsigned(static_cast<unsigned char>(bytes[i])) << 16;
         if (rest == 2)
             group |= unsigned(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        text.push_back(alphabet[(group >> 18) & 63]);
-        text.push_back(alphabet[(group >> 12) & 63]);
-        text.push_back(rest == 2 ? alphabet[(group >> 6) & 63] : '=');
-        text.push_back('=');
+        *out++ = alphabet[(group >> 18) & 63];
+        *out++ = alphabet[(group >> 12) & 63];
+        *out++ = rest == 2 ? alphabet[(group >> 6) & 63] : '=';
+        *out++ = '=';
     }
 }
 } // namespace

@@ -6,13 +6,26 @@
 #include <wx/strconv.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <utf8.h>
 
 bool IsValidUtf8(std::string_view bytes)
 {
-    return utf8::is_valid(bytes.begin(), bytes.end());
+    // Most values are ASCII: eight bytes at a time up to the first byte above 0x7F, which starts a
+    // character, and the full check from there.
+    std::size_t position = 0;
+    for (; position + 8 <= bytes.size(); position += 8)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + position, sizeof word);
+        if (word & 0x8080808080808080ull)
+            break;
+    }
+    while (position < bytes.size() && static_cast<unsigned char>(bytes[position]) < 0x80)
+        ++position;
+    return utf8::is_valid(bytes.begin() + static_cast<std::ptrdiff_t>(position), bytes.end());
 }
 
 bool ReadToolkitUtf8(std::string_view bytes, SecureString& text)

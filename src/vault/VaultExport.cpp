@@ -102,23 +102,25 @@ bool IsMarkerOf(const Account& entry, std::string_view shareId)
 }
 
 // An upper bound of the blob's size: every value with its length, an IV and a block of padding for
-// each item that may be encrypted, and the chunk headers.
+// each item that may be encrypted, and the chunk headers. Close to the size written, since the
+// whole reserve is wiped when the blob is freed.
 std::size_t BlobSizeBound(const Vault& vault)
 {
-    constexpr std::size_t perItem = 4 + 17 + 16;
+    constexpr std::size_t itemLength = 4;
+    constexpr std::size_t cipherGrowth = 17 + 16;
     std::size_t bytes = 1024;
-    auto add = [&bytes](const Attributes& attributes, std::size_t items)
-    { bytes += attributes.ValueBytes() + 8 + items * perItem; };
+    auto add = [&bytes](const Attributes& attributes, std::size_t items, std::size_t encrypted)
+    { bytes += 8 + attributes.ValueBytes() * 2 + items * itemLength + encrypted * cipherGrowth; };
     for (const Account& account : vault.m_accounts)
     {
-        add(account.m_attributes, AccountItems.size());
+        add(account.m_attributes, AccountItems.size(), 7);
         for (const FieldGroup& group : account.m_fieldGroups)
             for (const Attributes& field : group.m_fields)
-                add(field, 6);
+                add(field, 6, 1);
     }
     for (const Share& share : vault.m_shares)
-        bytes += 8 + 6 * perItem + share.m_encryptedKey.length() + share.m_encryptedName.length() +
-                 share.m_keyUnderVaultKey.length();
+        bytes += 8 + 6 * (itemLength + cipherGrowth) + share.m_encryptedKey.length() +
+                 share.m_encryptedName.length() + share.m_keyUnderVaultKey.length();
     return bytes + vault.m_encryptedPrivateKey.length();
 }
 } // namespace
