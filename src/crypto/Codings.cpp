@@ -110,6 +110,11 @@ void AppendBase64(std::string_view bytes, SecureString& text)
     AppendBase64To(bytes, text);
 }
 
+void AppendBase64(std::string_view bytes, std::string& text)
+{
+    AppendBase64To(bytes, text);
+}
+
 std::size_t Base64DecodedLength(std::string_view text)
 {
     const std::size_t length = text.size();

@@ -25,6 +25,7 @@ SecureString Utf8Secret(const wxString& text);
 std::string Base64Encode(std::string_view bytes);
 // The same characters appended to `text` (for secrets).
 void AppendBase64(std::string_view bytes, SecureString& text);
+void AppendBase64(std::string_view bytes, std::string& text);
 
 // Decodes with the program's historic rules, which the stored data relies on: only whole groups of
 // four characters are decoded, every character outside the alphabet (and "=") counts as 0, nothing is

@@ -246,8 +246,15 @@ std::string FieldKey::Encrypt(std::string_view data) const
     {
         if (!EncryptCbcRaw(data, raw))
             return EncryptCbc(data, m_key); // empty, with its report where there is one
+        // One buffer for the whole text: an export's outer layer is megabytes long.
         const std::string_view view(raw);
-        return "!" + Base64Encode(view.substr(1, ivSize)) + "|" + Base64Encode(view.substr(1 + ivSize));
+        std::string text;
+        text.reserve(2 + (ivSize + 2) / 3 * 4 + (view.size() - 1 - ivSize + 2) / 3 * 4);
+        text.push_back('!');
+        AppendBase64(view.substr(1, ivSize), text);
+        text.push_back('|');
+        AppendBase64(view.substr(1 + ivSize), text);
+        return text;
     }
     // Without a whole key there is nothing sound to write; an empty result rather than a cipher text
     // of zeroes that would replace the data.
