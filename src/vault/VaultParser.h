@@ -18,7 +18,8 @@
 //     if (ParseXml(data, keyText, parsed))
 //         shown = std::move(parsed);
 //
-// Main thread only: the decrypted-value cache behind the blob reader is shared by the whole process.
+// Main thread: failures are reported through ReportFailure, which the program shows in a window. Each
+// value is decrypted once, during the parse; nothing decrypted is kept between parses.
 
 // The single entry point for both forms. `data` is read up to its first zero byte. When it is longer
 // than 42 bytes and begins with the 38-byte "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" directly
