@@ -40,11 +40,6 @@ const std::uint64_t initial[6][8] = {
 // Digest length in bytes per type code.
 const std::size_t digestLength[6] = {0, 20, 28, 32, 48, 64};
 
-inline std::uint32_t Rotr32(std::uint32_t x, int n)
-{
-    return (x >> n) | (x << (32 - n));
-}
-
 inline std::uint32_t Rotl32(std::uint32_t x, int n)
 {
     return (x << n) | (x >> (32 - n));
