@@ -388,21 +388,45 @@ bool Attributes::Erase(AttributeName name)
 void Attributes::Assign(std::span<const NamedValue> values)
 {
     Clear();
-    // Sets are small: an insertion sort of positions by name, stable so that the last of equal names
-    // can be kept.
-    std::vector<std::uint32_t> order(values.size());
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < values.size(); ++i)
+    // The positions in name order, the last of equal names only. Parsed sets name known attributes
+    // almost always: they are placed by id without comparing; other names are sorted by text.
+    std::array<std::uint32_t, KnownCount> knownOrder;
+    std::size_t knownCount = 0;
+    std::vector<std::uint32_t> order;
+    const bool allKnown = std::all_of(values.begin(), values.end(),
+                                      [](const NamedValue& value) { return value.m_name.IsKnown(); });
+    if (allKnown)
     {
-        std::size_t at = i;
-        while (at > 0 && values[i].m_name < values[order[at - 1]].m_name)
-        {
-            order[at] = order[at - 1];
-            --at;
-        }
-        order[at] = static_cast<std::uint32_t>(i);
-        bytes += values[i].m_value.size();
+        std::array<std::int32_t, KnownCount> last;
+        last.fill(-1);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            last[values[i].m_name.Id()] = static_cast<std::int32_t>(i);
+        for (const std::int32_t position : last)
+            if (position >= 0)
+                knownOrder[knownCount++] = static_cast<std::uint32_t>(position);
     }
+    else
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            order.push_back(static_cast<std::uint32_t>(i));
+        std::stable_sort(order.begin(), order.end(),
+                         [&values](std::uint32_t a, std::uint32_t b)
+                         { return values[a].m_name < values[b].m_name; });
+        // Of equal names the one given last stays.
+        std::vector<std::uint32_t> kept;
+        kept.reserve(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (i + 1 == order.size() || !(values[order[i + 1]].m_name == values[order[i]].m_name))
+                kept.push_back(order[i]);
+        order.swap(kept);
+    }
+    const std::span<const std::uint32_t> positions =
+        allKnown ? std::span<const std::uint32_t>(knownOrder.data(), knownCount)
+                 : std::span<const std::uint32_t>(order);
+
+    std::size_t bytes = 0;
+    for (const std::uint32_t position : positions)
+        bytes += values[position].m_value.size();
     if (bytes > std::numeric_limits<std::uint32_t>::max() / 2)
         throw std::length_error("attribute values too long");
     if (bytes > 0)
@@ -410,18 +434,15 @@ void Attributes::Assign(std::span<const NamedValue> values)
         m_bytes = new char[bytes];
         m_capacity = static_cast<std::uint32_t>(bytes);
     }
-    m_slots.reserve(values.size());
-    for (std::size_t position = 0; position < order.size(); ++position)
+    m_slots.reserve(positions.size());
+    for (const std::uint32_t position : positions)
     {
-        const NamedValue& value = values[order[position]];
-        if (position + 1 < order.size() && values[order[position + 1]].m_name == value.m_name)
-            continue;
+        const NamedValue& value = values[position];
         if (!value.m_value.empty())
             std::memcpy(m_bytes + m_used, value.m_value.data(), value.m_value.size());
         m_slots.push_back(Slot{value.m_name.Id(), m_used, static_cast<std::uint32_t>(value.m_value.size())});
         m_used += static_cast<std::uint32_t>(value.m_value.size());
     }
-    // Values replaced within the list were not copied; the buffer may be larger than what is used.
 }
 
 void Attributes::Reserve(std::size_t names, std::size_t bytes)

@@ -135,6 +135,27 @@ TEST(AttributesTest, AValueTakenFromTheSameSetSurvivesTheBufferGrowing)
     EXPECT_EQ(attributes.Get("extra"), std::string(12, '+'));
 }
 
+TEST(AttributesTest, AssignGivesWhatSettingOneByOneGives)
+{
+    using Values = std::vector<Attributes::NamedValue>;
+    const Values cases[] = {
+        {},
+        {{"name", "a"}, {"aid", "1"}, {"url", ""}, {"group", "g"}},
+        {{"name", "first"}, {"aid", "1"}, {"name", "second"}, {"name", ""}},      // the last one wins
+        {{"zz_custom", "z"}, {"name", "n"}, {"Upper", "u"}, {"zz_custom", "z2"}}, // names not known
+    };
+    for (const Values& values : cases)
+    {
+        Attributes assigned{{"stale", "gone"}};
+        assigned.Assign(values);
+        Attributes set;
+        for (const Attributes::NamedValue& value : values)
+            set.Set(value.m_name, value.m_value);
+        EXPECT_TRUE(assigned == set) << values.size();
+        EXPECT_EQ(Names(assigned), Names(set));
+    }
+}
+
 TEST(AttributesTest, CopiesAndMovesKeepEveryValue)
 {
     Attributes original{{"aid", "1"}, {"name", "Bank"}, {"custom_thing", "x"}};
