@@ -21,8 +21,33 @@ BRIMEL_AES_TARGET inline void Store(unsigned char* p, __m128i value)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value);
 }
 
-template <int N>
-BRIMEL_AES_TARGET inline void Encrypt(const unsigned char (*keys)[16], int rounds, __m128i* b)
+// The two directions differ only in their round instructions.
+struct Encryption
+{
+    BRIMEL_AES_TARGET static __m128i Round(__m128i block, __m128i key)
+    {
+        return _mm_aesenc_si128(block, key);
+    }
+    BRIMEL_AES_TARGET static __m128i Last(__m128i block, __m128i key)
+    {
+        return _mm_aesenclast_si128(block, key);
+    }
+};
+struct Decryption
+{
+    BRIMEL_AES_TARGET static __m128i Round(__m128i block, __m128i key)
+    {
+        return _mm_aesdec_si128(block, key);
+    }
+    BRIMEL_AES_TARGET static __m128i Last(__m128i block, __m128i key)
+    {
+        return _mm_aesdeclast_si128(block, key);
+    }
+};
+
+// N blocks through every round of the schedule `keys` (the decryption schedule for Decryption).
+template <typename Direction, int N>
+BRIMEL_AES_TARGET inline void Cipher(const unsigned char (*keys)[16], int rounds, __m128i* b)
 {
     __m128i key = Load(keys[0]);
 #pragma GCC unroll 8
@@ -33,32 +58,24 @@ BRIMEL_AES_TARGET inline void Encrypt(const unsigned char (*keys)[16], int round
         key = Load(keys[round]);
 #pragma GCC unroll 8
         for (int i = 0; i < N; ++i)
-            b[i] = _mm_aesenc_si128(b[i], key);
+            b[i] = Direction::Round(b[i], key);
     }
     key = Load(keys[rounds]);
 #pragma GCC unroll 8
     for (int i = 0; i < N; ++i)
-        b[i] = _mm_aesenclast_si128(b[i], key);
+        b[i] = Direction::Last(b[i], key);
+}
+
+template <int N>
+BRIMEL_AES_TARGET inline void Encrypt(const unsigned char (*keys)[16], int rounds, __m128i* b)
+{
+    Cipher<Encryption, N>(keys, rounds, b);
 }
 
 template <int N>
 BRIMEL_AES_TARGET inline void Decrypt(const unsigned char (*keys)[16], int rounds, __m128i* b)
 {
-    __m128i key = Load(keys[0]);
-#pragma GCC unroll 8
-    for (int i = 0; i < N; ++i)
-        b[i] = _mm_xor_si128(b[i], key);
-    for (int round = 1; round < rounds; ++round)
-    {
-        key = Load(keys[round]);
-#pragma GCC unroll 8
-        for (int i = 0; i < N; ++i)
-            b[i] = _mm_aesdec_si128(b[i], key);
-    }
-    key = Load(keys[rounds]);
-#pragma GCC unroll 8
-    for (int i = 0; i < N; ++i)
-        b[i] = _mm_aesdeclast_si128(b[i], key);
+    Cipher<Decryption, N>(keys, rounds, b);
 }
 
 // N blocks of ECB side by side.
