@@ -17,18 +17,6 @@ const std::size_t keyTextLength = 64;
 const std::size_t keySize = 32;
 const std::size_t ivSize = 16;
 
-bool IsCbcRaw(std::string_view cipher)
-{
-    return cipher.size() % 16 == 1 && cipher.size() > 32;
-}
-
-std::string CbcTextForm(std::string_view cipher)
-{
-    std::string text = "!";
-    text.append(Base64Encode(cipher.substr(1, 16))).append("|").append(Base64Encode(cipher.substr(17)));
-    return text;
-}
-
 // The plain text ends at the first zero byte.
 std::size_t UpToFirstZero(const void* bytes, std::size_t length)
 {
@@ -162,7 +150,7 @@ void FieldKey::DecryptItem(std::string_view cipher, SecureString& plain) const
     ReportKey("Decrypt");
     const auto* bytes = reinterpret_cast<const unsigned char*>(cipher.data());
 
-    if (IsCbcRaw(cipher))
+    if (IsCbcItem(cipher))
     {
         const std::size_t n = cipher.size() - 1 - ivSize;
         if (m_cbcReady && n <= CRijndael::MaxDecryptLength)
@@ -181,7 +169,7 @@ void FieldKey::DecryptItem(std::string_view cipher, SecureString& plain) const
             plain.clear();
         }
         // Something is amiss: the text form through DecryptCbc, which says what.
-        const SecureBytes decrypted = UpToFirstZero(std::move(DecryptCbc(m_key, CbcTextForm(cipher)).plain));
+        const SecureBytes decrypted = UpToFirstZero(std::move(DecryptCbc(m_key, ItemTextForm(cipher)).plain));
         plain.assign(decrypted.begin(), decrypted.end());
         return;
     }
@@ -280,4 +268,20 @@ std::string FieldKey::EncryptItem(std::string_view data) const
         return {};
     EncryptEcbRaw(data, raw);
     return raw;
+}
+
+bool IsCbcItem(std::string_view item)
+{
+    return item.size() % 16 == 1 && item.size() > 32;
+}
+
+std::string ItemTextForm(std::string_view item)
+{
+    if (!IsCbcItem(item))
+        return Base64Encode(item);
+    std::string text = "!";
+    AppendBase64(item.substr(1, ivSize), text);
+    text.push_back('|');
+    AppendBase64(item.substr(1 + ivSize), text);
+    return text;
 }

@@ -51,3 +51,11 @@ class FieldKey
     bool m_cbcReady = false; // exactly 32 key bytes, as CBC needs
     CRijndael m_engine;
 };
+
+// An encrypted item of the account blob is CBC raw ("!", 16 IV bytes, whole blocks) when its length is
+// 1 more than a multiple of 16 and above 32; otherwise ECB raw.
+bool IsCbcItem(std::string_view item);
+
+// The cipher text form of an item: "!" base64(IV) "|" base64(blocks) for CBC raw, base64 for ECB raw;
+// the inverse of the blob writer's CipherItem.
+std::string ItemTextForm(std::string_view item);

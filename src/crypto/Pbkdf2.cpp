@@ -1,10 +1,10 @@
 #include "crypto/Pbkdf2.h"
 
+#include "crypto/InstructionChoice.h"
 #include "crypto/Sha256Blocks.h"
 #include "platform/SecureBytes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace
@@ -14,10 +14,10 @@ constexpr std::uint32_t initialState[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0
 constexpr std::size_t blockSize = 64;
 constexpr std::size_t digestSize = 32;
 
-std::atomic<bool>& ShaInstructionsFlag()
+InstructionChoice& ShaInstructions()
 {
-    static std::atomic<bool> flag{ProcessorHasShaInstructions()};
-    return flag;
+    static InstructionChoice choice(ProcessorHasShaInstructions());
+    return choice;
 }
 
 using CompressFunction = void (*)(std::uint32_t*, const unsigned char*);
@@ -57,18 +57,17 @@ void StoreWords(const std::uint32_t* words, unsigned char* out, std::size_t coun
 
 bool ShaInstructionsAvailable()
 {
-    static const bool available = ProcessorHasShaInstructions();
-    return available;
+    return ShaInstructions().Available();
 }
 
 bool ShaInstructionsInUse()
 {
-    return ShaInstructionsFlag().load(std::memory_order_relaxed);
+    return ShaInstructions().InUse();
 }
 
 void UseShaInstructions(bool use)
 {
-    ShaInstructionsFlag().store(use && ShaInstructionsAvailable());
+    ShaInstructions().Use(use);
 }
 
 void Pbkdf2HmacSha256(const unsigned char* secret, std::size_t secretLength, const unsigned char* salt,

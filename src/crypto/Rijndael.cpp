@@ -1,11 +1,11 @@
 #include "crypto/Rijndael.h"
 
 #include "crypto/AesInstructions.h"
+#include "crypto/InstructionChoice.h"
 #include "platform/Debugger.h"
 #include "platform/SecureBytes.h"
 
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -176,10 +176,10 @@ inline void DecryptTables(const std::uint32_t (*keys)[4], int rounds, const unsi
     CipherBlock<3, td0, td1, td2, td3, inverseSbox>(keys, rounds, in, out);
 }
 
-std::atomic<bool>& AesInstructionsFlag()
+InstructionChoice& AesInstructions()
 {
-    static std::atomic<bool> flag{ProcessorHasAesInstructions()};
-    return flag;
+    static InstructionChoice choice(ProcessorHasAesInstructions());
+    return choice;
 }
 
 // The rows of a word schedule as the instructions take them.
@@ -193,18 +193,17 @@ void StoreRows(const std::uint32_t (*words)[4], unsigned char (*rows)[16], int c
 
 bool AesInstructionsAvailable()
 {
-    static const bool available = ProcessorHasAesInstructions();
-    return available;
+    return AesInstructions().Available();
 }
 
 bool AesInstructionsInUse()
 {
-    return AesInstructionsFlag().load(std::memory_order_relaxed);
+    return AesInstructions().InUse();
 }
 
 void UseAesInstructions(bool use)
 {
-    AesInstructionsFlag().store(use && AesInstructionsAvailable());
+    AesInstructions().Use(use);
 }
 
 encryptionerror::encryptionerror(std::string message) : m_message(std::move(message)) {}

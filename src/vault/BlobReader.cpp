@@ -163,13 +163,7 @@ void BlobReader::ReadEncryptedItem(Cursor& cursor, SecureString& plain)
 
 wxString BlobReader::ReadCipherItem(Cursor& cursor) const
 {
-    const std::string_view cipher = ReadItem(cursor);
-    if (cipher.empty())
-        return wxString();
-    // CBC raw bytes ("!", IV, blocks) are told by their length alone.
-    if (cipher.size() % 16 == 1 && cipher.size() > 32)
-        return "!" + Base64Encode(cipher.substr(1, 16)) + "|" + Base64Encode(cipher.substr(17));
-    return Base64Encode(cipher);
+    return ItemTextForm(ReadItem(cursor));
 }
 
 void BlobReader::AdjustGroup(std::string_view group, SecureString& adjusted) const
