@@ -28,19 +28,21 @@ void ReportParseFailure()
     ReportFailure({FailureKind::Parse, {}, {}});
 }
 
-wxString Utf8Text(const char* text)
+wxString Utf8Text(std::string_view text)
 {
-    return wxString::FromUTF8(text ? text : "");
+    return wxString::FromUTF8(text.data(), text.size());
 }
 
-// Reads the children of `parent` in order. `wanted` sees each child's name first (and may report it):
-// false passes the child over. A wanted child that is no element is reported with `notElement`.
+// Reads the children of `parent` in order. `wanted` sees each child's name first, as its bytes (and may
+// report it): false passes the child over. A wanted child that is no element is reported with
+// `notElement`.
 template <typename Wanted, typename Read>
 void ReadChildren(const TiXmlNode& parent, const char* notElement, Wanted wanted, Read read)
 {
     for (const TiXmlNode* child = parent.FirstChild(); child; child = child->NextSibling())
     {
-        if (!wanted(Utf8Text(child->Value())))
+        const char* name = child->Value();
+        if (!wanted(std::string_view(name ? name : "")))
             continue;
         if (const TiXmlElement* element = child->ToElement())
             read(*element);
@@ -133,11 +135,12 @@ void XmlReader::ReadAccounts(const TiXmlElement& accounts)
 
     ReadChildren(
         accounts, AccountNotElement,
-        [](const wxString& rowName)
+        [](std::string_view rowName)
         {
             // Read as an entry all the same.
             if (rowName != "account")
-                Error(false, wxString::Format("ParseXml() rowname is not 'account' rowname=%s", rowName));
+                Error(false,
+                      wxString::Format("ParseXml() rowname is not 'account' rowname=%s", Utf8Text(rowName)));
             return true;
         },
         [this](const TiXmlElement& row) { m_vault.m_accounts.push_back(ReadAccount(row)); });
@@ -170,7 +173,7 @@ Account XmlReader::ReadAccount(const TiXmlElement& element)
         attributes.Set(KnownAttribute::Url, std::string_view());
 
     ReadChildren(
-        element, AccountNotElement, [](const wxString& name) { return name == "login"; },
+        element, AccountNotElement, [](std::string_view name) { return name == "login"; },
         [this, &account](const TiXmlElement& login) { account.m_fieldGroups.push_back(ReadLogin(login)); });
     return account;
 }
@@ -192,11 +195,11 @@ FieldGroup XmlReader::ReadLogin(const TiXmlElement& element)
 
     ReadChildren(
         element, AccountNotElement,
-        [](const wxString& childName)
+        [](std::string_view childName)
         {
             if (childName != "field" && childName != "otherfield")
                 Error(false, wxString::Format("ParseXml() rowname is not 'field' or 'otherfield' rowname=%s",
-                                              childName));
+                                              Utf8Text(childName)));
             return true;
         },
         [this, &group](const TiXmlElement& field) { group.m_fields.push_back(ReadFormField(field)); });
@@ -259,7 +262,7 @@ bool ParseXmlDocument(std::string_view data, const wxString& keyText, Vault& vau
     XmlReader reader(keyText, vault);
     ReadChildren(
         *root, "ParseXml() failed to get root 2nd element",
-        [](const wxString& name) { return name == "accounts"; },
+        [](std::string_view name) { return name == "accounts"; },
         [&reader](const TiXmlElement& accounts) { reader.ReadAccounts(accounts); });
     return true;
 }
