@@ -7,16 +7,6 @@
 #include <stdexcept>
 
 #include <utf8.h>
-#include <wx/wxcrt.h>
-
-wxString SearchLower(const wxString& text)
-{
-    wxString lower;
-    lower.reserve(text.length());
-    for (wxUniChar c : text)
-        lower += wxTolower(c);
-    return lower;
-}
 
 void FoldCase(std::string_view utf8, SecureString& folded)
 {
@@ -65,25 +55,6 @@ std::string_view View(const SecureString& text)
     return std::string_view(text.data(), text.size());
 }
 } // namespace
-
-bool AccountMatchesSearch(const Account& account, const wxString& query, bool revealed)
-{
-    if (query.empty())
-        return true;
-    const SecureString wanted = Utf8Secret(query);
-    SecureString folded;
-    bool found = false;
-    auto hit = [&](std::string_view value)
-    {
-        folded.clear();
-        FoldCase(value, folded);
-        found = found || View(folded).find(View(wanted)) != std::string_view::npos;
-    };
-    VisitSearchedFields(account, hit);
-    if (!found && revealed && !IsSharedIn(account))
-        hit(GetAccountPassword(account));
-    return found;
-}
 
 void SearchIndex::Build(const Vault& vault)
 {

@@ -13,16 +13,9 @@
 // The search of the main window's search box, and of brimel-cli's "search": a case-insensitive
 // substring match over the visible fields of an entry. wxBase only.
 
-// The text lower-cased character by character, as the search compares.
-wxString SearchLower(const wxString& text);
-
-// The same folding over UTF-8: every character lower-cased as SearchLower does, appended to `folded`.
+// UTF-8 text lower-cased character by character (as the toolkit lowers a character), appended to
+// `folded`: what the search compares.
 void FoldCase(std::string_view utf8, SecureString& folded);
-
-// Whether `query` (already lower-cased; empty matches everything) occurs in the account's group,
-// name, url (an application's "appname"), notes or user name, or in its password when passwords are
-// revealed and the account is not shared-in.
-bool AccountMatchesSearch(const Account& account, const wxString& query, bool revealed);
 
 // Folded copies of the searchable fields of every account of one vault, made once, so that each
 // keystroke is a plain scan. The copies hold passwords and are wiped when the index is cleared or
@@ -41,8 +34,10 @@ class SearchIndex
     void Clear();
     bool Built() const { return m_built; }
 
-    // The indices of the matching accounts in vault order, as AccountMatchesSearch decides; builds
-    // the index from `vault` first when it is not built.
+    // The indices of the accounts in vault order in which the lower-cased search text (empty matches
+    // everything) occurs in the group, name, url (an application's "appname"), notes or user name, or
+    // in the password when passwords are revealed and the account is not shared-in. Builds the index
+    // from `vault` first when it is not built.
     std::vector<std::size_t> Find(const Vault& vault, const wxString& searchText, bool revealed);
 
     // The folded visible fields of account `index`, separated by zero bytes, and its folded password

@@ -26,7 +26,14 @@ TEST(SearchRules, MatchesEachFieldCaseInsensitivelyAndPasswordsOnlyWhenRevealed)
     Account user = Entry({{"name", "w"}, {"username", "BANKER"}});
     Account group = Entry({{"name", "v"}, {"group", "Banking"}});
     Account other = Entry({{"name", "nothing"}, {"url", "http://x"}});
-    const wxString query = SearchLower("BANK");
+    const wxString query = "BANK";
+    // Whether the search finds the one entry.
+    auto matches = [](const Account& account, const wxString& text, bool revealed)
+    {
+        Vault vault;
+        vault.m_accounts.push_back(account);
+        return !SearchAccounts(vault, text, revealed).empty();
+    };
     struct Case
     {
         const Account* account;
@@ -37,12 +44,10 @@ TEST(SearchRules, MatchesEachFieldCaseInsensitivelyAndPasswordsOnlyWhenRevealed)
                  {&group, true, true},    {&other, false, false}};
     for (const Case& c : cases)
     {
-        EXPECT_EQ(AccountMatchesSearch(*c.account, query, false), c.masked)
-            << c.account->m_attributes.GetText("name");
-        EXPECT_EQ(AccountMatchesSearch(*c.account, query, true), c.revealed)
-            << c.account->m_attributes.GetText("name");
+        EXPECT_EQ(matches(*c.account, query, false), c.masked) << c.account->m_attributes.GetText("name");
+        EXPECT_EQ(matches(*c.account, query, true), c.revealed) << c.account->m_attributes.GetText("name");
     }
-    EXPECT_TRUE(AccountMatchesSearch(other, SearchLower(""), false));
+    EXPECT_TRUE(matches(other, "", false));
 }
 
 TEST(SearchRules, PlaceholderUrlMatchStaysOutOfTheList)

@@ -2,11 +2,14 @@
 
 #include "crypto/FieldCipher.h"
 #include "vault/Attributes.h"
+#include "vault/ListModel.h"
 #include "vault/Search.h"
+#include "vault/SecretText.h"
 #include "vault/VaultExport.h"
 #include "vault/VaultParser.h"
 
 #include <gtest/gtest.h>
+#include <wx/wxcrt.h>
 
 #include <algorithm>
 #include <string>
@@ -202,6 +205,29 @@ TEST_F(VaultFixture, TheValuesOfAClearedVaultAreWipedBeforeTheirMemoryIsFreed)
     EXPECT_EQ(releases.m_nonZeroBytes, 0u);
 }
 
+namespace
+{
+// The search's rule told with the toolkit's texts: a field matches when its text, lower-cased
+// character by character, holds the lower-cased query.
+wxString Lower(const wxString& text)
+{
+    wxString lower;
+    for (wxUniChar c : text)
+        lower += wxTolower(c);
+    return lower;
+}
+
+bool MatchesByTheRule(const Account& account, const wxString& query, bool revealed)
+{
+    const wxString wanted = Lower(query);
+    auto hit = [&wanted](std::string_view value) { return Lower(TextFromUtf8(value)).Contains(wanted); };
+    const Attributes& attributes = account.m_attributes;
+    return hit(attributes.Get("group")) || hit(attributes.Get("name")) || hit(AccountUrl(account)) ||
+           hit(attributes.Get("extra")) || hit(GetAccountUsername(account)) ||
+           (revealed && !IsSharedIn(account) && hit(GetAccountPassword(account)));
+}
+} // namespace
+
 TEST_F(VaultFixture, TheSearchIndexFindsWhatTheEntryRuleFinds)
 {
     Vault vault = SampleVault(false);
@@ -213,8 +239,7 @@ TEST_F(VaultFixture, TheSearchIndexFindsWhatTheEntryRuleFinds)
         {
             std::vector<std::size_t> expected;
             for (std::size_t i = 0; i < vault.m_accounts.size(); ++i)
-                if (AccountMatchesSearch(vault.m_accounts[i], SearchLower(wxString::FromUTF8(query)),
-                                         revealed))
+                if (MatchesByTheRule(vault.m_accounts[i], wxString::FromUTF8(query), revealed))
                     expected.push_back(i);
             EXPECT_EQ(index.Find(vault, wxString::FromUTF8(query), revealed), expected) << query << revealed;
             EXPECT_EQ(SearchAccounts(vault, wxString::FromUTF8(query), revealed), expected) << query;
