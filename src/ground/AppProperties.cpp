@@ -15,6 +15,11 @@ void TextProperty::Set(const wxString& value, PropertyStore& store) const
     store.SetString(m_key, value);
 }
 
+void TextProperty::Wipe(PropertyStore& store) const
+{
+    store.Wipe(m_key);
+}
+
 bool TextProperty::Exists(const PropertyStore& store) const
 {
     return store.Has(m_key);

@@ -23,6 +23,9 @@ class TextProperty
 
     void Set(const wxString& value, PropertyStore& store = Properties()) const;
 
+    // Overwrites the value with zeroes and removes it: Exists is false afterwards.
+    void Wipe(PropertyStore& store = Properties()) const;
+
     // Whether a value was ever set (an empty one counts).
     bool Exists(const PropertyStore& store = Properties()) const;
 

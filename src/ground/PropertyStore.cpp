@@ -50,6 +50,17 @@ bool PropertyStore::HasLong(const wxString& key) const
     return m_longs.count(key) != 0;
 }
 
+void PropertyStore::Wipe(const wxString& key)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto found = m_strings.find(key);
+    if (found == m_strings.end())
+        return;
+    for (wxString::iterator it = found->second.begin(); it != found->second.end(); ++it)
+        *it = wxUniChar(0);
+    m_strings.erase(found);
+}
+
 void PropertyStore::Clear()
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -19,6 +19,8 @@ class PropertyStore
     void SetLong(const wxString& key, long value);
     bool Has(const wxString& key) const; // the string map only
     bool HasLong(const wxString& key) const;
+    // Overwrites a text value's characters with zeroes and removes the key (a secret that must go).
+    void Wipe(const wxString& key);
     void Clear();
 
   private:

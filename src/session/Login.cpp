@@ -553,6 +553,11 @@ void FinishLogin(LoginHost& host, const LoginData& data)
 }
 } // namespace
 
+wxString WrongPasswordText()
+{
+    return _("This password is incorrect.\nPlease enter a correct password\nand double check your email.");
+}
+
 void HandleLoginReply(LoginHost& host, wxEVENT& reply)
 {
     host.CloseProgressWindow();
@@ -596,8 +601,7 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply)
         host.MarkEmailError(_("This email is invalid.\nPlease enter a different email."));
         break;
     case LoginStep::PasswordWrong:
-        host.MarkPasswordError(
-            _("This password is incorrect.\nPlease enter a correct password\nand double check your email."));
+        host.MarkPasswordError(WrongPasswordText());
         break;
     case LoginStep::Blacklisted:
         host.ShowMessage(_("Your account has been temporarily suspended (for 5 minutes) because of too many "

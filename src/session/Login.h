@@ -217,6 +217,9 @@ struct LocalCopy
 
 LocalCopy MakeLocalCopy(const wxString& keyText, const LoginData& data);
 
+// The message under the password field for a wrong master password (the log-in's and the unlock's).
+wxString WrongPasswordText();
+
 // The whole handling of a "brimelgetdataack" reply.
 void HandleLoginReply(LoginHost& host, wxEVENT& reply);
 

@@ -26,6 +26,8 @@ struct EditInput
     bool m_neverAutofill = false;
     bool m_autologin = false;
     bool m_pwprotect = false;
+
+    bool operator==(const EditInput&) const = default;
 };
 
 enum class SaveKind

@@ -18,6 +18,7 @@
 #include "session/TrackingCookie.h"
 #include "ui/app/AppIcon.h"
 #include "ui/app/DialogPrompts.h"
+#include "ui/app/ModalDialogs.h"
 #include "ui/dialogs/Frameedit.h"
 #include "ui/dialogs/Frameexport.h"
 #include "ui/dialogs/Frameopen.h"
@@ -111,6 +112,7 @@ bool App::OnInit()
     m_frame->Show(true);
     SetTopWindow(m_frame);
     m_frame->Bind(wxEVT_ACTIVATE, &App::OnMainWindowActivated, this);
+    StartLockWatch();
 
     wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
     m_frame->OnMenuOpen(open);
@@ -126,6 +128,8 @@ int App::OnExit()
     EndKeyDerivations();
     m_clipboard.reset();
     m_clipboardTimer.reset();
+    m_idleLockTimer.reset();
+    m_modalDialogs.reset();
     DeleteSystemDescription();
     ForgetKeySchedules();
     return 0;
@@ -254,6 +258,14 @@ void App::OpenProgressWindow()
 void App::CloseProgressWindow()
 {
     CloseTaskWindow(TaskKind::Progress);
+    // A lock that waited for the request follows once its reply has been handled.
+    if (m_frame != nullptr)
+        CallAfter(
+            [this]
+            {
+                if (m_frame != nullptr)
+                    m_frame->LockIfPending();
+            });
 }
 
 bool App::OpenEditWindow(wxEVENT& request, const Account& record, Vault* records,

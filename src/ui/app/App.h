@@ -2,7 +2,10 @@
 
 #include "ui/app/ModalStack.h"
 
+#include "session/IdleLock.h"
+
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,6 +13,7 @@
 #include <wx/app.h>
 
 class ClipboardGuard;
+class ModalDialogs;
 class Account;
 class DialogPrompts;
 class Frame;
@@ -31,7 +35,8 @@ enum class TaskKind
     Progress,
     Export,
     Open,
-    Edit
+    Edit,
+    Preferences
 };
 
 // The program's application object: brings up the settings, the service address, the main window and
@@ -50,6 +55,8 @@ class App : public wxApp
     bool OnCmdLineHelp(wxCmdLineParser& parser) override;
     bool OnCmdLineError(wxCmdLineParser& parser) override;
     void OnUnhandledException() override;
+    // Notes keyboard and mouse input in any of the program's windows, for the idle lock.
+    int FilterEvent(wxEvent& event) override;
 
     // The request pool (with its receive and time-out pools); null outside OnInit..OnExit.
     ThreadSend* RequestPool() const { return m_requestPool.get(); }
@@ -94,6 +101,24 @@ class App : public wxApp
 
     void RaiseMainWindow();
 
+    // The Preferences window; nothing when it is open.
+    void OpenPreferencesWindow();
+    void ClosePreferencesWindow();
+
+    // Locking. Whether a lock must wait: a request is in flight (the progress window is up) or a
+    // modal dialog is open.
+    bool LockMustWait() const;
+    // Ends the open dialogs and, while `held`, answers new ones with Cancel, so that a requested lock
+    // can follow.
+    void HoldDialogsForLock(bool held);
+    // Closes the editor, export, open and Preferences windows for a lock, wiping what was typed
+    // into them; true when the editor held unsaved changes.
+    bool CloseTaskWindowsForLock();
+    // The idle time after which the vault locks itself: from the setting, or set directly (the tests
+    // use seconds). Zero: never.
+    void ApplyIdleLockSetting();
+    void SetIdleLockLimit(std::chrono::steady_clock::duration limit);
+
     // The copy commands' clipboard with its clear timer; null outside OnInit..OnExit.
     ClipboardGuard* Clipboard() const { return m_clipboard.get(); }
 
@@ -104,6 +129,8 @@ class App : public wxApp
     void OnMainWindowActivated(wxActivateEvent& event);
     void RaiseTopTaskWindow();
     void OnClipboardTimer(wxTimerEvent& event);
+    void OnIdleLockTimer(wxTimerEvent& event);
+    void StartLockWatch();
     wxString DetermineBaseUrl() const;
 
     // Steps of the start and the end.
@@ -114,13 +141,16 @@ class App : public wxApp
     void CheckClipboard();
 
     Frame* m_frame = nullptr;
-    std::array<wxTopLevelWindow*, 4> m_taskWindows{};
+    std::array<wxTopLevelWindow*, 5> m_taskWindows{};
     ModalStack<wxTopLevelWindow*> m_modalStack;
     std::unique_ptr<wxTimer> m_clipboardTimer;
     std::unique_ptr<ClipboardGuard> m_clipboard;
     std::unique_ptr<DialogPrompts> m_prompts;
     std::unique_ptr<SystemDescription> m_osDescription;
     std::unique_ptr<ThreadSend> m_requestPool;
+    std::unique_ptr<ModalDialogs> m_modalDialogs;
+    IdleClock m_idleClock;
+    std::unique_ptr<wxTimer> m_idleLockTimer;
 };
 
 wxDECLARE_APP(App);

@@ -9,6 +9,7 @@
 #include "session/Login.h"
 #include "ui/app/App.h"
 #include "vault/Idn.h"
+#include "vault/SecretText.h"
 
 #include <wx/msgdlg.h>
 
@@ -26,6 +27,12 @@ void ShowConnectivityFailure(const wxString& detail)
                              detail,
                          _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
 }
+void WipeInput(EditInput& input)
+{
+    for (wxString* text : {&input.m_name, &input.m_url, &input.m_group, &input.m_username, &input.m_password,
+                           &input.m_notes})
+        WipeText(*text);
+}
 } // namespace
 
 Frameedit::Frameedit(const wxEVENT& request, const Account& record, Vault* records,
@@ -40,11 +47,30 @@ Frameedit::Frameedit(const wxEVENT& request, const Account& record, Vault* recor
         for (const wxString& group : CollectGroups(*m_records))
             m_comboGroup->Append(group);
     FillFields();
+    m_filled = ReadInput();
 }
 
 Frameedit::~Frameedit()
 {
     Unbind(wxEVT_BRIMEL, &Frameedit::OnUploadReply, this, ReceiverEdit);
+    WipeInput(m_filled);
+}
+
+bool Frameedit::HasUnsavedChanges() const
+{
+    if (m_saved)
+        return false;
+    EditInput now = ReadInput();
+    const bool changed = !(now == m_filled);
+    WipeInput(now);
+    return changed;
+}
+
+void Frameedit::DiscardInput()
+{
+    for (wxTextCtrl* field : {m_textName, m_textUrl, m_textUsername, m_textPassword, m_textNotes})
+        field->Clear();
+    m_comboGroup->SetValue(wxEmptyString);
 }
 
 // Hides a control of the grid; a check box also takes the empty cell before it along, so that the
@@ -195,6 +221,7 @@ void Frameedit::HandleAck(wxEVENT& event, const wxString& rowName, bool upload)
     Vault& records = m_records != nullptr ? *m_records : scratch;
     m_record = upload ? ApplyUploadAck(records, m_record, row["aid"])
                       : ApplyUpdateAck(records, m_record, row["aid"]);
+    m_saved = true;
     if (m_changed)
         m_changed();
     NotifyCaller("ok");

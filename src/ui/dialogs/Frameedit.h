@@ -23,6 +23,11 @@ class Frameedit : public FBframeedit
 
     const Account& Record() const { return m_record; }
 
+    // Whether the fields hold changes that were not saved.
+    bool HasUnsavedChanges() const;
+    // Empties every field (the vault is locking and the editor goes with it).
+    void DiscardInput();
+
     void OnUploadReply(wxEVENT& event);
 
   protected:
@@ -40,6 +45,9 @@ class Frameedit : public FBframeedit
 
     wxEVENT m_request;
     Account m_record;
+    // The fields as filled from the record, and whether the service confirmed a save since.
+    EditInput m_filled;
+    bool m_saved = false;
     Vault* m_records;
     std::function<void()> m_changed;
     LiveReceiver m_receiver;

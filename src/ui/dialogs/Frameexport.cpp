@@ -161,6 +161,11 @@ void Frameexport::RememberLocation(const wxString& path)
     m_comboLocation->Append(path);
 }
 
+void Frameexport::DiscardInput()
+{
+    m_textPassword->Clear();
+}
+
 void Frameexport::RewriteExportDB()
 {
     SettingsStore& settings = Settings();

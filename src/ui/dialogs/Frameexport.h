@@ -19,6 +19,9 @@ class Frameexport : public FBframeexport
     // Rewrites the six remembered export keys from the controls.
     void RewriteExportDB();
 
+    // Empties the password field (the vault is locking and the window goes with it).
+    void DiscardInput();
+
   protected:
     void OnCloseWindow(wxCloseEvent& event) override;
     void OnEncryptedSelected(wxCommandEvent& event) override;

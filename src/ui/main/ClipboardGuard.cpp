@@ -116,6 +116,14 @@ void ClipboardGuard::ClearIfOurs()
     ClearOurText();
 }
 
+void ClipboardGuard::ClearAndForget()
+{
+    ClearIfOurs();
+    WipeText(m_lastCopied);
+    if (m_timer != nullptr)
+        m_timer->Stop();
+}
+
 void ClipboardGuard::ClearOurText()
 {
     wxString current;

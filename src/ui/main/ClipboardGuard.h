@@ -28,6 +28,10 @@ class ClipboardGuard
     // or not the delay has passed.
     void ClearIfOurs();
 
+    // The vault locks: clears the clipboard if it still holds the last copied text, and forgets that
+    // text, so that no copy of it stays in memory.
+    void ClearAndForget();
+
     // The clear delay, 120 seconds unless changed.
     void SetClearSeconds(long seconds) { m_clearSeconds = seconds; }
     long ClearSeconds() const { return m_clearSeconds; }

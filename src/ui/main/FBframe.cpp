@@ -3,6 +3,7 @@
 #include "ui/ControlNames.h"
 #include "ui/FormLayout.h"
 #include "ui/main/Art.h"
+#include "ui/main/LockPanel.h"
 #include "ui/main/SiteList.h"
 
 #include <wx/intl.h>
@@ -55,6 +56,8 @@ void FBframe::BuildMenus()
     m_menufile->AppendSeparator();
     AddItem(m_menufile, IdMenuExport, _("Export...") + "\tCTRL+e",
             _("Export plain text data to your hard drive"));
+    AddItem(m_menufile, IdMenuLockVault, _("Lock Vault") + "\tCTRL+l",
+            _("Lock the vault: nothing decrypted stays in memory until you unlock it with your master password"));
     m_menufile->AppendSeparator();
     m_menuiteminstaller =
         new wxMenuItem(m_menufile, IdMenuInstaller, _("Run Installer/Importer") + "\tCTRL+i",
@@ -81,6 +84,8 @@ void FBframe::BuildMenus()
             _("Copy the name to the clipboard"));
     AddItem(m_menuedit, IdMenuCopyGroupName, _("Copy Group Name") + "\tCTRL+g",
             _("Copy the group name to the clipboard"));
+    m_menuedit->AppendSeparator();
+    AddItem(m_menuedit, wxID_PREFERENCES, _("Preferences..."), _("Change when the vault locks itself"));
     m_menubar->Append(m_menuedit, _("Edit"));
 
     m_menuview = new wxMenu();
@@ -123,6 +128,8 @@ void FBframe::BuildToolBar()
         {IdToolOpen, IdMenuOpen, wxITEM_NORMAL, _("Open"), openHelp, openHelp},
         {IdToolRefresh, IdMenuRefresh, wxITEM_NORMAL, _("Refresh"), _("Reload encrypted data and redisplay"),
          _("Reload encrypted data and redisplay")},
+        {IdToolLockVault, IdMenuLockVault, wxITEM_NORMAL, _("Lock Vault"), _("Lock the vault"),
+         _("Lock the vault: nothing decrypted stays in memory until you unlock it with your master password")},
         {},
         {IdToolShowPasswords, IdMenuRevealPasswords, wxITEM_CHECK, _("Reveal Passwords"),
          _("Reveal passwords and display them in plain text"),
@@ -255,7 +262,10 @@ void FBframe::BuildPanes()
     m_panelright->Layout();
 
     m_splittermain->SplitVertically(m_panelgroups, m_panelright, MainSash);
-    FormLayout::FillWindow(this, m_splittermain, wxHORIZONTAL);
+    wxBoxSizer* frameSizer = FormLayout::FillWindow(this, m_splittermain, wxHORIZONTAL);
+    m_panellock = new LockPanel(this);
+    frameSizer->Add(m_panellock, 1, wxEXPAND);
+    m_panellock->Hide();
     NameControls({{m_searchctrl, "search"},
                   {m_listgroups, "groups"},
                   {m_listsites, "sites"},
@@ -282,6 +292,8 @@ void FBframe::ConnectEvents()
         {IdMenuExport, &FBframe::OnMenuExport},
         {IdMenuInstaller, &FBframe::OnMenuInstaller},
         {IdMenuExit, &FBframe::OnMenuExit},
+        {IdMenuLockVault, &FBframe::OnMenuLockVault},
+        {wxID_PREFERENCES, &FBframe::OnMenuPreferences},
         {IdMenuAddSite, &FBframe::OnMenuAddSite},
         {IdMenuAddSecureNote, &FBframe::OnMenuAddSecureNote},
         {wxID_EDIT, &FBframe::OnMenuEdit},
@@ -301,6 +313,7 @@ void FBframe::ConnectEvents()
         {wxID_ABOUT, &FBframe::OnMenuAbout},
         {IdToolOpen, &FBframe::OnToolOpen},
         {IdToolRefresh, &FBframe::OnToolRefresh},
+        {IdToolLockVault, &FBframe::OnToolLockVault},
         {IdToolShowPasswords, &FBframe::OnToolShowPasswords},
         {IdToolToggleGroupsPane, &FBframe::OnToolToggleGroupsPane},
         {IdToolToggleNotesPane, &FBframe::OnToolToggleNotesPane},

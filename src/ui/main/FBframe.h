@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
+class LockPanel;
 class SiteList;
 
 // Command ids of the main window; the edit, delete, help and about commands use the stock ids.
@@ -48,10 +49,12 @@ enum CommandId
     IdToolCopyNotes = 1027,
     IdToolCopySiteName = 1028,
     IdToolCopyGroupName = 1029,
+    IdMenuLockVault = 1030,
+    IdToolLockVault = 1031,
 };
 
 // The main window's layout: controls, menus, tool bar with the search control, status bar, the three
-// splitters. Every control event goes to a virtual handler whose default lets the event pass on;
+// splitters, and the lock screen that stands in their place while the vault is locked. Every control event goes to a virtual handler whose default lets the event pass on;
 // Frame overrides them.
 class FBframe : public wxFrame
 {
@@ -90,6 +93,7 @@ class FBframe : public wxFrame
     wxTextCtrl* m_textnotes;
     wxPanel* m_paneldetails;
     wxListCtrl* m_listdetails;
+    LockPanel* m_panellock; // hidden unless locked
 
     // Handlers; each default skips the event.
     virtual void OnClose(wxCloseEvent& event) { event.Skip(); }
@@ -98,6 +102,8 @@ class FBframe : public wxFrame
     virtual void OnMenuExport(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuInstaller(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuExit(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnMenuLockVault(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnMenuPreferences(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuAddSite(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuAddSecureNote(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuEdit(wxCommandEvent& event) { event.Skip(); }
@@ -118,6 +124,7 @@ class FBframe : public wxFrame
     // The tools run the menu command of the same meaning.
     virtual void OnToolOpen(wxCommandEvent& event) { OnMenuOpen(event); }
     virtual void OnToolRefresh(wxCommandEvent& event) { OnMenuRefresh(event); }
+    virtual void OnToolLockVault(wxCommandEvent& event) { OnMenuLockVault(event); }
     virtual void OnToolShowPasswords(wxCommandEvent& event) { event.Skip(); }
     virtual void OnToolToggleGroupsPane(wxCommandEvent& event) { OnMenuToggleGroupsPane(event); }
     virtual void OnToolToggleNotesPane(wxCommandEvent& event) { OnMenuToggleNotesPane(event); }

@@ -6,6 +6,7 @@
 #include "ground/PropertyStore.h"
 #include "session/EntryRules.h"
 #include "ui/main/Art.h"
+#include "ui/main/LockPanel.h"
 #include "ui/main/SiteList.h"
 
 #include <wx/imaglist.h>
@@ -75,6 +76,13 @@ Frame::Frame()
     SetupDetailList();
 
     EnableCommands(false, false);
+    m_panellock->OnUnlock([this](const wxString& password) { UnlockWith(password); });
+    m_panellock->OnOtherUser(
+        [this]
+        {
+            wxCommandEvent open(wxEVT_MENU, IdMenuOpen);
+            OnMenuOpen(open);
+        });
     Bind(wxEVT_BRIMEL, &Frame::Events, this, ReceiverFrame);
     InstallCbcModeSource();
 }
@@ -111,6 +119,8 @@ void Frame::EnableCommands(bool enabled, bool editable)
     for (int id = IdMenuCopyUsername; id <= IdMenuCopyGroupName; ++id)
         m_menubar->Enable(id, enabled);
     m_menubar->Enable(IdMenuExport, enabled);
+    m_menubar->Enable(IdMenuLockVault, enabled);
+    m_toolbar->EnableTool(IdToolLockVault, enabled);
     for (int id = IdToolCopyUsername; id <= IdToolCopyGroupName; ++id)
         m_toolbar->EnableTool(id, enabled);
 }
@@ -299,6 +309,7 @@ void Frame::FillGroups(const Vault& vault)
 
 void Frame::ShowVault(Vault vault)
 {
+    HideLockScreen();
     SetStatusText(wxEmptyString, 0);
     SetStatusText(wxEmptyString, 1);
     m_listgroups->Freeze();

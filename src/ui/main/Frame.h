@@ -2,6 +2,7 @@
 
 #include "messaging/Event.h"
 #include "messaging/Receivers.h"
+#include "session/VaultLock.h"
 #include "ui/main/Colours.h"
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
@@ -34,8 +35,15 @@ class Frame : public FBframe
     bool EditingCommandsEnabled() const { return m_enabled && m_editable; }
 
     // Fills the group list from a freshly parsed vault, keeps it and shows all its entries. A vault
-    // handed over with std::move is kept without a copy.
+    // handed over with std::move is kept without a copy. The lock screen, if shown, gives way.
     void ShowVault(Vault vault);
+
+    // Locks the vault: at once, or when the request in flight has been answered and the open dialogs
+    // have closed (they are ended now). Nothing happens without an unlocked vault that was opened.
+    void RequestLock();
+    // Locks now if a lock was requested and nothing holds it back any more.
+    void LockIfPending();
+    bool Locked() const { return m_vaultLock.Locked(); }
 
   protected:
     // The lists.
@@ -120,6 +128,8 @@ class Frame : public FBframe
 
     void OnClose(wxCloseEvent& event) override;
     void OnMenuExit(wxCommandEvent& event) override;
+    void OnMenuLockVault(wxCommandEvent& event) override;
+    void OnMenuPreferences(wxCommandEvent& event) override;
     void OnMenuRefresh(wxCommandEvent& event) override;
     void OnMenuInstaller(wxCommandEvent& event) override;
     void OnMenuToggleToolbar(wxCommandEvent& event) override;
@@ -169,6 +179,16 @@ class Frame : public FBframe
     void ShowingVault();
 
     void EventOpenDone(wxEVENT& event);
+
+    // The lock: wipes the vault and everything decrypted from it and shows the lock screen.
+    void LockNow();
+    void ShowLockScreen(bool discarded);
+    void HideLockScreen();
+    // Unlocking: derives the key from `password` off the window's thread, then FinishUnlock.
+    void UnlockWith(const wxString& password);
+    void FinishUnlock(const wxString& keyText);
+    // Empties the three lists, the notes and the revealed state, and wipes the vault.
+    void WipeShownVault();
     void EventExportDone(wxEVENT& event);
     void EventDeleteAck(wxEVENT& event);
     void HandOutRequest(wxEVENT& request, const wxString& callback);
@@ -184,6 +204,9 @@ class Frame : public FBframe
     std::vector<bool> m_siteColumnsSized;
 
     LiveReceiver m_receiver{this};
+    // The opened vault's data for unlocking, and whether a requested lock waits.
+    VaultLock m_vaultLock;
+    bool m_lockPending = false;
     // The search history as typed, top first, in the order of the history menu's entries.
     std::vector<wxString> m_searchTexts;
     bool m_copyingNotes = false;

@@ -3,6 +3,7 @@
 #include "ui/main/Frame.h"
 
 #include "crypto/FieldCipher.h"
+#include "crypto/KeyDerivation.h"
 #include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "ground/FileHelpers.h"
@@ -507,6 +508,7 @@ void Frame::RequestProgressWindow()
 void Frame::RecordsChanged()
 {
     // The site rows point into m_vault's accounts, which the editor has just added to or replaced.
+    m_vaultLock.EntriesChanged();
     DeleteAllItems();
     VaultChanged();
     // The search below selects its own row in the refilled group list.
@@ -573,8 +575,6 @@ void Frame::EventOpenDone(wxEVENT& event)
     {
         Vault vault;
         parsed = ParseXml(std::string_view(data->data(), data->size()), VaultKeyText(), vault);
-        // The decrypted text is not needed once parsed; the window keeps the vault itself.
-        data.reset();
         if (parsed)
         {
             warnings = OpenWarnings(vault);
@@ -592,6 +592,11 @@ void Frame::EventOpenDone(wxEVENT& event)
             app->FinishOpen();
         app->CloseProgressWindow();
     }
+    // The data as read (its secret values still encrypted) is what unlocking parses again.
+    if (parsed)
+        m_vaultLock.KeepOpened(std::move(*data), AppProperty::Email.GetOr(wxString()), IterationCount(),
+                               AppProperty::DataLocation.GetOr(wxString()) == "korvatin");
+    data.reset();
     // What was left out is said once, and stays in the status bar.
     if (!warnings.empty())
     {
