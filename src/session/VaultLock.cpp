@@ -70,8 +70,8 @@ void VaultLock::Forget()
 
 void WipeVaultSecrets(PropertyStore& properties)
 {
-    for (const TextProperty& secret : {AppProperty::VaultKey, AppProperty::PendingVaultKey,
-                                       AppProperty::LoginVaultKey, AppProperty::LoginPasswordHash,
-                                       AppProperty::ProtectedNotes})
+    for (const TextProperty& secret :
+         {AppProperty::VaultKey, AppProperty::PendingVaultKey, AppProperty::LoginVaultKey,
+          AppProperty::LoginPasswordHash, AppProperty::ProtectedNotes})
         secret.Wipe(properties);
 }

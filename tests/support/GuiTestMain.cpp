@@ -152,6 +152,9 @@ int main(int argc, char** argv)
         wxEventLoopActivator active(&loop);
         if (wxTheApp->CallOnInit())
         {
+            // Tests drive the windows with few real input events: only a test that sets an idle
+            // time sees the vault lock itself.
+            wxGetApp().SetIdleLockLimit({});
             GuiTest::Pump();
             GuiTest::StartOpenedLoginWindow = wxGetApp().GetTaskWindow(TaskKind::Open) != nullptr;
             wxGetApp().CloseTaskWindow(TaskKind::Open);

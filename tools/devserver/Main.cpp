@@ -14,8 +14,10 @@
 #include <csignal>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -25,7 +27,7 @@ namespace
 {
 const char* const usage =
     "usage:\n"
-    "  korvatin-devserver serve --port N --data FILE [--seed demo]\n"
+    "  korvatin-devserver serve --port N --data FILE [--seed demo] [--request-log FILE]\n"
     "  korvatin-devserver seed --data FILE --seed demo\n"
     "  korvatin-devserver adduser --data FILE --email ADDRESS [--iterations N] [--form blob|xml] [--ecb]\n"
     "                     (the master password is read from the first line of standard input)\n"
@@ -33,7 +35,33 @@ const char* const usage =
     "  korvatin-devserver totp --data FILE --email ADDRESS\n"
     "  korvatin-devserver grid --data FILE --email ADDRESS\n"
     "--port 0 picks a free port. The service listens on 127.0.0.1 only and prints\n"
-    "\"listening on http://127.0.0.1:PORT/\" once it accepts requests.\n";
+    "\"listening on http://127.0.0.1:PORT/\" once it accepts requests. --request-log appends the\n"
+    "command of every request to FILE, one a line.\n";
+
+// Reports and commands are outside input: control characters are shown as "\xNN" rather than sent to the
+// terminal, and line breaks start an indented line.
+std::string Printable(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (c == '\n')
+        {
+            out += "\n    ";
+        }
+        else if (c < 0x20 || c == 0x7F)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        }
+        else
+        {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 int Fail(const std::string& message)
 {
@@ -120,7 +148,21 @@ int Serve(Store& store, const std::map<std::string, std::string>& options)
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    Service service(store, {});
+    ServiceOptions serviceOptions;
+    std::ofstream requestLog;
+    std::mutex requestLogLock;
+    if (auto log = options.find("request-log"); log != options.end())
+    {
+        requestLog.open(log->second, std::ios::app);
+        if (!requestLog)
+            return Fail("cannot write " + log->second);
+        serviceOptions.m_onRequest = [&requestLog, &requestLogLock](const std::string& command)
+        {
+            std::lock_guard<std::mutex> guard(requestLogLock);
+            requestLog << Printable(command) << std::endl;
+        };
+    }
+    Service service(store, serviceOptions);
     HttpLayer http(service);
     const int bound = http.Bind(port);
     if (bound < 0)
@@ -170,31 +212,6 @@ int AddUser(Store& store, const std::map<std::string, std::string>& options)
         return Fail(error);
     std::cout << "added " << account.m_email << "\n";
     return 0;
-}
-
-// A report is outside input: control characters are shown as "\xNN" rather than sent to the
-// terminal, and line breaks start an indented line.
-std::string Printable(const std::string& text)
-{
-    std::string out;
-    for (unsigned char c : text)
-    {
-        if (c == '\n')
-        {
-            out += "\n    ";
-        }
-        else if (c < 0x20 || c == 0x7F)
-        {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        }
-        else
-        {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 int Reports(Store& store)

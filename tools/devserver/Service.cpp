@@ -172,13 +172,16 @@ bool YubikeyOtpMatches(const std::string& otp, const std::string& identity)
 Service::Service(Store& store, ServiceOptions options)
     : m_store(store),
       m_yubikeyConstant(options.m_yubikeyConstant.empty() ? YubikeyConstant() : options.m_yubikeyConstant),
-      m_clock(options.m_clock ? options.m_clock : Clock(SystemSeconds))
+      m_clock(options.m_clock ? options.m_clock : Clock(SystemSeconds)),
+      m_onRequest(std::move(options.m_onRequest))
 {
 }
 
 Reply Service::Handle(const Form& form, const std::string& peer)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_onRequest)
+        m_onRequest(FormValue(form, "cmd"));
     Store::Transaction transaction(m_store);
     if (!transaction.IsOpen())
         return ErrorReply("SERVER_storeerror");

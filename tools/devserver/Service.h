@@ -24,6 +24,9 @@ struct ServiceOptions
 {
     std::string m_yubikeyConstant; // empty: YubikeyConstant()
     Clock m_clock;                 // empty: the system clock
+    // Called with each request's command (never its other fields) before it is handled: the
+    // request log that shows which requests a client made.
+    std::function<void(const std::string& command)> m_onRequest;
 };
 
 // Failed log-ins: this many within the window block the account for the block time.
@@ -82,5 +85,6 @@ class Service
     Store& m_store;
     std::string m_yubikeyConstant;
     Clock m_clock;
+    std::function<void(const std::string&)> m_onRequest;
     std::mutex m_lock;
 };

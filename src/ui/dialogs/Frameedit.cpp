@@ -29,8 +29,8 @@ void ShowConnectivityFailure(const wxString& detail)
 }
 void WipeInput(EditInput& input)
 {
-    for (wxString* text : {&input.m_name, &input.m_url, &input.m_group, &input.m_username, &input.m_password,
-                           &input.m_notes})
+    for (wxString* text :
+         {&input.m_name, &input.m_url, &input.m_group, &input.m_username, &input.m_password, &input.m_notes})
         WipeText(*text);
 }
 } // namespace

@@ -16,7 +16,8 @@
 
 Preferences::Preferences(std::function<void(bool)> done)
     : wxFrame(TaskWindowParent(), wxID_ANY, _("Preferences"), wxDefaultPosition, wxDefaultSize,
-              wxFRAME_FLOAT_ON_PARENT | wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL, "preferences"),
+              wxFRAME_FLOAT_ON_PARENT | wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxTAB_TRAVERSAL,
+              "preferences"),
       m_done(std::move(done))
 {
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));

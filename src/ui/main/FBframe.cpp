@@ -56,8 +56,9 @@ void FBframe::BuildMenus()
     m_menufile->AppendSeparator();
     AddItem(m_menufile, IdMenuExport, _("Export...") + "\tCTRL+e",
             _("Export plain text data to your hard drive"));
-    AddItem(m_menufile, IdMenuLockVault, _("Lock Vault") + "\tCTRL+l",
-            _("Lock the vault: nothing decrypted stays in memory until you unlock it with your master password"));
+    AddItem(
+        m_menufile, IdMenuLockVault, _("Lock Vault") + "\tCTRL+l",
+        _("Lock the vault: nothing decrypted stays in memory until you unlock it with your master password"));
     m_menufile->AppendSeparator();
     m_menuiteminstaller =
         new wxMenuItem(m_menufile, IdMenuInstaller, _("Run Installer/Importer") + "\tCTRL+i",
@@ -129,7 +130,8 @@ void FBframe::BuildToolBar()
         {IdToolRefresh, IdMenuRefresh, wxITEM_NORMAL, _("Refresh"), _("Reload encrypted data and redisplay"),
          _("Reload encrypted data and redisplay")},
         {IdToolLockVault, IdMenuLockVault, wxITEM_NORMAL, _("Lock Vault"), _("Lock the vault"),
-         _("Lock the vault: nothing decrypted stays in memory until you unlock it with your master password")},
+         _("Lock the vault: nothing decrypted stays in memory until you unlock it with your master "
+           "password")},
         {},
         {IdToolShowPasswords, IdMenuRevealPasswords, wxITEM_CHECK, _("Reveal Passwords"),
          _("Reveal passwords and display them in plain text"),

@@ -54,8 +54,8 @@ enum CommandId
 };
 
 // The main window's layout: controls, menus, tool bar with the search control, status bar, the three
-// splitters, and the lock screen that stands in their place while the vault is locked. Every control event goes to a virtual handler whose default lets the event pass on;
-// Frame overrides them.
+// splitters, and the lock screen that stands in their place while the vault is locked. Every control event
+// goes to a virtual handler whose default lets the event pass on; Frame overrides them.
 class FBframe : public wxFrame
 {
   public:

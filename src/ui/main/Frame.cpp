@@ -8,6 +8,7 @@
 #include "ui/main/Art.h"
 #include "ui/main/LockPanel.h"
 #include "ui/main/SiteList.h"
+#include "vault/SecretText.h"
 
 #include <wx/imaglist.h>
 #include <wx/intl.h>
@@ -467,7 +468,7 @@ void Frame::RestripeList(wxListCtrl* list, bool sortFirst)
 
 void Frame::ShowNotes(const Account& account)
 {
-    const wxString& notes = account.m_attributes.GetText(AccountKey::Extra);
+    wxString notes = account.m_attributes.GetText(AccountKey::Extra);
     bool hidden = account.m_attributes.Has(AccountKey::Pwprotect) &&
                   account.m_attributes.GetText(AccountKey::Pwprotect) != wxString("0") &&
                   !m_toolbar->GetToolState(IdToolShowPasswords) && !notes.empty();
@@ -484,6 +485,8 @@ void Frame::ShowNotes(const Account& account)
         m_textnotes->SetBackgroundColour(NotesBackground);
         m_panelreprompt->Hide();
     }
+    // The notes are as secret as a password: this copy does not outlive its use.
+    WipeText(notes);
     m_panelnotes->Layout();
     m_panelnotes->Refresh();
     m_textnotes->Refresh();

@@ -45,6 +45,9 @@ class Frame : public FBframe
     void LockIfPending();
     bool Locked() const { return m_vaultLock.Locked(); }
 
+    // The vault on show (empty while locked).
+    const Vault& ShownVault() const { return m_vault; }
+
   protected:
     // The lists.
     void SetupGroupList();

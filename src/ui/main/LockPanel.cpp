@@ -53,7 +53,11 @@ LockPanel::LockPanel(wxWindow* parent)
     outer->AddStretchSpacer(2);
     SetSizer(outer);
 
-    NameControls({{m_password, "lockPassword"}, {m_unlockButton, "unlock"}, {m_otherUserButton, "otherUser"}});
+    NameControls({{m_password, "lockPassword"},
+                  {m_errorText, "lockError"},
+                  {m_discarded, "lockDiscarded"},
+                  {m_unlockButton, "unlock"},
+                  {m_otherUserButton, "otherUser"}});
     m_password->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { Unlock(); });
     m_unlockButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Unlock(); });
     m_otherUserButton->Bind(wxEVT_BUTTON,

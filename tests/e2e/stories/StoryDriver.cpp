@@ -5,6 +5,7 @@
 #include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "support/GuiTestMain.h"
+#include "support/TestHome.h"
 #include "ui/main/ClipboardGuard.h"
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 
 namespace Story
 {
@@ -80,8 +82,10 @@ int Answers::Enter(wxDialog* dialog)
 void Fixture::SetUp()
 {
     SetIterationCount(500);
-    m_server = std::make_unique<DevserverTest::ServerProcess>(std::vector<std::string>{
-        "serve", "--port", "0", "--data", DevserverTest::FreshDataFile("stories.db"), "--seed", "demo"});
+    m_requestLog = (TestHome::NewFolder("requests") + "/requests.log").utf8_string();
+    m_server = std::make_unique<DevserverTest::ServerProcess>(
+        std::vector<std::string>{"serve", "--port", "0", "--data", DevserverTest::FreshDataFile("stories.db"),
+                                 "--seed", "demo", "--request-log", m_requestLog});
     ASSERT_TRUE(m_server->Started());
     AppProperty::BaseUrl.Set(wxString::FromUTF8(m_server->Base()));
     m_answers = std::make_unique<Answers>();
@@ -91,11 +95,21 @@ void Fixture::SetUp()
 
 void Fixture::TearDown()
 {
-    for (TaskKind kind : {TaskKind::Progress, TaskKind::Export, TaskKind::Open, TaskKind::Edit})
+    for (TaskKind kind :
+         {TaskKind::Progress, TaskKind::Export, TaskKind::Open, TaskKind::Edit, TaskKind::Preferences})
         wxGetApp().CloseTaskWindow(kind);
     GuiTest::Pump();
     m_answers.reset();
     m_server.reset();
+}
+
+std::vector<std::string> Fixture::Requests() const
+{
+    std::vector<std::string> commands;
+    std::ifstream log(m_requestLog);
+    for (std::string line; std::getline(log, line);)
+        commands.push_back(line);
+    return commands;
 }
 
 void Fixture::Command(int id)

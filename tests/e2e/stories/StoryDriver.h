@@ -102,6 +102,9 @@ class Fixture : public testing::Test
     static void SelectSites(const std::vector<wxString>& names);
     static wxString StatusText(int field);
 
+    // The commands of the requests the service received in this test, in order.
+    std::vector<std::string> Requests() const;
+
     // The vault as the service stores it now.
     Vault Stored();
     static const Account* FindByName(const Vault& vault, const wxString& name);
@@ -111,6 +114,7 @@ class Fixture : public testing::Test
     static wxString Home();
 
     std::unique_ptr<DevserverTest::ServerProcess> m_server;
+    std::string m_requestLog;
     std::unique_ptr<Answers> m_answers;
 };
 } // namespace Story

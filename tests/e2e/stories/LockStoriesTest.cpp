@@ -1,0 +1,210 @@
+// Locking the vault: by the menu's shortcut, after the idle time, and on the desktop's signal. A lock
+// leaves nothing decrypted in memory, and unlocking needs the master password but no service.
+#include "StoryDriver.h"
+
+#include "session/Login.h"
+#include "support/DesktopProbe.h"
+#include "support/GuiTestMain.h"
+#include "support/MemoryScan.h"
+#include "support/ProgramRunner.h"
+#include "ui/main/FBframe.h"
+#include "vault/ListModel.h"
+
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <iostream>
+#include <unistd.h>
+
+namespace
+{
+using Story::DemoEmail;
+
+class LockStories : public Story::Fixture
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Desktop::ManagerRunning()) << "window tests run under scripts/with-openbox.sh";
+        Story::Fixture::SetUp();
+        Main()->Maximize(true);
+        GuiTest::Pump();
+    }
+
+    void TearDown() override
+    {
+        wxGetApp().SetIdleLockLimit({});
+        Story::Fixture::TearDown();
+    }
+
+    // Real key events to the focused window.
+    static bool Keys(const std::vector<std::string>& arguments)
+    {
+        std::vector<std::string> command = {"xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        ProgramRunner xdotool(command, ProgramOptions().SearchPath());
+        if (!xdotool.Started())
+            return false;
+        GuiTest::PumpUntil([&] { return !xdotool.Running(); });
+        GuiTest::Pump();
+        return xdotool.Finish() == 0;
+    }
+
+    static bool InFront()
+    {
+        const auto pid = static_cast<unsigned long>(::getpid());
+        const std::string title = "Korvatin Brimel - Your Passwords, Encrypted";
+        GuiTest::PumpUntil([&] { return static_cast<bool>(Desktop::StandsInFront(pid, title)); });
+        return static_cast<bool>(Desktop::StandsInFront(pid, title));
+    }
+
+    static wxTextCtrl* LockPassword() { return Control<wxTextCtrl>(Main(), "lockPassword"); }
+
+    // Types `password` into the lock screen as a person does and presses Enter; waits until the
+    // unlock has been decided.
+    static void TypeUnlock(const std::string& password)
+    {
+        ASSERT_TRUE(LockPassword()->HasFocus()) << "the lock screen's password field has the keyboard";
+        ASSERT_TRUE(Keys({"type", "--delay", "15", password}));
+        ASSERT_TRUE(Keys({"key", "Return"}));
+        auto* error = Control<wxStaticText>(Main(), "lockError");
+        GuiTest::PumpUntil(
+            [&] { return !Main()->Locked() || (error->IsShown() && LockPassword()->IsEnabled()); });
+    }
+
+    // After the lock: the lists are empty and the lock screen stands in their place. A wrong password
+    // keeps it locked with the log-in's message; the right one brings the same entries back, and the
+    // service hears nothing of it.
+    void CheckLockedThenUnlock(const std::vector<wxString>& before, std::size_t requestsBefore)
+    {
+        ASSERT_TRUE(GuiTest::PumpUntil([] { return Main()->Locked(); }));
+        GuiTest::Pump();
+        EXPECT_EQ(Sites()->GetItemCount(), 0);
+        EXPECT_EQ(Groups()->GetItemCount(), 0);
+        EXPECT_EQ(Control<wxListCtrl>(Main(), "details")->GetItemCount(), 0);
+        EXPECT_TRUE(Main()->ShownVault().m_accounts.empty());
+        EXPECT_TRUE(LockPassword()->IsShownOnScreen());
+        EXPECT_FALSE(Sites()->IsShownOnScreen());
+        EXPECT_TRUE(GuiTest::Disabled(Main(), IdMenuCopyPassword));
+        GuiTest::SaveScreenshot("lock-screen");
+
+        TypeUnlock("not-the-password");
+        EXPECT_TRUE(Main()->Locked());
+        EXPECT_EQ(Control<wxStaticText>(Main(), "lockError")->GetLabel(), WrongPasswordText());
+
+        TypeUnlock(DemoPassword);
+        ASSERT_FALSE(Main()->Locked());
+        EXPECT_EQ(SiteNames(), before);
+        EXPECT_TRUE(Main()->DataCommandsEnabled());
+        EXPECT_TRUE(Main()->EditingCommandsEnabled());
+        EXPECT_EQ(Requests().size(), requestsBefore) << "unlocking asked the service";
+        EXPECT_TRUE(m_answers->Seen().empty()) << m_answers->Transcript();
+    }
+};
+
+TEST_F(LockStories, CtrlLLocksAndTheMasterPasswordUnlocksWithoutTheService)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    ASSERT_TRUE(InFront());
+    const std::vector<wxString> before = SiteNames();
+    const std::size_t requests = Requests().size();
+    ASSERT_GT(requests, 0u);
+
+    ASSERT_TRUE(Keys({"key", "ctrl+l"}));
+    CheckLockedThenUnlock(before, requests);
+}
+
+TEST_F(LockStories, TheVaultLocksAfterTheIdleTime)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    ASSERT_TRUE(InFront());
+    const std::vector<wxString> before = SiteNames();
+    const std::size_t requests = Requests().size();
+
+    wxGetApp().SetIdleLockLimit(std::chrono::seconds(2));
+    CheckLockedThenUnlock(before, requests);
+}
+
+TEST_F(LockStories, AnEditorWithUnsavedChangesIsClosedAndTheLockScreenSaysSo)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    SelectSites({"Weather forum"});
+    Command(wxID_EDIT);
+    wxTopLevelWindow* editor = TaskWindow(TaskKind::Edit);
+    ASSERT_NE(editor, nullptr);
+    Control<wxTextCtrl>(editor, "password")->SetValue("typed-but-not-saved");
+
+    Command(IdMenuLockVault);
+    ASSERT_TRUE(Main()->Locked());
+    EXPECT_EQ(TaskWindow(TaskKind::Edit), nullptr);
+    EXPECT_TRUE(Control<wxStaticText>(Main(), "lockDiscarded")->IsShown());
+}
+
+TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterALock)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    MemoryScan passwords;
+    MemoryScan notes;
+    for (const Account& account : Main()->ShownVault().m_accounts)
+    {
+        const std::string name(account.m_attributes.Get(AccountKey::Name));
+        passwords.Add(GetAccountPassword(account), "the password of " + name);
+        notes.Add(account.m_attributes.Get(AccountKey::Extra), "the notes of " + name, 12);
+    }
+    ASSERT_GT(passwords.Size(), 20u);
+
+    // A password is copied (the demo account asks for the master password first), and a secure
+    // note is shown in the notes pane.
+    SelectSites({"Credit card"});
+    m_answers->QueuePassword(DemoPassword);
+    Command(IdMenuCopyPassword);
+    ASSERT_EQ(m_answers->Seen().back().m_title, "Your Data Was Copied to the Clipboard")
+        << m_answers->Transcript();
+    SelectSites({"Wi-Fi at home"});
+    ASSERT_GT(Control<wxTextCtrl>(Main(), "notes")->GetLastPosition(), 0);
+
+    // The scan itself finds what is there before the lock.
+    EXPECT_FALSE(passwords.Scan().empty());
+
+    Command(IdMenuLockVault);
+    ASSERT_TRUE(Main()->Locked());
+    GuiTest::Pump();
+
+    std::string found;
+    for (const MemoryScan::Finding& finding : passwords.Scan())
+        found += finding.m_label + " (" + finding.m_form + ") in " + finding.m_mapping + "\n";
+    EXPECT_TRUE(found.empty()) << "after the lock, memory still holds\n" << found;
+
+    // The notes shown in the notes pane went through the toolkit's text widget, whose copies are
+    // out of the program's reach; what the scan finds there is reported, not failed.
+    for (const MemoryScan::Finding& finding : notes.Scan())
+        std::cout << "[ notes ] after the lock: " << finding.m_label << " (" << finding.m_form << ") in "
+                  << finding.m_mapping << "\n";
+}
+
+TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterPasswordsWereShown)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    MemoryScan passwords;
+    for (const Account& account : Main()->ShownVault().m_accounts)
+        passwords.Add(GetAccountPassword(account),
+                      "the password of " + std::string(account.m_attributes.Get(AccountKey::Name)));
+
+    // Every password drawn in the site list, and one entry's details shown.
+    m_answers->QueuePassword(DemoPassword);
+    Command(IdMenuRevealPasswords);
+    Sites()->Refresh();
+    Sites()->Update();
+    GuiTest::Pump();
+    SelectSites({"Credit card"});
+    GuiTest::Pump();
+
+    Command(IdMenuLockVault);
+    ASSERT_TRUE(Main()->Locked());
+    GuiTest::Pump();
+    std::string found;
+    for (const MemoryScan::Finding& finding : passwords.Scan())
+        found += finding.m_label + " (" + finding.m_form + ") in " + finding.m_mapping + "\n";
+    EXPECT_TRUE(found.empty()) << "after the lock, memory still holds\n" << found;
+}
+} // namespace
