@@ -2,7 +2,6 @@
 
 #include "messaging/Event.h"
 #include "messaging/XmlReply.h"
-#include "platform/DataProtection.h"
 #include "platform/SecureBytes.h"
 #include "vault/TypedCopy.h"
 
@@ -131,14 +130,6 @@ struct OpenWindowState
 // Replaces the eight keys with `state` (unchecking "remember password" when "remember email" is off;
 // the caller shows that on the check box). Does not save.
 void WriteRememberedSettings(SettingsStore& settings, const OpenWindowState& state);
-
-// Whether a password may be written to the settings: not while the keyring refuses the protection
-// key (nothing could be saved, and a later start should not find a half-kept promise).
-bool PasswordsCanBeRemembered(DataProtection::KeyState keyState);
-
-// Asked when "Remember my password" is ticked. While the keyring refuses the protection key the person
-// is told why it cannot be done; otherwise asked to confirm the risk. True when the box may stay ticked.
-bool ConfirmRememberPassword(DataProtection::KeyState keyState);
 
 // Index of `text` in `items` (letter case ignored when `ignoreCase`), or -1.
 int FindItem(const std::vector<wxString>& items, const wxString& text, bool ignoreCase);

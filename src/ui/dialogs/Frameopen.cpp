@@ -11,6 +11,7 @@
 #include "platform/DataProtection.h"
 #include "session/LaunchBrowser.h"
 #include "session/PendingOpen.h"
+#include "session/RememberPassword.h"
 #include "session/SettingsStore.h"
 #include "ui/FormLayout.h"
 #include "ui/app/App.h"

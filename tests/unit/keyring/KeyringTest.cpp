@@ -1,6 +1,6 @@
 #include "platform/DataProtection.h"
 #include "platform/DesktopKeyring.h"
-#include "session/Login.h"
+#include "session/RememberPassword.h"
 #include "session/SettingsStore.h"
 
 #include "support/RecordingPrompts.h"
@@ -153,8 +153,12 @@ TEST_F(KeyringTest, TheKeyIsMadeInTheKeyringAndReadByTheNextProcess)
     ASSERT_TRUE(DataProtection(ScopeIn(folder)).Unprotect(blob.data(), blob.size(), plain));
     EXPECT_EQ(Plain(plain), Text);
 
-    // Another folder has a secret of its own, as its key file had.
-    DataProtection other(ScopeIn(TestHome::NewFolder("other") + "/brimel"));
+    // Another folder has a secret of its own, as its key file had; unprotecting alone makes none.
+    const wxString otherFolder = TestHome::NewFolder("other") + "/brimel";
+    DataProtection other(ScopeIn(otherFolder));
+    EXPECT_FALSE(other.Unprotect(blob.data(), blob.size(), plain));
+    EXPECT_EQ(DesktopKeyring(otherFolder, ::getuid()).Lookup(stored), DesktopKeyring::Answer::Available);
+    EXPECT_TRUE(stored.empty());
     std::vector<unsigned char> otherBlob;
     ASSERT_TRUE(Protect(other, otherBlob));
     EXPECT_FALSE(other.Unprotect(blob.data(), blob.size(), plain));

@@ -1,5 +1,6 @@
 #include "session/Login.h"
 #include "crypto/FieldCipher.h"
+#include "session/RememberPassword.h"
 #include "session/SettingsStore.h"
 #include "support/RecordingPrompts.h"
 
@@ -174,7 +175,7 @@ TEST(RememberedSettings, RewriteWritesAllEightKeysFromTheWindowState)
     EXPECT_EQ(store.GetFirst("dbdatalocation"), "korvatin");
 }
 
-TEST(RememberedSettings, APasswordIsRememberedOnlyWhenConfirmedAndTheKeyringDoesNotRefuse)
+TEST(RememberPassword, OnlyWhenConfirmedAndTheKeyringDoesNotRefuse)
 {
     using State = DataProtection::KeyState;
     struct Case
