@@ -175,7 +175,10 @@ Answer Connect(const Deadline& deadline, GObjectPtr<SecretService>& service)
     Answer answer = ServiceOnBus(bus.get(), deadline);
     if (answer != Answer::Available)
         return answer;
-    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, deadline.Cancellable(), &error));
+    // A service object of its own rather than libsecret's shared one, which stays bound to the daemon
+    // it first met and fails for good once that daemon is replaced.
+    service.reset(secret_service_open_sync(SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION,
+                                           deadline.Cancellable(), &error));
     return service ? Answer::Available : Failed(error, Answer::Refused, deadline);
 }
 
@@ -269,8 +272,10 @@ Answer FindSecret(SecretService* service, GHashTable* attributes, const Deadline
     return answer;
 }
 
-// Adds a new item to the default collection; a missing or locked default collection refuses, as the
-// service would otherwise prompt.
+// Adds a new item to the default collection. A locked one refuses, as the service would otherwise
+// prompt. Without a default collection (a keyring never set up) nothing can be kept without asking,
+// and no item was found anywhere, so that counts as no service: the key file serves, and moves into
+// the keyring once it has a place for it.
 Answer AddItem(SecretService* service, GHashTable* attributes, const SecureBytes& secret,
                const Deadline& deadline)
 {
@@ -278,7 +283,7 @@ Answer AddItem(SecretService* service, GHashTable* attributes, const SecureBytes
     GObjectPtr<SecretCollection> collection(secret_collection_for_alias_sync(
         service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, deadline.Cancellable(), &error));
     if (!collection)
-        return Failed(error, Answer::Refused, deadline);
+        return error != nullptr ? Failed(error, Answer::Refused, deadline) : Answer::NoService;
     if (secret_collection_get_locked(collection.get()))
         return Answer::Refused;
     ValuePtr value = Encode(secret);

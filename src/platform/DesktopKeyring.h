@@ -36,6 +36,7 @@ class DesktopKeyring
 
     // Adds an item holding `secret` to the default collection, then looks it up again: Available with
     // `stored` holding what the keyring now gives (another program's older item wins a race).
+    // NoService when the keyring has no default collection to keep it in.
     Answer Store(const SecureBytes& secret, SecureBytes& stored) const;
 
   private:

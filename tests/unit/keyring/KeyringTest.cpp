@@ -3,6 +3,7 @@
 #include "session/RememberPassword.h"
 #include "session/SettingsStore.h"
 
+#include "support/ProgramRunner.h"
 #include "support/RecordingPrompts.h"
 #include "support/TestHome.h"
 
@@ -17,6 +18,7 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -87,15 +89,68 @@ GVariant* CallBus(const char* name, const char* path, const char* interface, con
     return reply;
 }
 
+const char* const LoginCollection = "/org/freedesktop/secrets/collection/login";
+
 // Locks the login collection, as the desktop does when the screen locks or the person asks.
 void LockLoginCollection()
 {
-    const char* collections[] = {"/org/freedesktop/secrets/collection/login"};
+    const char* collections[] = {LoginCollection};
     GVariant* reply =
         CallBus("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
                 "Lock", g_variant_new("(@ao)", g_variant_new_objv(collections, 1)));
     if (reply != nullptr)
         g_variant_unref(reply);
+}
+
+// The default collection's path, or empty when the keyring does not answer. Never starts a daemon:
+// while one replaces another, the bus would otherwise start a third of its own.
+std::string DefaultCollection()
+{
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    GVariant* reply = nullptr;
+    if (bus != nullptr)
+        reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                            "org.freedesktop.Secret.Service", "ReadAlias",
+                                            g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"),
+                                            G_DBUS_CALL_FLAGS_NO_AUTO_START, 30000, nullptr, &error);
+    std::string path;
+    if (reply != nullptr)
+    {
+        const char* text = nullptr;
+        g_variant_get(reply, "(&o)", &text);
+        path = text;
+        g_variant_unref(reply);
+    }
+    if (error != nullptr)
+        g_error_free(error);
+    if (bus != nullptr)
+        g_object_unref(bus);
+    return path;
+}
+
+// Puts a new keyring daemon, reading its keyrings from `dataHome`, in the place of the running one
+// (unlocking the login collection with `password` when one is given), and waits until it answers
+// with `expectedDefault` as its default collection.
+bool ReplaceKeyringDaemon(const std::string& dataHome, const std::string& password,
+                          const std::string& expectedDefault)
+{
+    const std::string savedDataHome = std::getenv("XDG_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    std::vector<std::string> command = {"gnome-keyring-daemon", "--replace", "--components=secrets"};
+    if (!password.empty())
+        command.push_back("--unlock");
+    ProgramResult result = RunCapture(
+        command, password, ProgramOptions().SearchPath().WithErrors(ProgramOptions::Errors::Merged));
+    ::setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+    EXPECT_EQ(result.exit, 0) << result.output;
+    for (int round = 0; round < 600; ++round)
+    {
+        if (DefaultCollection() == expectedDefault)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 // The process that owns the Secret Service's name.
@@ -230,7 +285,7 @@ TEST_F(KeyringTest, AKeyringThatDoesNotAnswerIsRefusedWithinTheDeadline)
     EXPECT_FALSE(Exists(DataProtection(scope).SecretPath()));
 }
 
-// Last, since the login collection stays locked for the rest of the process.
+// Near the end, since the login collection stays locked for the rest of the process.
 TEST_F(KeyringTest, ALockedKeyringIsRefusedAndNothingIsLost)
 {
     const std::string dataHome = std::getenv("XDG_DATA_HOME");
@@ -278,5 +333,24 @@ TEST_F(KeyringTest, ALockedKeyringIsRefusedAndNothingIsLost)
     EXPECT_EQ(Plain(plain), Text);
     EXPECT_TRUE(Exists(fileOnly.SecretPath()));
     ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+}
+
+// Last, since it replaces the keyring daemon (and puts one like the first back at the end).
+TEST_F(KeyringTest, AKeyringNeverSetUpLeavesTheSecretInTheKeyFile)
+{
+    const char* keyringData = std::getenv("BRIMEL_TEST_KEYRING_DATA");
+    const char* password = std::getenv("BRIMEL_TEST_KEYRING_PASSWORD");
+    ASSERT_TRUE(keyringData != nullptr && password != nullptr);
+    // A keyring daemon without any keyring: no default collection to keep a secret in, and so nothing
+    // of ours can be in it either.
+    ASSERT_TRUE(ReplaceKeyringDaemon(TestHome::NewFolder("nokeyrings").utf8_string(), "", "/"));
+    DataProtection protection(ScopeIn(TestHome::NewFolder("neverset") + "/brimel"));
+    EXPECT_EQ(protection.State(), State::KeyFile);
+    std::vector<unsigned char> blob;
+    EXPECT_TRUE(Protect(protection, blob));
+    EXPECT_TRUE(Exists(protection.SecretPath()));
+    SecureBytes plain;
+    EXPECT_TRUE(protection.Unprotect(blob.data(), blob.size(), plain));
+    EXPECT_TRUE(ReplaceKeyringDaemon(keyringData, password, LoginCollection));
 }
 } // namespace

@@ -15,8 +15,10 @@ unset DBUS_SESSION_BUS_ADDRESS BRIMEL_KEYRING
 
 # The daemon reads the login password on standard input, creates the login collection with it and
 # leaves it unlocked; it ends by itself when the bus goes away with dbus-run-session.
+# The tests learn the bus, the daemon's keyrings folder and that password, to start it again.
+export BRIMEL_TEST_KEYRING_DATA="$home/data" BRIMEL_TEST_KEYRING_PASSWORD=keyring-test-password
 dbus-run-session -- sh -c '
-  printf %s keyring-test-password | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 ||
+  printf %s "$BRIMEL_TEST_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 ||
     { echo "with-keyring.sh: gnome-keyring-daemon did not start" >&2; exit 2; }
   BRIMEL_TEST_KEYRING_BUS="$DBUS_SESSION_BUS_ADDRESS" exec "$@"' with-keyring "$@"
 status=$?
