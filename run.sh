@@ -36,6 +36,8 @@ printf 'URLPrefix2=http://localhost:%s/\n' "$port" >"$demo/home/.config/brimel/b
 export HOME="$demo/home" XDG_CONFIG_HOME="$demo/home/.config" XDG_DATA_HOME="$demo/home/.local/share"
 export XDG_CACHE_HOME="$demo/home/.cache" TMPDIR="$demo/tmp"
 unset TMP TEMP KORVATIN_URLPREFIX2
+# The demo's protection key stays in the demo home, out of your desktop keyring.
+export BRIMEL_KEYRING=off
 
 cat <<MSG
 Development service: http://localhost:$port/ (data in $demo/service.db)

@@ -9,10 +9,13 @@
 #include <cryptopp/osrng.h>
 #include <cryptopp/sha.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +48,35 @@ std::string ReadMachineId()
     return std::string();
 }
 
+bool AllZero(const SecureBytes& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](unsigned char byte) { return byte == 0; });
+}
+} // namespace
+
+// What the process learnt from the keyring about one secret folder. Undecided while the keyring has
+// nothing yet and nothing needed a secret to be made.
+struct DataProtection::Decision
+{
+    bool decided = false;
+    KeyState state = KeyState::KeyFile;
+    SecureBytes secret; // the keyring's secret, in state Keyring
+};
+
+namespace
+{
+std::mutex& DecisionLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// One keyring round trip per process and folder, not one per blob; guarded by DecisionLock.
+template <typename Decision> std::map<std::string, Decision>& Decisions()
+{
+    static std::map<std::string, Decision> decisions;
+    return decisions;
+}
 } // namespace
 
 DataProtection::Scope DataProtection::CurrentScope()
@@ -77,6 +109,8 @@ bool DataProtection::ReadSecret(SecureBytes& secret) const
     secret.assign(SecretSize, 0);
     usable = usable && ReadFully(fd, secret.data(), SecretSize) == SecretSize;
     ::close(fd);
+    // Zeroes are what a file being moved into the keyring holds just before it goes.
+    usable = usable && !AllZero(secret);
     if (!usable)
         secret.clear();
     return usable;
@@ -134,8 +168,19 @@ bool DataProtection::Protect(const unsigned char* data, std::size_t length,
 {
     blob.clear();
     SecureBytes secret;
-    if (!ReadSecret(secret) && !(CreateSecret() && ReadSecret(secret)))
+    switch (Decide(true, secret))
+    {
+    case KeyState::Keyring:
+        if (secret.empty())
+            return false;
+        break;
+    case KeyState::KeyFile:
+        if (!ReadSecret(secret) && !(CreateSecret() && ReadSecret(secret)))
+            return false;
+        break;
+    case KeyState::Refused:
         return false;
+    }
     SecureBytes key;
     if (!DeriveKey(secret, key))
         return false;
@@ -171,7 +216,8 @@ bool DataProtection::Unprotect(const unsigned char* blob, std::size_t length, Se
         std::memcmp(blob, Header, HeaderSize) != 0)
         return false;
     SecureBytes secret;
-    if (!ReadSecret(secret))
+    KeyState state = Decide(false, secret);
+    if (state == KeyState::Refused || (state == KeyState::KeyFile && !ReadSecret(secret)) || secret.empty())
         return false;
     SecureBytes key;
     if (!DeriveKey(secret, key))
@@ -197,4 +243,126 @@ bool DataProtection::Unprotect(const unsigned char* blob, std::size_t length, Se
     out.resize(cipherLength);
     plain.swap(out);
     return true;
+}
+
+DataProtection::KeyState DataProtection::State() const
+{
+    SecureBytes secret;
+    return Decide(true, secret);
+}
+
+void DataProtection::ForgetKeyringAnswers()
+{
+    std::lock_guard<std::mutex> lock(DecisionLock());
+    Decisions<Decision>().clear();
+}
+
+DataProtection::KeyState DataProtection::Decide(bool create, SecureBytes& secret) const
+{
+    secret.clear();
+    std::lock_guard<std::mutex> lock(DecisionLock());
+    Decision& decision =
+        Decisions<Decision>()[m_scope.secretFolder.utf8_string() + "\n" + std::to_string(m_scope.userId)];
+    if (!decision.decided)
+        Settle(create, decision);
+    if (decision.state == KeyState::Keyring)
+        secret = decision.secret;
+    return decision.state;
+}
+
+void DataProtection::Settle(bool create, Decision& decision) const
+{
+    DesktopKeyring keyring(m_scope.secretFolder, m_scope.userId, m_scope.keyringDeadline);
+    SecureBytes found;
+    DesktopKeyring::Answer answer = keyring.Lookup(found);
+    decision.decided = true;
+    if (answer == DesktopKeyring::Answer::NoService)
+    {
+        decision.state = KeyState::KeyFile;
+        return;
+    }
+    decision.state = KeyState::Refused;
+    if (answer == DesktopKeyring::Answer::Refused)
+        return;
+    if (!found.empty())
+    {
+        // A key file found beside the keyring's item stays where it is: the item wins, and the file may
+        // still be the only key to something, so it is never destroyed here.
+        if (found.size() == SecretSize && !AllZero(found))
+        {
+            decision.state = KeyState::Keyring;
+            decision.secret.swap(found);
+        }
+        return;
+    }
+    SecureBytes fromFile;
+    if (ReadSecret(fromFile))
+    {
+        // The file keeps working whenever the keyring does not take its secret.
+        bool moved = MoveIntoKeyring(keyring, fromFile);
+        decision.state = moved ? KeyState::Keyring : KeyState::KeyFile;
+        if (moved)
+            decision.secret.swap(fromFile);
+        return;
+    }
+    if (!create)
+    {
+        // Nothing to unprotect with yet; the first Protect makes the secret.
+        decision.decided = false;
+        decision.state = KeyState::Keyring;
+        return;
+    }
+    SecureBytes fresh(SecretSize);
+    try
+    {
+        CryptoPP::OS_GenerateRandomBlock(false, fresh.data(), fresh.size());
+    }
+    catch (const CryptoPP::Exception&)
+    {
+        decision.decided = false;
+        return;
+    }
+    // Another program starting at the same moment may have stored its secret first: the keyring's
+    // answer after storing is the one both use.
+    SecureBytes stored;
+    answer = keyring.Store(fresh, stored);
+    if (answer == DesktopKeyring::Answer::Available && stored.size() == SecretSize && !AllZero(stored))
+    {
+        decision.state = KeyState::Keyring;
+        decision.secret.swap(stored);
+    }
+    else if (answer == DesktopKeyring::Answer::NoService)
+        decision.state = KeyState::KeyFile;
+}
+
+bool DataProtection::MoveIntoKeyring(const DesktopKeyring& keyring, const SecureBytes& secret) const
+{
+    SecureBytes stored;
+    if (keyring.Store(secret, stored) != DesktopKeyring::Answer::Available || stored != secret)
+        return false;
+    // Only once the keyring gives the same bytes back does the file's copy go.
+    WipeSecretFile();
+    return true;
+}
+
+void DataProtection::WipeSecretFile() const
+{
+    int fd = ::open(SecretPath().utf8_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat status
+    {
+    };
+    bool ours = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+                status.st_size == static_cast<off_t>(SecretSize);
+    if (ours)
+    {
+        // The keyring holds the same bytes now, so the name goes even if overwriting failed.
+        const unsigned char zeroes[SecretSize] = {};
+        if (WriteFully(fd, zeroes, SecretSize) == SecretSize)
+            ::fsync(fd);
+    }
+    ::close(fd);
+    if (ours)
+        ::unlink(SecretPath().utf8_str());
 }

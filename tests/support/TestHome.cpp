@@ -38,6 +38,9 @@ void Enter()
     wxUnsetEnv("TMP");
     wxUnsetEnv("TEMP");
     wxUnsetEnv("KORVATIN_URLPREFIX2");
+    // The protection secret stays in the private home's key file: no test reaches the keyring of the
+    // person running it. The keyring tests switch this back on, on a private bus of their own.
+    wxSetEnv("BRIMEL_KEYRING", "off");
 }
 
 wxString Root()

@@ -6,8 +6,10 @@
 #include "ground/PropertyStore.h"
 #include "ground/UserPrompts.h"
 #include "messaging/Replies.h"
+#include "platform/DataProtection.h"
 #include "platform/UserDirs.h"
 #include "session/ExportRules.h"
+#include "session/RememberPassword.h"
 #include "session/SettingsStore.h"
 #include "ui/FormLayout.h"
 #include "ui/app/App.h"
@@ -171,7 +173,8 @@ void Frameexport::RewriteExportDB()
     SettingsStore& settings = Settings();
     for (const char* key : ExportKeys)
         settings.Remove(key, SettingsStore::All);
-    const bool rememberPassword = m_checkRememberPassword->GetValue();
+    const bool rememberPassword =
+        m_checkRememberPassword->GetValue() && PasswordsCanBeRemembered(DataProtection().State());
     const bool rememberLocation = m_checkRememberLocation->GetValue();
     settings.Add("dbrememberexportpass", rememberPassword ? "1" : "0");
     settings.Add("dbrememberexport", rememberLocation ? "1" : "0");
@@ -262,13 +265,7 @@ void Frameexport::OnLocationPicked(wxFileDirPickerEvent& event)
 void Frameexport::OnRememberPassword(wxCommandEvent& event)
 {
     if (m_checkRememberPassword->GetValue())
-    {
-        const int answer =
-            Prompts().MessageBox(_("Are you sure you would like to have your password remembered?\n"
-                                   "Doing so will significantly reduce the security of your data."),
-                                 _("Are You Sure?"), wxOK | wxCANCEL | wxICON_WARNING);
-        m_checkRememberPassword->SetValue(answer == wxOK);
-    }
+        m_checkRememberPassword->SetValue(ConfirmRememberPassword(DataProtection().State()));
     event.Skip();
 }
 

@@ -8,8 +8,10 @@
 #include "messaging/Replies.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlReply.h"
+#include "platform/DataProtection.h"
 #include "session/LaunchBrowser.h"
 #include "session/PendingOpen.h"
+#include "session/RememberPassword.h"
 #include "session/SettingsStore.h"
 #include "ui/FormLayout.h"
 #include "ui/app/App.h"
@@ -190,7 +192,8 @@ void Frameopen::RewriteDB()
         m_rememberPassword->SetValue(false);
     OpenWindowState state;
     state.rememberEmail = m_rememberEmail->GetValue();
-    state.rememberPassword = m_rememberPassword->GetValue();
+    state.rememberPassword =
+        m_rememberPassword->GetValue() && PasswordsCanBeRemembered(DataProtection().State());
     state.rememberLocation = m_rememberLocation->GetValue();
     state.emails = Items(m_email);
     state.passwords = m_passwords;
@@ -524,9 +527,5 @@ void Frameopen::OnRememberPassword(wxCommandEvent&)
 {
     if (!m_rememberPassword->GetValue())
         return;
-    int answer =
-        Prompts().MessageBox(_("Are you sure you would like to have your password remembered?\nDoing so "
-                               "will significantly reduce the security of your data."),
-                             _("Are You Sure?"), wxOK | wxCANCEL | wxICON_WARNING);
-    m_rememberPassword->SetValue(answer == wxOK);
+    m_rememberPassword->SetValue(ConfirmRememberPassword(DataProtection().State()));
 }

@@ -1,6 +1,8 @@
 #include "session/Login.h"
 #include "crypto/FieldCipher.h"
+#include "session/RememberPassword.h"
 #include "session/SettingsStore.h"
+#include "support/RecordingPrompts.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +173,34 @@ TEST(RememberedSettings, RewriteWritesAllEightKeysFromTheWindowState)
     WriteRememberedSettings(store, state);
     EXPECT_EQ(store.GetAll("dbemailpass")[1], "bob@example.com_KVEMAILPASS_");
     EXPECT_EQ(store.GetFirst("dbdatalocation"), "korvatin");
+}
+
+TEST(RememberPassword, OnlyWhenConfirmedAndTheKeyringDoesNotRefuse)
+{
+    using State = DataProtection::KeyState;
+    struct Case
+    {
+        State state;
+        int button; // the answer to the confirmation
+        bool remembered;
+        const char* shown; // part of the one message shown
+    } cases[] = {
+        {State::Keyring, wxOK, true, "Are you sure"},
+        {State::KeyFile, wxOK, true, "Are you sure"},
+        {State::KeyFile, wxCANCEL, false, "Are you sure"},
+        {State::Refused, wxOK, false, "the desktop keyring is locked or refused access"},
+    };
+    RecordingPrompts& prompts = RecordingPrompts::Installed();
+    for (const Case& c : cases)
+    {
+        prompts.Clear();
+        prompts.QueueButton(c.button);
+        EXPECT_EQ(ConfirmRememberPassword(c.state), c.remembered) << c.shown;
+        EXPECT_EQ(PasswordsCanBeRemembered(c.state), c.state != State::Refused);
+        ASSERT_EQ(prompts.Messages().size(), 1u) << c.shown;
+        EXPECT_TRUE(prompts.Messages()[0].text.Contains(c.shown)) << prompts.Messages()[0].text;
+    }
+    prompts.Clear();
 }
 
 TEST(LocalCopy, PlainAccountIsTheDocumentUnderTheVaultKey)
