@@ -23,6 +23,7 @@
 #include "art/del.xpm"
 #include "art/fav.xpm"
 #include "art/gen.xpm"
+#include "art/lock.xpm"
 #include "art/log.xpm"
 #include "art/nev.xpm"
 #include "art/reveal.xpm"
@@ -85,6 +86,8 @@ wxBitmap CommandIcon(int id)
         {IdMenuExport, wxART_FILE_SAVE_AS, nullptr},
         {IdMenuInstaller, wxART_EXECUTABLE_FILE, nullptr},
         {IdMenuExit, wxART_QUIT, nullptr},
+        {IdMenuLockVault, wxArtID(), lock_xpm},
+        {wxID_PREFERENCES, wxArtID("preferences-system"), nullptr},
         {IdMenuAddSite, wxArtID(), addsite_xpm},
         {IdMenuAddSecureNote, wxArtID(), addnote_xpm},
         {wxID_EDIT, wxART_EDIT, nullptr},

@@ -2,7 +2,9 @@
 // leaves nothing decrypted in memory, and unlocking needs the master password but no service.
 #include "StoryDriver.h"
 
+#include "session/IdleLock.h"
 #include "session/Login.h"
+#include "session/SettingsStore.h"
 #include "support/DesktopProbe.h"
 #include "support/GuiTestMain.h"
 #include "support/MemoryScan.h"
@@ -10,6 +12,8 @@
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
 
+#include <wx/button.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -138,6 +142,35 @@ TEST_F(LockStories, AnEditorWithUnsavedChangesIsClosedAndTheLockScreenSaysSo)
     ASSERT_TRUE(Main()->Locked());
     EXPECT_EQ(TaskWindow(TaskKind::Edit), nullptr);
     EXPECT_TRUE(Control<wxStaticText>(Main(), "lockDiscarded")->IsShown());
+}
+
+TEST_F(LockStories, PreferencesSetTheIdleTime)
+{
+    Command(wxID_PREFERENCES);
+    wxTopLevelWindow* preferences = TaskWindow(TaskKind::Preferences);
+    ASSERT_NE(preferences, nullptr);
+    auto* minutes = Control<wxSpinCtrl>(preferences, "lockMinutes");
+    EXPECT_EQ(minutes->GetValue(), IdleLock::Minutes(Settings()));
+    minutes->SetValue(25);
+    GuiTest::SaveScreenshot("preferences", preferences);
+    Click(Control<wxButton>(preferences, "ok"));
+    GuiTest::Pump();
+    EXPECT_EQ(TaskWindow(TaskKind::Preferences), nullptr);
+    EXPECT_EQ(IdleLock::Minutes(Settings()), 25);
+    SettingsStore saved(Settings().Path());
+    saved.Load();
+    EXPECT_EQ(IdleLock::Minutes(saved), 25) << "the setting is saved";
+
+    // Cancel leaves it as it was.
+    Command(wxID_PREFERENCES);
+    preferences = TaskWindow(TaskKind::Preferences);
+    ASSERT_NE(preferences, nullptr);
+    Control<wxSpinCtrl>(preferences, "lockMinutes")->SetValue(3);
+    Click(Control<wxButton>(preferences, "cancel"));
+    GuiTest::Pump();
+    EXPECT_EQ(IdleLock::Minutes(Settings()), 25);
+    IdleLock::SetMinutes(Settings(), IdleLock::DefaultMinutes);
+    Settings().Save();
 }
 
 TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterALock)
