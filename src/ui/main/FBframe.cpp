@@ -56,15 +56,15 @@ void FBframe::BuildMenus()
     m_menufile->AppendSeparator();
     AddItem(m_menufile, IdMenuExport, _("Export...") + "\tCTRL+e",
             _("Export plain text data to your hard drive"));
-    AddItem(
-        m_menufile, IdMenuLockVault, _("Lock Vault") + "\tCTRL+l",
-        _("Lock the vault: nothing decrypted stays in memory until you unlock it with your master password"));
     m_menufile->AppendSeparator();
     m_menuiteminstaller =
         new wxMenuItem(m_menufile, IdMenuInstaller, _("Run Installer/Importer") + "\tCTRL+i",
                        _("Run the Korvatin Installer/Importer"), wxITEM_NORMAL);
     m_menuiteminstaller->SetBitmap(Art::CommandIcon(IdMenuInstaller));
     m_menufile->Append(m_menuiteminstaller);
+    AddItem(
+        m_menufile, IdMenuLockVault, _("Lock Vault") + "\tCTRL+l",
+        _("Lock the vault: nothing decrypted stays in memory until you unlock it with your master password"));
     AddItem(m_menufile, IdMenuExit, _("Exit") + "\tCTRL+x", _("Exit the application"));
     m_menubar->Append(m_menufile, _("File"));
 

@@ -93,7 +93,7 @@ void Frame::LockNow()
 void Frame::WipeShownVault()
 {
     m_toolbar->ToggleTool(IdToolShowPasswords, false);
-    m_listsites->SetRevealed(false);
+    m_listsites->Conceal();
     ClearGroups();
     DeleteAllItems();
     ClearDetails();

@@ -5,7 +5,6 @@
 #include "ui/main/Colours.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace
 {
@@ -28,19 +27,20 @@ SiteList::SiteList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
 
 void SiteList::ClearRows()
 {
-    // The control keeps the texts of the row it asked for last; asking again for a row without
-    // passwords shown replaces them, so that no revealed password stays behind in the control.
-    if (!m_rows.empty() && GetItemCount() > 0)
-    {
-        const bool revealed = std::exchange(m_revealed, false);
-        GetItemText(0);
-        m_revealed = revealed;
-    }
     m_rows.clear();
     m_hoverRow = -1;
     SetItemCount(0);
     if (!DeleteAllItems())
         wxPuts("DeleteAllItems() failed");
+}
+
+void SiteList::Conceal()
+{
+    m_revealed = false;
+    // The control keeps the texts of the row it asked for last; asking again for a row now that
+    // passwords are masked replaces them.
+    if (!m_rows.empty() && GetItemCount() > 0)
+        GetItemText(0);
 }
 
 void SiteList::SyncRows()

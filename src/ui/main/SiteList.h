@@ -33,6 +33,9 @@ class SiteList : public wxListCtrl
 
     // Cells of the Password column show the passwords when revealed.
     void SetRevealed(bool revealed) { m_revealed = revealed; }
+    // Masks the passwords, also in the texts the control keeps of the row it drew last. The rows'
+    // entries must still be valid.
+    void Conceal();
     bool Revealed() const { return m_revealed; }
 
     void SetDefaultImage(int image) { m_defaultImage = image; }

@@ -49,21 +49,26 @@ std::vector<wxString> Sorted(std::vector<wxString> texts, int direction)
     return texts;
 }
 
-TEST_F(FrameTest, FileMenuHoldsOpenExportExitAndTheToolBarNoRefresh)
+TEST_F(FrameTest, FileMenuHoldsOpenExportLockExitAndTheToolBarNoRefresh)
 {
     wxMenu* file = m_frame->m_menufile;
-    ASSERT_EQ(file->GetMenuItemCount(), 5u);
+    ASSERT_EQ(file->GetMenuItemCount(), 6u);
     const wxMenuItemList& items = file->GetMenuItems();
     std::vector<int> ids;
     for (wxMenuItem* item : items)
         ids.push_back(item->IsSeparator() ? -1 : item->GetId());
-    EXPECT_EQ(ids, (std::vector<int>{IdMenuOpen, -1, IdMenuExport, -1, IdMenuExit}));
+    EXPECT_EQ(ids, (std::vector<int>{IdMenuOpen, -1, IdMenuExport, -1, IdMenuLockVault, IdMenuExit}));
     wxMenuItem* open = file->FindItem(IdMenuOpen);
     EXPECT_EQ(open->GetItemLabelText(), "Open Encrypted Data...");
     std::unique_ptr<wxAcceleratorEntry> accelerator(open->GetAccel());
     ASSERT_TRUE(accelerator);
     EXPECT_EQ(accelerator->GetKeyCode(), 'O');
     EXPECT_EQ(accelerator->GetFlags(), wxACCEL_CTRL);
+    std::unique_ptr<wxAcceleratorEntry> lock(file->FindItem(IdMenuLockVault)->GetAccel());
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(lock->GetKeyCode(), 'L');
+    EXPECT_EQ(lock->GetFlags(), wxACCEL_CTRL);
+    EXPECT_NE(m_frame->m_toolbar->FindById(IdToolLockVault), nullptr);
     EXPECT_EQ(m_frame->m_toolbar->FindById(IdToolRefresh), nullptr);
     EXPECT_EQ(m_frame->m_menubar->FindItem(IdMenuRefresh), nullptr);
     EXPECT_EQ(m_frame->m_menubar->FindItem(IdMenuInstaller), nullptr);
@@ -79,8 +84,8 @@ TEST_F(FrameTest, CommandsWaitForDataAndEditingForTheService)
 {
     wxMenuBar* menus = m_frame->m_menubar;
     wxToolBar* tools = m_frame->m_toolbar;
-    const int dataCommands[] = {IdMenuExport,    IdMenuCopyUsername, IdMenuCopyPassword, IdMenuCopyUrl,
-                                IdMenuCopyNotes, IdMenuCopySiteName, IdMenuCopyGroupName};
+    const int dataCommands[] = {IdMenuExport,    IdMenuCopyUsername, IdMenuCopyPassword,  IdMenuCopyUrl,
+                                IdMenuCopyNotes, IdMenuCopySiteName, IdMenuCopyGroupName, IdMenuLockVault};
     const int editCommands[] = {IdMenuAddSite, IdMenuAddSecureNote, wxID_EDIT, wxID_DELETE};
     const int alwaysCommands[] = {IdMenuOpen,
                                   IdMenuExit,
@@ -90,7 +95,8 @@ TEST_F(FrameTest, CommandsWaitForDataAndEditingForTheService)
                                   IdMenuToggleNotesPane,
                                   IdMenuToggleDetailsPane,
                                   wxID_HELP,
-                                  wxID_ABOUT};
+                                  wxID_ABOUT,
+                                  wxID_PREFERENCES};
     const int alwaysTools[] = {IdToolOpen, IdToolShowPasswords, IdToolToggleGroupsPane, IdToolToggleNotesPane,
                                IdToolToggleDetailsPane};
 
@@ -111,6 +117,7 @@ TEST_F(FrameTest, CommandsWaitForDataAndEditingForTheService)
             EXPECT_EQ(menus->IsEnabled(id), state.expectData) << id;
         for (int id = IdToolCopyUsername; id <= IdToolCopyGroupName; ++id)
             EXPECT_EQ(tools->GetToolEnabled(id), state.expectData) << id;
+        EXPECT_EQ(tools->GetToolEnabled(IdToolLockVault), state.expectData);
         EXPECT_EQ(m_frame->m_searchctrl->IsEnabled(), state.expectData);
         for (int id : editCommands)
             EXPECT_EQ(menus->IsEnabled(id), state.expectEdit) << id;
