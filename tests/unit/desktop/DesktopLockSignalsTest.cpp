@@ -76,6 +76,9 @@ class DesktopLockSignalsTest : public testing::Test
   protected:
     void SetUp() override
     {
+        // A GLib warning or a failed check (a signal's arguments read as the wrong type) ends the test.
+        g_log_set_always_fatal(
+            static_cast<GLogLevelFlags>(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING));
         ASSERT_TRUE(m_bus.Started());
         m_bus.UseForSessionAndSystem();
     }
