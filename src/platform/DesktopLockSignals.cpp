@@ -227,30 +227,45 @@ void AskSession(const StateRef& state, bool byProcess)
                            new Step{state, State::System, byProcess});
 }
 
+// Follows Lock for the session logind named, or asks again by the session's id.
+void FollowSession(const Step& step, GVariant* reply)
+{
+    if (reply)
+    {
+        const gchar* path = nullptr;
+        g_variant_get(reply, "(&o)", &path);
+        Subscribe(step.state, State::System, LogindName, SessionInterface, "Lock", path, Reason::SessionLock);
+    }
+    else if (step.byProcess && !step.state->sessionId.empty())
+        return AskSession(step.state, false);
+    // Without an answer there is no session to follow; the sleep signal stays subscribed.
+    Confirm(step.state, State::System);
+}
+
 void SessionFound(GObject* source, GAsyncResult* result, gpointer data)
 {
     const std::unique_ptr<Step> step(static_cast<Step*>(data));
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-    if (step->state->alive && !Shielded("asking logind for our session",
-                                        [&]
-                                        {
-                                            if (reply)
-                                            {
-                                                const gchar* path = nullptr;
-                                                g_variant_get(reply, "(&o)", &path);
-                                                Subscribe(step->state, State::System, LogindName,
-                                                          SessionInterface, "Lock", path,
-                                                          Reason::SessionLock);
-                                            }
-                                            else if (step->byProcess && !step->state->sessionId.empty())
-                                                return AskSession(step->state, false);
-                                            // Without logind there is no session to follow; the sleep signal
-                                            // stays subscribed.
-                                            Confirm(step->state, State::System);
-                                        }))
+    if (step->state->alive &&
+        !Shielded("asking logind for our session", [&] { FollowSession(*step, reply); }))
         EndStart(step->state->buses[State::System]);
     if (reply)
         g_variant_unref(reply);
+}
+
+void SubscribeOn(const StateRef& state, State::Kind kind)
+{
+    if (kind == State::System)
+    {
+        Subscribe(state, kind, LogindName, ManagerInterface, "PrepareForSleep", LogindPath, Reason::Sleep);
+        AskSession(state, true);
+    }
+    else
+    {
+        Subscribe(state, kind, ScreenSaverName, ScreenSaverName, "ActiveChanged", ScreenSaverPath,
+                  Reason::ScreenSaver);
+        Confirm(state, kind);
+    }
 }
 
 void Connected(GObject*, GAsyncResult* result, gpointer data)
@@ -270,24 +285,7 @@ void Connected(GObject*, GAsyncResult* result, gpointer data)
         return;
     }
     state->buses[step->bus].connection = connection;
-    const bool subscribed =
-        Shielded("subscribing",
-                 [&]
-                 {
-                     if (step->bus == State::System)
-                     {
-                         Subscribe(state, State::System, LogindName, ManagerInterface, "PrepareForSleep",
-                                   LogindPath, Reason::Sleep);
-                         AskSession(state, true);
-                     }
-                     else
-                     {
-                         Subscribe(state, State::Session, ScreenSaverName, ScreenSaverName, "ActiveChanged",
-                                   ScreenSaverPath, Reason::ScreenSaver);
-                         Confirm(state, State::Session);
-                     }
-                 });
-    if (!subscribed)
+    if (!Shielded("subscribing", [&] { SubscribeOn(state, step->bus); }))
         EndStart(state->buses[step->bus]);
 }
 
