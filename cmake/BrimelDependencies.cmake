@@ -9,6 +9,7 @@ find_package(utf8cpp REQUIRED)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
 # FindwxWidgets keeps one component set per call, so wxBase (for the core) and the GUI libraries
 # (for the windows) are looked up separately and wrapped in interface targets.
