@@ -6,6 +6,7 @@
 #include "net/ReportSend.h"
 #include "platform/ConfigValue.h"
 #include "platform/Debugger.h"
+#include "platform/DesktopLockSignals.h"
 #include "session/BaseUrl.h"
 #include "session/CommandLine.h"
 #include "session/CrashHandler.h"
@@ -129,6 +130,7 @@ int App::OnExit()
     m_clipboard.reset();
     m_clipboardTimer.reset();
     m_idleLockTimer.reset();
+    m_desktopLock.reset();
     m_modalDialogs.reset();
     DeleteSystemDescription();
     ForgetKeySchedules();

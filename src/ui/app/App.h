@@ -13,6 +13,7 @@
 #include <wx/app.h>
 
 class ClipboardGuard;
+class DesktopLockSignals;
 class ModalDialogs;
 class Account;
 class DialogPrompts;
@@ -118,6 +119,10 @@ class App : public wxApp
     // use seconds). Zero: never.
     void ApplyIdleLockSetting();
     void SetIdleLockLimit(std::chrono::steady_clock::duration limit);
+    // Follows the desktop's signals to lock (screen locked, going to sleep) on the buses the
+    // environment names now, in place of any earlier watch. Done once at the start.
+    void WatchDesktopLock();
+    const DesktopLockSignals* DesktopLock() const { return m_desktopLock.get(); }
 
     // The copy commands' clipboard with its clear timer; null outside OnInit..OnExit.
     ClipboardGuard* Clipboard() const { return m_clipboard.get(); }
@@ -151,6 +156,7 @@ class App : public wxApp
     std::unique_ptr<ModalDialogs> m_modalDialogs;
     IdleClock m_idleClock;
     std::unique_ptr<wxTimer> m_idleLockTimer;
+    std::unique_ptr<DesktopLockSignals> m_desktopLock;
 };
 
 wxDECLARE_APP(App);

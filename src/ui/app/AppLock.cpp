@@ -3,6 +3,7 @@
 
 #include "ui/app/App.h"
 
+#include "platform/DesktopLockSignals.h"
 #include "session/IdleLock.h"
 #include "session/SettingsStore.h"
 #include "ui/app/ModalDialogs.h"
@@ -38,6 +39,18 @@ void App::StartLockWatch()
     m_idleLockTimer = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, &App::OnIdleLockTimer, this, m_idleLockTimer->GetId());
     m_idleLockTimer->Start(IdleCheckMilliseconds);
+    WatchDesktopLock();
+}
+
+void App::WatchDesktopLock()
+{
+    m_desktopLock.reset();
+    m_desktopLock = std::make_unique<DesktopLockSignals>(
+        [this](DesktopLockSignals::Reason)
+        {
+            if (m_frame != nullptr)
+                m_frame->RequestLock();
+        });
 }
 
 int App::FilterEvent(wxEvent& event)

@@ -2,12 +2,15 @@
 // leaves nothing decrypted in memory, and unlocking needs the master password but no service.
 #include "StoryDriver.h"
 
+#include "platform/DesktopLockSignals.h"
 #include "session/IdleLock.h"
 #include "session/Login.h"
 #include "session/SettingsStore.h"
 #include "support/DesktopProbe.h"
+#include "support/FakeLogind.h"
 #include "support/GuiTestMain.h"
 #include "support/MemoryScan.h"
+#include "support/PrivateBus.h"
 #include "support/ProgramRunner.h"
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
@@ -129,6 +132,26 @@ TEST_F(LockStories, TheVaultLocksAfterTheIdleTime)
     CheckLockedThenUnlock(before, requests);
 }
 
+TEST_F(LockStories, TheDesktopsLockSignalLocks)
+{
+    // logind on a bus of the test's own, which the program takes for the system bus.
+    PrivateBus bus;
+    ASSERT_TRUE(bus.Started());
+    bus.UseForSessionAndSystem();
+    FakeLogind logind(bus.Address());
+    ASSERT_TRUE(logind.Ready());
+    wxGetApp().WatchDesktopLock();
+
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    ASSERT_TRUE(InFront());
+    const std::vector<wxString> before = SiteNames();
+    const std::size_t requests = Requests().size();
+    ASSERT_TRUE(GuiTest::PumpUntil(
+        [] { return wxGetApp().DesktopLock()->Watching(DesktopLockSignals::Reason::SessionLock); }));
+    ASSERT_TRUE(logind.EmitLock());
+    CheckLockedThenUnlock(before, requests);
+}
+
 TEST_F(LockStories, AnEditorWithUnsavedChangesIsClosedAndTheLockScreenSaysSo)
 {
     ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
@@ -142,6 +165,19 @@ TEST_F(LockStories, AnEditorWithUnsavedChangesIsClosedAndTheLockScreenSaysSo)
     ASSERT_TRUE(Main()->Locked());
     EXPECT_EQ(TaskWindow(TaskKind::Edit), nullptr);
     EXPECT_TRUE(Control<wxStaticText>(Main(), "lockDiscarded")->IsShown());
+}
+
+TEST_F(LockStories, ALockWaitsForTheRequestInFlight)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    // The progress window stands while a request is on its way, as while an entry is saved.
+    wxGetApp().OpenProgressWindow();
+    Command(IdMenuLockVault);
+    GuiTest::Pump();
+    EXPECT_FALSE(Main()->Locked());
+    EXPECT_FALSE(Main()->ShownVault().m_accounts.empty());
+    wxGetApp().CloseProgressWindow();
+    EXPECT_TRUE(GuiTest::PumpUntil([] { return Main()->Locked(); }));
 }
 
 TEST_F(LockStories, PreferencesSetTheIdleTime)
