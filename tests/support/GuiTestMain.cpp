@@ -64,7 +64,9 @@ void SaveScreenshot(const char* name, const wxWindow* window)
     for (const wxString& argument : command)
         argv.push_back(argument.wc_str());
     argv.push_back(nullptr);
-    wxExecute(argv.data(), wxEXEC_SYNC);
+    // The windows stay enabled while the picture is taken: disabled they would look disabled in it, and
+    // the focus would not come back to where it was.
+    wxExecute(argv.data(), wxEXEC_SYNC | wxEXEC_NODISABLE);
 }
 
 bool PumpUntil(const std::function<bool()>& done)

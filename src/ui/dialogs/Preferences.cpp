@@ -30,7 +30,7 @@ Preferences::Preferences(std::function<void(bool)> done)
                                    "unlocks it again without a new log-in.")),
                 0, wxBOTTOM, 12);
     FormLayout::Form form(panel);
-    m_lockMinutes = new wxSpinCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(90, -1),
+    m_lockMinutes = new wxSpinCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(140, -1),
                                    wxSP_ARROW_KEYS, 0, static_cast<int>(IdleLock::MaxMinutes),
                                    static_cast<int>(IdleLock::Minutes(Settings())));
     auto* minutesLine =

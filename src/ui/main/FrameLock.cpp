@@ -108,6 +108,9 @@ void Frame::WipeShownVault()
 void Frame::ShowLockScreen(bool discarded)
 {
     m_panellock->Prepare(m_vaultLock.Email(), discarded);
+    // Nothing to reveal while locked.
+    m_menubar->Enable(IdMenuRevealPasswords, false);
+    m_toolbar->EnableTool(IdToolShowPasswords, false);
     m_splittermain->Hide();
     m_panellock->Show();
     Layout();
@@ -121,6 +124,8 @@ void Frame::HideLockScreen()
     if (!m_panellock->IsShown())
         return;
     m_panellock->Hide();
+    m_menubar->Enable(IdMenuRevealPasswords, true);
+    m_toolbar->EnableTool(IdToolShowPasswords, true);
     m_splittermain->Show();
     Layout();
 }

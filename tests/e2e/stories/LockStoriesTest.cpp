@@ -93,6 +93,7 @@ class LockStories : public Story::Fixture
         EXPECT_TRUE(LockPassword()->IsShownOnScreen());
         EXPECT_FALSE(Sites()->IsShownOnScreen());
         EXPECT_TRUE(GuiTest::Disabled(Main(), IdMenuCopyPassword));
+        EXPECT_TRUE(GuiTest::Disabled(Main(), IdMenuRevealPasswords));
         GuiTest::SaveScreenshot("lock-screen");
 
         TypeUnlock("not-the-password");
