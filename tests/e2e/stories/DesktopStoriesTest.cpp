@@ -6,10 +6,7 @@
 #include "ground/AppProperties.h"
 #include "support/DesktopProbe.h"
 #include "support/GuiTestMain.h"
-#include "support/ProgramRunner.h"
 #include "ui/main/FBframe.h"
-
-#include <unistd.h>
 
 namespace
 {
@@ -25,27 +22,6 @@ class DesktopStories : public Story::Fixture
         // A session starts with the main window maximised, as the program shows it.
         Main()->Maximize(true);
         GuiTest::Pump();
-    }
-
-    // Waits until the window titled `title` stands in front and is active (or a generous limit passes).
-    static testing::AssertionResult InFront(const std::string& title)
-    {
-        const auto pid = static_cast<unsigned long>(::getpid());
-        GuiTest::PumpUntil([&] { return static_cast<bool>(Desktop::StandsInFront(pid, title)); });
-        return Desktop::StandsInFront(pid, title);
-    }
-
-    // Sends real key events to the focused window with xdotool while the windows run.
-    static bool Keys(const std::vector<std::string>& arguments)
-    {
-        std::vector<std::string> command = {"xdotool"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        ProgramRunner xdotool(command, ProgramOptions().SearchPath());
-        if (!xdotool.Started())
-            return false;
-        GuiTest::PumpUntil([&] { return !xdotool.Running(); });
-        GuiTest::Pump();
-        return xdotool.Finish() == 0;
     }
 };
 

@@ -11,7 +11,6 @@
 #include "support/GuiTestMain.h"
 #include "support/MemoryScan.h"
 #include "support/PrivateBus.h"
-#include "support/ProgramRunner.h"
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
 
@@ -21,7 +20,6 @@
 #include <wx/textctrl.h>
 
 #include <iostream>
-#include <unistd.h>
 
 namespace
 {
@@ -44,25 +42,9 @@ class LockStories : public Story::Fixture
         Story::Fixture::TearDown();
     }
 
-    // Real key events to the focused window.
-    static bool Keys(const std::vector<std::string>& arguments)
+    static testing::AssertionResult MainInFront()
     {
-        std::vector<std::string> command = {"xdotool"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        ProgramRunner xdotool(command, ProgramOptions().SearchPath());
-        if (!xdotool.Started())
-            return false;
-        GuiTest::PumpUntil([&] { return !xdotool.Running(); });
-        GuiTest::Pump();
-        return xdotool.Finish() == 0;
-    }
-
-    static bool InFront()
-    {
-        const auto pid = static_cast<unsigned long>(::getpid());
-        const std::string title = "Korvatin Brimel - Your Passwords, Encrypted";
-        GuiTest::PumpUntil([&] { return static_cast<bool>(Desktop::StandsInFront(pid, title)); });
-        return static_cast<bool>(Desktop::StandsInFront(pid, title));
+        return InFront("Korvatin Brimel - Your Passwords, Encrypted");
     }
 
     static wxTextCtrl* LockPassword() { return Control<wxTextCtrl>(Main(), "lockPassword"); }
@@ -113,7 +95,7 @@ class LockStories : public Story::Fixture
 TEST_F(LockStories, CtrlLLocksAndTheMasterPasswordUnlocksWithoutTheService)
 {
     ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
-    ASSERT_TRUE(InFront());
+    ASSERT_TRUE(MainInFront());
     const std::vector<wxString> before = SiteNames();
     const std::size_t requests = Requests().size();
     ASSERT_GT(requests, 0u);
@@ -125,7 +107,7 @@ TEST_F(LockStories, CtrlLLocksAndTheMasterPasswordUnlocksWithoutTheService)
 TEST_F(LockStories, TheVaultLocksAfterTheIdleTime)
 {
     ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
-    ASSERT_TRUE(InFront());
+    ASSERT_TRUE(MainInFront());
     const std::vector<wxString> before = SiteNames();
     const std::size_t requests = Requests().size();
 
@@ -144,7 +126,7 @@ TEST_F(LockStories, TheDesktopsLockSignalLocks)
     wxGetApp().WatchDesktopLock();
 
     ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
-    ASSERT_TRUE(InFront());
+    ASSERT_TRUE(MainInFront());
     const std::vector<wxString> before = SiteNames();
     const std::size_t requests = Requests().size();
     ASSERT_TRUE(GuiTest::PumpUntil(

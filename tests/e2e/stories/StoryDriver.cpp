@@ -4,7 +4,9 @@
 #include "crypto/KeyDerivation.h"
 #include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
+#include "support/DesktopProbe.h"
 #include "support/GuiTestMain.h"
+#include "support/ProgramRunner.h"
 #include "support/TestHome.h"
 #include "ui/main/ClipboardGuard.h"
 #include "ui/main/FBframe.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 namespace Story
 {
@@ -110,6 +113,25 @@ std::vector<std::string> Fixture::Requests() const
     for (std::string line; std::getline(log, line);)
         commands.push_back(line);
     return commands;
+}
+
+testing::AssertionResult Fixture::InFront(const std::string& title)
+{
+    const auto pid = static_cast<unsigned long>(::getpid());
+    GuiTest::PumpUntil([&] { return static_cast<bool>(Desktop::StandsInFront(pid, title)); });
+    return Desktop::StandsInFront(pid, title);
+}
+
+bool Fixture::Keys(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProgramRunner xdotool(command, ProgramOptions().SearchPath());
+    if (!xdotool.Started())
+        return false;
+    GuiTest::PumpUntil([&] { return !xdotool.Running(); });
+    GuiTest::Pump();
+    return xdotool.Finish() == 0;
 }
 
 void Fixture::Command(int id)

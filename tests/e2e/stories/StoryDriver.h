@@ -87,6 +87,11 @@ class Fixture : public testing::Test
     // Waits until the task window of `kind` has gone (or a message box came).
     bool WaitClosed(TaskKind kind);
 
+    // Waits until the window titled `title` stands in front and is active (or a generous limit passes).
+    static testing::AssertionResult InFront(const std::string& title);
+    // Sends real key events to the focused window with xdotool while the windows run.
+    static bool Keys(const std::vector<std::string>& arguments);
+
     // Logs in through the open window (ticking "Remember my email" when `remember`); false when the
     // window stays open.
     bool LogIn(const wxString& email, const wxString& password, bool remember = false);
