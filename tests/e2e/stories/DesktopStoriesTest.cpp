@@ -4,7 +4,6 @@
 
 #include "Seed.h"
 #include "ground/AppProperties.h"
-#include "support/DesktopProbe.h"
 #include "support/GuiTestMain.h"
 #include "ui/main/FBframe.h"
 
@@ -12,17 +11,8 @@ namespace
 {
 using Story::DemoEmail;
 
-class DesktopStories : public Story::Fixture
+class DesktopStories : public Story::DesktopFixture
 {
-  protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Desktop::ManagerRunning()) << "window tests run under scripts/with-openbox.sh";
-        Story::Fixture::SetUp();
-        // A session starts with the main window maximised, as the program shows it.
-        Main()->Maximize(true);
-        GuiTest::Pump();
-    }
 };
 
 TEST_F(DesktopStories, LogsInWithTheKeyboardAlone)

@@ -6,7 +6,6 @@
 #include "session/IdleLock.h"
 #include "session/Login.h"
 #include "session/SettingsStore.h"
-#include "support/DesktopProbe.h"
 #include "support/FakeLogind.h"
 #include "support/GuiTestMain.h"
 #include "support/MemoryScan.h"
@@ -25,21 +24,22 @@ namespace
 {
 using Story::DemoEmail;
 
-class LockStories : public Story::Fixture
+// What the scan found, a line each.
+std::string Listed(const std::vector<MemoryScan::Finding>& findings)
+{
+    std::string lines;
+    for (const MemoryScan::Finding& finding : findings)
+        lines += finding.m_label + " (" + finding.m_form + ") in " + finding.m_mapping + "\n";
+    return lines;
+}
+
+class LockStories : public Story::DesktopFixture
 {
   protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Desktop::ManagerRunning()) << "window tests run under scripts/with-openbox.sh";
-        Story::Fixture::SetUp();
-        Main()->Maximize(true);
-        GuiTest::Pump();
-    }
-
     void TearDown() override
     {
         wxGetApp().SetIdleLockLimit({});
-        Story::Fixture::TearDown();
+        Story::DesktopFixture::TearDown();
     }
 
     static testing::AssertionResult MainInFront()
@@ -222,16 +222,12 @@ TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterALock)
     ASSERT_TRUE(Main()->Locked());
     GuiTest::Pump();
 
-    std::string found;
-    for (const MemoryScan::Finding& finding : passwords.Scan())
-        found += finding.m_label + " (" + finding.m_form + ") in " + finding.m_mapping + "\n";
+    const std::string found = Listed(passwords.Scan());
     EXPECT_TRUE(found.empty()) << "after the lock, memory still holds\n" << found;
 
     // The notes shown in the notes pane went through the toolkit's text widget, whose copies are
     // out of the program's reach; what the scan finds there is reported, not failed.
-    for (const MemoryScan::Finding& finding : notes.Scan())
-        std::cout << "[ notes ] after the lock: " << finding.m_label << " (" << finding.m_form << ") in "
-                  << finding.m_mapping << "\n";
+    std::cout << "[ notes ] found after the lock: " << Listed(notes.Scan()) << "\n";
 }
 
 TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterPasswordsWereShown)
@@ -254,9 +250,7 @@ TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterPasswordsWereShown)
     Command(IdMenuLockVault);
     ASSERT_TRUE(Main()->Locked());
     GuiTest::Pump();
-    std::string found;
-    for (const MemoryScan::Finding& finding : passwords.Scan())
-        found += finding.m_label + " (" + finding.m_form + ") in " + finding.m_mapping + "\n";
+    const std::string found = Listed(passwords.Scan());
     EXPECT_TRUE(found.empty()) << "after the lock, memory still holds\n" << found;
 }
 } // namespace

@@ -96,6 +96,14 @@ void Fixture::SetUp()
     GuiTest::Pump();
 }
 
+void DesktopFixture::SetUp()
+{
+    ASSERT_TRUE(Desktop::ManagerRunning()) << "window tests run under scripts/with-openbox.sh";
+    Fixture::SetUp();
+    Main()->Maximize(true);
+    GuiTest::Pump();
+}
+
 void Fixture::TearDown()
 {
     for (TaskKind kind :

@@ -122,4 +122,11 @@ class Fixture : public testing::Test
     std::string m_requestLog;
     std::unique_ptr<Answers> m_answers;
 };
+// A story on the desktop, under the window manager, with the main window maximised as the program
+// shows it at the start of a session.
+class DesktopFixture : public Fixture
+{
+  protected:
+    void SetUp() override;
+};
 } // namespace Story
