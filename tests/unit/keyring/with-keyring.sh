@@ -20,6 +20,12 @@ export BRIMEL_TEST_KEYRING_DATA="$home/data" BRIMEL_TEST_KEYRING_PASSWORD=keyrin
 dbus-run-session -- sh -c '
   printf %s "$BRIMEL_TEST_KEYRING_PASSWORD" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 ||
     { echo "with-keyring.sh: gnome-keyring-daemon did not start" >&2; exit 2; }
+  # The daemon may claim its name on the bus a moment after it returned: wait (10 s at most).
+  for _ in $(seq 1 100); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true" && break
+    sleep 0.1
+  done
   BRIMEL_TEST_KEYRING_BUS="$DBUS_SESSION_BUS_ADDRESS" exec "$@"' with-keyring "$@"
 status=$?
 exit "$status"
