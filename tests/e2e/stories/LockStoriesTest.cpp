@@ -10,6 +10,7 @@
 #include "support/GuiTestMain.h"
 #include "support/MemoryScan.h"
 #include "support/PrivateBus.h"
+#include "ui/main/ClipboardGuard.h"
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
 
@@ -228,6 +229,9 @@ TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterALock)
     // The notes shown in the notes pane went through the toolkit's text widget, whose copies are
     // out of the program's reach; what the scan finds there is reported, not failed.
     std::cout << "[ notes ] found after the lock: " << Listed(notes.Scan()) << "\n";
+
+    wxString left;
+    EXPECT_FALSE(ClipboardGuard::ReadText(left)) << "the copied password is off the clipboard";
 }
 
 TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterPasswordsWereShown)
