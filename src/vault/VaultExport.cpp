@@ -137,6 +137,12 @@ SecureString WriteEntry(const Account& account, const wxString& keyText)
 std::string SerialiseVault(const Vault& vault, const wxString& keyText)
 {
     const SecureString keyUtf8 = Utf8Secret(keyText);
+    return Encrypt(View(keyUtf8), View(WriteVaultBody(vault, keyText)));
+}
+
+SecureString WriteVaultBody(const Vault& vault, const wxString& keyText)
+{
+    const SecureString keyUtf8 = Utf8Secret(keyText);
     const FieldKey key(View(keyUtf8));
     const std::string noGroupName = NoGroupName().utf8_string();
     BlobWriter blob;
@@ -197,5 +203,5 @@ std::string SerialiseVault(const Vault& vault, const wxString& keyText)
     body.reserve(5 + (blob.View().size() + 2) / 3 * 4);
     body.append("KVB64");
     AppendBase64(blob.View(), body);
-    return Encrypt(View(keyUtf8), View(body));
+    return body;
 }

@@ -16,6 +16,10 @@
 // (a "PRIK" chunk precedes the folders). Entries whose "sharefolderid" names no folder are not written.
 std::string SerialiseVault(const Vault& vault, const wxString& keyText);
 
+// The body before that encryption: "KVB64" and the base64 of the chunks, every secret value encrypted
+// under `keyText` as above. ParseXml reads it as it is.
+SecureString WriteVaultBody(const Vault& vault, const wxString& keyText);
+
 // The chunks of one entry under `keyText`: "ACCT" (29 items) and one "ACFL" / "ACOF" per field of the
 // first field group, or for an application "AACT" (15 items, the layout the reader knows) and one
 // "AACF" per field of the first field group.

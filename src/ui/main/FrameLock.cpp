@@ -68,14 +68,8 @@ void Frame::LockNow()
 
     wxString key = AppProperty::VaultKey.GetOr(wxString());
     // Entries saved since the open are not in the kept data: the lock keeps them as they stand now.
-    SecureString rewritten;
-    if (m_vaultLock.Stale())
-    {
-        std::string body = SerialiseVault(m_vault, key);
-        rewritten.assign(body.data(), body.size());
-        WipeString(body);
-    }
-    const bool locked = m_vaultLock.Lock(key, std::move(rewritten));
+    const bool locked =
+        m_vaultLock.Lock(key, m_vaultLock.Stale() ? WriteVaultBody(m_vault, key) : SecureString());
     WipeText(key);
     if (!locked)
     {

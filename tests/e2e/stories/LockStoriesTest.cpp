@@ -19,6 +19,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -84,7 +85,8 @@ class LockStories : public Story::DesktopFixture
         EXPECT_EQ(Control<wxStaticText>(Main(), "lockError")->GetLabel(), WrongPasswordText());
 
         TypeUnlock(DemoPassword);
-        ASSERT_FALSE(Main()->Locked());
+        ASSERT_FALSE(Main()->Locked()) << Control<wxStaticText>(Main(), "lockError")->GetLabel() << "\n"
+                                       << m_answers->Transcript();
         EXPECT_EQ(SiteNames(), before);
         EXPECT_TRUE(Main()->DataCommandsEnabled());
         EXPECT_TRUE(Main()->EditingCommandsEnabled());
@@ -133,6 +135,26 @@ TEST_F(LockStories, TheDesktopsLockSignalLocks)
     ASSERT_TRUE(GuiTest::PumpUntil(
         [] { return wxGetApp().DesktopLock()->Watching(DesktopLockSignals::Reason::SessionLock); }));
     ASSERT_TRUE(logind.EmitLock());
+    CheckLockedThenUnlock(before, requests);
+}
+
+TEST_F(LockStories, EntriesSavedSinceTheLogInAreBackAfterTheUnlock)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    ASSERT_TRUE(MainInFront());
+    SelectSites({"Weather forum"});
+    Command(wxID_EDIT);
+    wxTopLevelWindow* editor = TaskWindow(TaskKind::Edit);
+    ASSERT_NE(editor, nullptr);
+    Control<wxTextCtrl>(editor, "name")->SetValue("Storm chasers");
+    Click(Control<wxButton>(editor, "ok"));
+    ASSERT_TRUE(WaitClosed(TaskKind::Edit)) << m_answers->Transcript();
+    const std::vector<wxString> before = SiteNames();
+    ASSERT_NE(std::find(before.begin(), before.end(), "Storm chasers"), before.end());
+    ASSERT_TRUE(MainInFront());
+    const std::size_t requests = Requests().size();
+
+    Command(IdMenuLockVault);
     CheckLockedThenUnlock(before, requests);
 }
 
