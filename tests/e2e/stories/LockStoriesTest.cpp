@@ -15,6 +15,8 @@
 #include "vault/ListModel.h"
 
 #include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -66,7 +68,8 @@ class LockStories : public Story::DesktopFixture
     // After the lock: the lists are empty and the lock screen stands in their place. A wrong password
     // keeps it locked with the log-in's message; the right one brings the same entries back, and the
     // service hears nothing of it.
-    void CheckLockedThenUnlock(const std::vector<wxString>& before, std::size_t requestsBefore)
+    void CheckLockedThenUnlock(const std::vector<wxString>& before, std::size_t requestsBefore,
+                               bool editing = true)
     {
         ASSERT_TRUE(GuiTest::PumpUntil([] { return Main()->Locked(); }));
         GuiTest::Pump();
@@ -89,7 +92,7 @@ class LockStories : public Story::DesktopFixture
                                        << m_answers->Transcript();
         EXPECT_EQ(SiteNames(), before);
         EXPECT_TRUE(Main()->DataCommandsEnabled());
-        EXPECT_TRUE(Main()->EditingCommandsEnabled());
+        EXPECT_EQ(Main()->EditingCommandsEnabled(), editing);
         EXPECT_EQ(Requests().size(), requestsBefore) << "unlocking asked the service";
         EXPECT_TRUE(m_answers->Seen().empty()) << m_answers->Transcript();
     }
@@ -156,6 +159,28 @@ TEST_F(LockStories, EntriesSavedSinceTheLogInAreBackAfterTheUnlock)
 
     Command(IdMenuLockVault);
     CheckLockedThenUnlock(before, requests);
+}
+
+TEST_F(LockStories, AVaultOpenedFromAFileUnlocksFromTheFilesData)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    const wxString backup = Home() + "/lock_backup_kvs.xml";
+    Command(IdMenuExport);
+    wxTopLevelWindow* exporter = TaskWindow(TaskKind::Export);
+    ASSERT_NE(exporter, nullptr);
+    Choose(Control<wxRadioButton>(exporter, "encrypted"));
+    Control<wxTextCtrl>(exporter, "password")->SetValue(DemoPassword);
+    Control<wxComboBox>(exporter, "location")->SetValue(backup);
+    Click(Control<wxButton>(exporter, "export"));
+    ASSERT_TRUE(WaitClosed(TaskKind::Export)) << m_answers->Transcript();
+    ASSERT_TRUE(OpenFile(DemoEmail, DemoPassword, backup)) << m_answers->Transcript();
+    ASSERT_TRUE(MainInFront());
+    m_answers = std::make_unique<Story::Answers>();
+    const std::vector<wxString> before = SiteNames();
+    const std::size_t requests = Requests().size();
+
+    Command(IdMenuLockVault);
+    CheckLockedThenUnlock(before, requests, false);
 }
 
 TEST_F(LockStories, AnEditorWithUnsavedChangesIsClosedAndTheLockScreenSaysSo)
