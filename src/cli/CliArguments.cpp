@@ -2,6 +2,7 @@
 
 #include <wx/intl.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace
@@ -12,11 +13,9 @@ struct CommandInfo
     const char* name;
 };
 
-const CommandInfo Commands[] = {{CliCommand::Groups, "groups"},
-                                {CliCommand::List, "list"},
-                                {CliCommand::Search, "search"},
-                                {CliCommand::Show, "show"},
-                                {CliCommand::Export, "export"}};
+const CommandInfo Commands[] = {{CliCommand::Groups, "groups"}, {CliCommand::List, "list"},
+                                {CliCommand::Search, "search"}, {CliCommand::Show, "show"},
+                                {CliCommand::Export, "export"}, {CliCommand::Generate, "generate"}};
 
 std::optional<CliCommand> FindCommand(const wxString& word)
 {
@@ -55,6 +54,20 @@ Field CliOptions::*FindOption(const OptionInfo<Field> (&table)[Count], const wxS
     return nullptr;
 }
 
+// generate's options that leave out a class of characters.
+bool PasswordRules::*FindExclusion(const wxString& name)
+{
+    static const std::pair<const char*, bool PasswordRules::*> exclusions[] = {
+        {"--no-upper", &PasswordRules::upper},
+        {"--no-lower", &PasswordRules::lower},
+        {"--no-digits", &PasswordRules::digits},
+        {"--no-symbols", &PasswordRules::symbols}};
+    for (const auto& [option, field] : exclusions)
+        if (name == option)
+            return field;
+    return nullptr;
+}
+
 // The option's name without a value given after "=": an unknown or misused option is named in the
 // message, a value never is (it may be a password typed where it does not belong).
 wxString OptionName(const wxString& argument)
@@ -72,6 +85,7 @@ wxString CheckCommand(const CliOptions& options, const std::vector<wxString>& wo
         return _("no command given");
     case CliCommand::Groups:
     case CliCommand::Export:
+    case CliCommand::Generate:
         if (!words.empty())
             return wxString::Format(_("%s takes no further argument"), name);
         break;
@@ -86,6 +100,21 @@ wxString CheckCommand(const CliOptions& options, const std::vector<wxString>& wo
         if (words.front().empty())
             return wxString::Format(_("%s needs a non-empty argument"), name);
         break;
+    }
+    if (options.generatorOptions && options.command != CliCommand::Generate)
+        return _(
+            "--length, --count, --no-upper, --no-lower, --no-digits, --no-symbols and --avoid-lookalikes "
+            "belong to generate");
+    if (options.command == CliCommand::Generate)
+    {
+        if (options.rules.length < PasswordRules::MinLength ||
+            options.rules.length > PasswordRules::MaxLength)
+            return wxString::Format(_("--length must be from %d to %d"), PasswordRules::MinLength,
+                                    PasswordRules::MaxLength);
+        if (!RulesUsable(options.rules))
+            return _("at least one kind of character must be left in");
+        if (options.count < 1 || options.count > CliOptions::MaxCount)
+            return wxString::Format(_("--count must be from 1 to %ld"), CliOptions::MaxCount);
     }
     if (options.reveal && options.command != CliCommand::Show)
         return _("--reveal belongs to show");
@@ -173,6 +202,32 @@ CliOptions ParseArguments(const std::vector<wxString>& arguments)
             options.exportForm = name == "--csv" ? ExportForm::Csv : ExportForm::Encrypted;
             value(options.exportPath);
         }
+        else if (bool PasswordRules::*exclusion = FindExclusion(name))
+        {
+            options.generatorOptions = true;
+            bool chosen = true;
+            flag(chosen);
+            options.rules.*exclusion = false;
+        }
+        else if (name == "--avoid-lookalikes")
+        {
+            options.generatorOptions = true;
+            flag(options.rules.avoidLookalikes);
+        }
+        else if (name == "--length" || name == "--count")
+        {
+            options.generatorOptions = true;
+            wxString text;
+            value(text);
+            long number = 0;
+            if (!text.ToLong(&number))
+                fail(wxString::Format(_("%s needs a whole number"), name));
+            else if (name == "--length")
+                options.rules.length =
+                    static_cast<int>(std::clamp<long>(number, -1, PasswordRules::MaxLength + 1));
+            else
+                options.count = number;
+        }
         else if (name == "--password" || name == "-p")
             fail(_("the master password is never taken on the command line: it is asked on the terminal, "
                    "or read from standard input with --password-stdin"));
@@ -187,11 +242,17 @@ CliOptions ParseArguments(const std::vector<wxString>& arguments)
     }
     if (!options.error.empty())
         return options;
-    if (options.online && !options.file.empty())
+    if (options.command == CliCommand::Generate)
+    {
+        // New passwords need no vault.
+        if (options.online || !options.file.empty() || !options.email.empty())
+            fail(_("generate opens no vault: --file, --online and --email do not belong to it"));
+    }
+    else if (options.online && !options.file.empty())
         fail(_("give either --file PATH or --online, not both"));
     else if (!options.online && options.file.empty())
         fail(_("give --file PATH or --online"));
-    if (options.email.empty())
+    if (options.command != CliCommand::Generate && options.email.empty())
         fail(_("--email ADDRESS is required"));
     fail(CheckCommand(options, words));
     if (options.error.empty() && !words.empty())
@@ -232,6 +293,17 @@ wxString UsageText(CliCommand command)
             "\n"
             "Prints the fields of the one entry whose id or name is NAME-OR-ID. The password is\n"
             "printed only with --reveal, and never for an entry shared with you by someone else.\n");
+    case CliCommand::Generate:
+        return _(
+            "Usage: brimel-cli generate [--length N] [--no-upper] [--no-lower] [--no-digits] [--no-symbols]\n"
+            "         [--avoid-lookalikes] [--count N]\n"
+            "\n"
+            "Prints new passwords, one a line, from the system's random generator; no vault is opened.\n"
+            "Each holds at least one character of every kind chosen:\n"
+            "  --length N           8 to 128 characters (20 unless given)\n"
+            "  --no-upper, --no-lower, --no-digits, --no-symbols   leave that kind out\n"
+            "  --avoid-lookalikes   no characters that are easily confused (0 O 1 l I | ` ' \")\n"
+            "  --count N            how many passwords, 1 to 1000 (1 unless given)\n");
     case CliCommand::Export:
         return _(
             "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] export\n"
@@ -254,6 +326,7 @@ wxString UsageText(CliCommand command)
         "  show NAME-OR-ID [--reveal]   one entry's fields; the password only with --reveal\n"
         "  export --csv PATH            the vault as CSV text\n"
         "  export --encrypted PATH      the vault as an encrypted export\n"
+        "  generate [--length N] ...    new passwords, without a vault (generate --help)\n"
         "\n"
         "Options:\n"
         "  --file PATH        open a data file: an export, or a copy kept by the browser extension\n"

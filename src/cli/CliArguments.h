@@ -1,5 +1,7 @@
 #pragma once
 
+#include "crypto/PasswordGenerator.h"
+
 #include <vector>
 
 #include <wx/string.h>
@@ -14,7 +16,8 @@ enum class CliCommand
     List,
     Search,
     Show,
-    Export
+    Export,
+    Generate
 };
 
 enum class ExportForm
@@ -40,7 +43,12 @@ struct CliOptions
     ExportForm exportForm = ExportForm::None;
     wxString exportPath;
     bool force = false;
-    wxString error; // not empty: bad usage, the one-line reason
+    // generate: what the passwords are made of, and how many (1 to MaxCount).
+    static constexpr long MaxCount = 1000;
+    PasswordRules rules;
+    long count = 1;
+    bool generatorOptions = false; // one of generate's options was given
+    wxString error;                // not empty: bad usage, the one-line reason
 };
 
 // Reads the arguments after the program name. Options may stand before or after the command; "--"

@@ -6,6 +6,7 @@
 #include "vault/CsvText.h"
 #include "vault/ListModel.h"
 #include "vault/Search.h"
+#include "vault/SecretText.h"
 
 #include <sys/stat.h>
 
@@ -102,6 +103,27 @@ CliExit Export(const CliOptions& options, const Vault& vault, const wxString& ke
 }
 } // namespace
 
+CliExit GeneratePasswords(const CliOptions& options, wxString& output, wxString& errorLine)
+{
+    output.clear();
+    errorLine.clear();
+    for (long made = 0; made < options.count; ++made)
+    {
+        SecureString password;
+        if (!GeneratePassword(options.rules, password))
+        {
+            WipeText(output);
+            output.clear();
+            errorLine = ErrorLine(_("Failure"), _("the system's random generator did not deliver"));
+            return ExitFailure;
+        }
+        // Generated passwords are ASCII.
+        output += wxString::FromAscii(password.c_str());
+        output += "\n";
+    }
+    return ExitSuccess;
+}
+
 bool PathTaken(const wxString& path)
 {
     struct stat info;
@@ -128,6 +150,8 @@ CliExit RunCommand(const CliOptions& options, const Vault& vault, const wxString
         return ShowEntry(options, vault, output, errorLine);
     case CliCommand::Export:
         return Export(options, vault, keyText, iterations, output, errorLine);
+    case CliCommand::Generate:
+        return GeneratePasswords(options, output, errorLine);
     case CliCommand::None:
         break;
     }

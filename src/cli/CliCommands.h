@@ -12,5 +12,8 @@
 CliExit RunCommand(const CliOptions& options, const Vault& vault, const wxString& keyText, long iterations,
                    wxString& output, wxString& errorLine);
 
+// generate: options.count new passwords by options.rules, one a line; no vault is needed.
+CliExit GeneratePasswords(const CliOptions& options, wxString& output, wxString& errorLine);
+
 // True when something, even a dangling symbolic link, stands at `path`.
 bool PathTaken(const wxString& path);

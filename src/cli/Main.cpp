@@ -175,5 +175,15 @@ int main(int argc, char** argv)
     }
     if (!options.error.empty())
         return Usage(options.error);
+    if (options.command == CliCommand::Generate)
+    {
+        wxString output, errorLine;
+        const CliExit result = GeneratePasswords(options, output, errorLine);
+        Print(stdout, output);
+        WipeText(output);
+        if (result != ExitSuccess)
+            Print(stderr, errorLine + "\n");
+        return result;
+    }
     return Run(options);
 }

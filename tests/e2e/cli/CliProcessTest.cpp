@@ -626,3 +626,28 @@ TEST_F(CliProcess, IterationDemandsEndAfterThreeAnswersOrAboveTheCeiling)
         EXPECT_EQ(peer.RequestCount(), c.requests) << c.first;
     }
 }
+
+TEST_F(CliProcess, GenerateNeedsNoVaultAndPrintsOnePasswordALine)
+{
+    const ProgramResult made = RunCapture(
+        CliCommand({"generate", "--length", "16", "--no-symbols", "--avoid-lookalikes", "--count", "3"}), {},
+        CliOptions);
+    EXPECT_EQ(made.exit, 0) << made.errors;
+    EXPECT_EQ(made.errors, "");
+    std::istringstream lines(made.output);
+    std::vector<std::string> passwords;
+    for (std::string line; std::getline(lines, line);)
+        passwords.push_back(line);
+    ASSERT_EQ(passwords.size(), 3u) << made.output;
+    for (const std::string& password : passwords)
+    {
+        EXPECT_EQ(password.size(), 16u);
+        EXPECT_EQ(password.find_first_not_of("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789"),
+                  std::string::npos)
+            << password;
+    }
+
+    const ProgramResult refused = RunCapture(CliCommand({"generate", "--length", "4"}), {}, CliOptions);
+    EXPECT_EQ(refused.exit, 2);
+    EXPECT_EQ(refused.output, "");
+}

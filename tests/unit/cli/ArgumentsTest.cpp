@@ -99,6 +99,17 @@ TEST(CliArguments, RefusedLinesSayWhyWithoutRepeatingValues)
         {"--online --email a@b.cd groups --password=hunter22", "never taken on the command line"},
         {"--online --email a@b.cd groups --password hunter22", "never taken on the command line"},
         {"--online --email a@b.cd groups --pass=hunter22", "unknown option --pass"},
+        {"generate --email a@b.cd", "generate opens no vault"},
+        {"generate --online", "generate opens no vault"},
+        {"generate --length 7", "--length must be from 8 to 128"},
+        {"generate --length 129", "--length must be from 8 to 128"},
+        {"generate --length many", "--length needs a whole number"},
+        {"generate --count 0", "--count must be from 1 to 1000"},
+        {"generate --count 1001", "--count must be from 1 to 1000"},
+        {"generate --no-upper --no-lower --no-digits --no-symbols", "at least one kind of character"},
+        {"generate --no-upper=yes", "--no-upper takes no value"},
+        {"generate extra", "generate takes no further argument"},
+        {"--online --email a@b.cd list --length 12", "belong to generate"},
     };
     for (const auto& [line, reason] : cases)
     {
@@ -106,6 +117,38 @@ TEST(CliArguments, RefusedLinesSayWhyWithoutRepeatingValues)
         const CliOptions options = ParseArguments(Words(line));
         EXPECT_NE(options.error.Find(wxString::FromUTF8(reason)), wxNOT_FOUND) << options.error;
         EXPECT_EQ(options.error.Find("hunter22"), wxNOT_FOUND);
+    }
+}
+
+TEST(CliArguments, GenerateNeedsNoVaultAndKeepsItsRules)
+{
+    struct Case
+    {
+        std::string line;
+        PasswordRules rules;
+        long count;
+    };
+    PasswordRules defaults;
+    PasswordRules lettersOnly;
+    lettersOnly.length = 12;
+    lettersOnly.digits = false;
+    lettersOnly.symbols = false;
+    lettersOnly.avoidLookalikes = true;
+    PasswordRules digitsOnly;
+    digitsOnly.length = 128;
+    digitsOnly.upper = digitsOnly.lower = digitsOnly.symbols = false;
+    const Case cases[] = {
+        {"generate", defaults, 1},
+        {"generate --length 12 --no-digits --no-symbols --avoid-lookalikes --count 5", lettersOnly, 5},
+        {"generate --count=1000 --length=128 --no-upper --no-lower --no-symbols", digitsOnly, 1000}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        const CliOptions options = ParseArguments(Words(c.line));
+        EXPECT_EQ(options.error, "");
+        EXPECT_EQ(options.command, CliCommand::Generate);
+        EXPECT_TRUE(options.rules == c.rules);
+        EXPECT_EQ(options.count, c.count);
     }
 }
 
