@@ -11,6 +11,13 @@ pkg_check_modules(TINYXML REQUIRED IMPORTED_TARGET tinyxml)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 
+# zxcvbn, the password strength estimator (libzxcvbn-dev ships no pkg-config file).
+find_path(ZXCVBN_INCLUDE_DIR zxcvbn.h REQUIRED)
+find_library(ZXCVBN_LIBRARY zxcvbn REQUIRED)
+add_library(brimel_zxcvbn INTERFACE)
+target_include_directories(brimel_zxcvbn SYSTEM INTERFACE ${ZXCVBN_INCLUDE_DIR})
+target_link_libraries(brimel_zxcvbn INTERFACE ${ZXCVBN_LIBRARY})
+
 # FindwxWidgets keeps one component set per call, so wxBase (for the core) and the GUI libraries
 # (for the windows) are looked up separately and wrapped in interface targets.
 function(brimel_wx_target target)
