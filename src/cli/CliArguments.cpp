@@ -15,7 +15,8 @@ struct CommandInfo
 
 const CommandInfo Commands[] = {{CliCommand::Groups, "groups"}, {CliCommand::List, "list"},
                                 {CliCommand::Search, "search"}, {CliCommand::Show, "show"},
-                                {CliCommand::Export, "export"}, {CliCommand::Generate, "generate"}};
+                                {CliCommand::Export, "export"}, {CliCommand::Generate, "generate"},
+                                {CliCommand::Audit, "audit"}};
 
 std::optional<CliCommand> FindCommand(const wxString& word)
 {
@@ -86,6 +87,7 @@ wxString CheckCommand(const CliOptions& options, const std::vector<wxString>& wo
     case CliCommand::Groups:
     case CliCommand::Export:
     case CliCommand::Generate:
+    case CliCommand::Audit:
         if (!words.empty())
             return wxString::Format(_("%s takes no further argument"), name);
         break;
@@ -293,6 +295,14 @@ wxString UsageText(CliCommand command)
             "\n"
             "Prints the fields of the one entry whose id or name is NAME-OR-ID. The password is\n"
             "printed only with --reveal, and never for an entry shared with you by someone else.\n");
+    case CliCommand::Audit:
+        return _(
+            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] audit\n"
+            "\n"
+            "Prints the security report: entries with a weak password (as zxcvbn estimates it), a\n"
+            "password used in other entries too (numbered groups), no password for a user name, a\n"
+            "password sent over plain http, or no change for more than a year. Passwords are never\n"
+            "printed; those of entries shared with you are not analysed.\n");
     case CliCommand::Generate:
         return _(
             "Usage: brimel-cli generate [--length N] [--no-upper] [--no-lower] [--no-digits] [--no-symbols]\n"
@@ -326,6 +336,7 @@ wxString UsageText(CliCommand command)
         "  show NAME-OR-ID [--reveal]   one entry's fields; the password only with --reveal\n"
         "  export --csv PATH            the vault as CSV text\n"
         "  export --encrypted PATH      the vault as an encrypted export\n"
+        "  audit                        the security report: weak, reused, empty, http, old\n"
         "  generate [--length N] ...    new passwords, without a vault (generate --help)\n"
         "\n"
         "Options:\n"

@@ -17,7 +17,8 @@ enum class CliCommand
     Search,
     Show,
     Export,
-    Generate
+    Generate,
+    Audit
 };
 
 enum class ExportForm

@@ -8,6 +8,7 @@
 #include "vault/Search.h"
 #include "vault/SecretText.h"
 
+#include <ctime>
 #include <sys/stat.h>
 
 #include <wx/filename.h>
@@ -152,6 +153,9 @@ CliExit RunCommand(const CliOptions& options, const Vault& vault, const wxString
         return Export(options, vault, keyText, iterations, output, errorLine);
     case CliCommand::Generate:
         return GeneratePasswords(options, output, errorLine);
+    case CliCommand::Audit:
+        output = FormatAudit(vault, AnalyseVault(vault, std::time(nullptr)), options.json);
+        return ExitSuccess;
     case CliCommand::None:
         break;
     }

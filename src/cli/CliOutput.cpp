@@ -197,6 +197,52 @@ wxString FormatGroups(const std::vector<GroupCount>& groups, bool json)
     return AlignedTable(rows);
 }
 
+wxString FormatAudit(const Vault& vault, const SecurityReport& report, bool json)
+{
+    auto text = [&vault](const ReportRow& row, AttributeName name)
+    { return vault.m_accounts[row.m_account].m_attributes.GetText(name); };
+    auto user = [&vault](const ReportRow& row)
+    {
+        const std::string_view name = GetAccountUsername(vault.m_accounts[row.m_account]);
+        return wxString::FromUTF8(name.data(), name.size());
+    };
+    if (json)
+    {
+        std::vector<wxString> items;
+        for (const ReportRow& row : report.m_rows)
+            items.push_back(JsonObject({{"id", JsonString(EntryId(vault.m_accounts[row.m_account]))},
+                                        {"group", JsonString(text(row, AccountKey::Group))},
+                                        {"name", JsonString(text(row, AccountKey::Name))},
+                                        {"username", JsonString(user(row))},
+                                        {"reason", JsonString(WeaknessKey(row.m_reason))},
+                                        {"reuseGroup", row.m_reason == Weakness::Reused
+                                                           ? wxString::Format("%d", row.m_reuseGroup + 1)
+                                                           : wxString("null")}}));
+        return JsonObject({{"findings", JsonArray(items)},
+                           {"analysed", wxString::Format("%zu", report.m_analysed)},
+                           {"sharedNotAnalysed", wxString::Format("%zu", report.m_hidden)},
+                           {"complete", JsonBool(report.m_complete)}}) +
+               "\n";
+    }
+    std::vector<std::vector<wxString>> rows{{_("REASON"), _("GROUP"), _("NAME"), _("USER NAME")}};
+    for (const ReportRow& row : report.m_rows)
+    {
+        wxString reason = WeaknessText(row.m_reason);
+        if (row.m_reason == Weakness::Reused)
+            reason += wxString::Format(" (%d)", row.m_reuseGroup + 1);
+        rows.push_back({reason, PlainCell(text(row, AccountKey::Group)),
+                        PlainCell(text(row, AccountKey::Name)), PlainCell(user(row))});
+    }
+    wxString summary =
+        wxString::Format(_("%zu entries analysed, %zu findings"), report.m_analysed, report.m_rows.size());
+    if (report.m_hidden > 0)
+        summary += wxString::Format(_("; %zu shared with you with a hidden password, not analysed"),
+                                    report.m_hidden);
+    if (!report.m_complete)
+        summary += _("; the analysis did not finish: this report is partial");
+    return AlignedTable(rows) + summary + "\n";
+}
+
 bool FindGroupRow(const Vault& vault, const wxString& text, wxString& row)
 {
     for (const GroupLine& line : GroupLines(vault))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vault/SecurityReport.h"
 #include "vault/Vault.h"
 
 #include <cstddef>
@@ -72,6 +73,13 @@ bool RevealRefused(const Account& account, bool reveal);
 // One entry's fields. The password is shown only with `reveal` (as "********" otherwise, null in
 // JSON), and so are the notes of a password-protected entry, as the window's notes pane does.
 wxString FormatEntry(const Account& account, bool reveal, bool json);
+
+// ---- audit
+
+// The security report: one row per finding (reason, group, name, user name; reused passwords with
+// their group number), then how many entries were analysed and how many shared-in ones were not.
+// Never a password.
+wxString FormatAudit(const Vault& vault, const SecurityReport& report, bool json);
 
 // ---- export
 

@@ -4,6 +4,8 @@
 #include "vault/ListModel.h"
 #include "vault/PasswordStrength.h"
 
+#include <wx/intl.h>
+
 #include <cryptopp/hmac.h>
 #include <cryptopp/osrng.h>
 #include <cryptopp/sha.h>
@@ -30,6 +32,42 @@ bool StartsWithPlainHttp(std::string_view url)
     return true;
 }
 } // namespace
+
+wxString WeaknessText(Weakness reason)
+{
+    switch (reason)
+    {
+    case Weakness::Weak:
+        return _("Weak password");
+    case Weakness::Reused:
+        return _("Reused password");
+    case Weakness::Empty:
+        return _("No password");
+    case Weakness::PlainHttp:
+        return _("Sent over plain http");
+    case Weakness::Old:
+        return _("Older than a year");
+    }
+    return wxString();
+}
+
+const char* WeaknessKey(Weakness reason)
+{
+    switch (reason)
+    {
+    case Weakness::Weak:
+        return "weak";
+    case Weakness::Reused:
+        return "reused";
+    case Weakness::Empty:
+        return "empty";
+    case Weakness::PlainHttp:
+        return "http";
+    case Weakness::Old:
+        return "old";
+    }
+    return "";
+}
 
 SecurityReport AnalyseVault(const Vault& vault, std::time_t now,
                             const std::function<bool(std::size_t, std::size_t)>& progress)

@@ -7,6 +7,8 @@
 #include <functional>
 #include <vector>
 
+#include <wx/string.h>
+
 // The security report: the entries of a vault whose passwords deserve attention, each with its reason.
 
 enum class Weakness
@@ -17,6 +19,11 @@ enum class Weakness
     PlainHttp, // a site with a password whose address is plain "http://"
     Old,       // the entry was last changed more than a year ago
 };
+
+// The reason as the report shows it ("Weak password", ...), and as a stable key for scripts ("weak",
+// "reused", "empty", "http", "old").
+wxString WeaknessText(Weakness reason);
+const char* WeaknessKey(Weakness reason);
 
 struct ReportRow
 {

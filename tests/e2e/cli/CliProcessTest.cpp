@@ -651,3 +651,22 @@ TEST_F(CliProcess, GenerateNeedsNoVaultAndPrintsOnePasswordALine)
     EXPECT_EQ(refused.exit, 2);
     EXPECT_EQ(refused.output, "");
 }
+
+TEST_F(CliProcess, AuditListsTheFindingsWithoutAPassword)
+{
+    const ProgramResult text = Online("demo@example.com", {"audit"});
+    EXPECT_EQ(text.exit, 0) << text.errors;
+    EXPECT_NE(text.output.find("Weak password"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("News site"), std::string::npos);
+    EXPECT_NE(text.output.find("Sent over plain http"), std::string::npos);
+    EXPECT_NE(text.output.find("shared with you with a hidden password, not analysed"), std::string::npos);
+    EXPECT_EQ(text.output.find("headline!!"), std::string::npos) << "no password is printed";
+
+    const ProgramResult json = Online("demo@example.com", {"--json", "audit"});
+    EXPECT_EQ(json.exit, 0) << json.errors;
+    EXPECT_NE(json.output.find("\"reason\":\"weak\""), std::string::npos) << json.output;
+    EXPECT_NE(json.output.find("\"complete\":true"), std::string::npos);
+    EXPECT_EQ(json.output.find("headline!!"), std::string::npos);
+
+    EXPECT_EQ(Online("demo@example.com", {"audit"}, "wrong-password\n").exit, 3);
+}
