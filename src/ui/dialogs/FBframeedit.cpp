@@ -23,9 +23,17 @@ FBframeedit::FBframeedit(wxWindow* parent, wxWindowID id, const wxString& title,
     m_labelGroup = form.Row(_("Group"), m_comboGroup);
     m_textUsername = new wxTextCtrl(m_panel, wxID_ANY);
     m_labelUsername = form.Row(_("Username"), m_textUsername);
+    // The password, the generator beside it, and its strength under it.
+    m_labelPassword = form.Label(_("Password"), {wxALIGN_RIGHT | wxALIGN_TOP, 6});
     m_textPassword =
         new wxTextCtrl(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
-    m_labelPassword = form.Row(_("Password"), m_textPassword);
+    m_buttonGenerate = new wxButton(m_panel, wxID_ANY, _("Generate"));
+    m_gaugeStrength = new wxGauge(m_panel, wxID_ANY, 4, wxDefaultPosition, wxSize(120, 8));
+    m_textStrength = new wxStaticText(m_panel, wxID_ANY, wxEmptyString);
+    auto* passwordColumn = new wxBoxSizer(wxVERTICAL);
+    passwordColumn->Add(FormLayout::Line({{m_textPassword, 1}, {m_buttonGenerate}}, 6), 0, wxEXPAND);
+    passwordColumn->Add(FormLayout::Line({{m_gaugeStrength}, {m_textStrength}}, 8), 0, wxTOP, 3);
+    form.Field(passwordColumn);
     m_textNotes =
         new wxTextCtrl(m_panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 50), wxTE_MULTILINE);
     m_labelNotes = form.Row(_("Notes"), m_textNotes, {wxALIGN_RIGHT | wxALIGN_TOP});
@@ -46,6 +54,9 @@ FBframeedit::FBframeedit(wxWindow* parent, wxWindowID id, const wxString& title,
                   {m_comboGroup, "group"},
                   {m_textUsername, "username"},
                   {m_textPassword, "password"},
+                  {m_buttonGenerate, "generate"},
+                  {m_gaugeStrength, "strengthBar"},
+                  {m_textStrength, "strengthWord"},
                   {m_textNotes, "notes"},
                   {m_checkReprompt, "reprompt"},
                   {m_buttonOk, "ok"},
@@ -61,6 +72,8 @@ FBframeedit::FBframeedit(wxWindow* parent, wxWindowID id, const wxString& title,
     m_comboGroup->Bind(wxEVT_SET_FOCUS, &FBframeedit::OnGroupFocus, this);
     m_checkFavorite->Bind(wxEVT_CHECKBOX, &FBframeedit::OnFavoriteClicked, this);
     m_checkNeverAutofill->Bind(wxEVT_CHECKBOX, &FBframeedit::OnNeverAutofillClicked, this);
+    m_textPassword->Bind(wxEVT_TEXT, &FBframeedit::OnPasswordChanged, this);
+    m_buttonGenerate->Bind(wxEVT_BUTTON, &FBframeedit::OnGenerate, this);
     m_buttonOk->Bind(wxEVT_BUTTON, &FBframeedit::OnSave, this);
     m_buttonCancel->Bind(wxEVT_BUTTON, &FBframeedit::OnCancel, this);
 }

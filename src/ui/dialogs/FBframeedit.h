@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/gauge.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -32,6 +33,9 @@ class FBframeedit : public wxFrame
     wxTextCtrl* m_textUsername;
     wxStaticText* m_labelPassword;
     wxTextCtrl* m_textPassword;
+    wxButton* m_buttonGenerate;
+    wxGauge* m_gaugeStrength;
+    wxStaticText* m_textStrength;
     wxStaticText* m_labelNotes;
     wxTextCtrl* m_textNotes;
     wxCheckBox* m_checkFavorite;
@@ -48,6 +52,8 @@ class FBframeedit : public wxFrame
     virtual void OnGroupFocus(wxFocusEvent& event) { event.Skip(); }
     virtual void OnFavoriteClicked(wxCommandEvent& event) { event.Skip(); }
     virtual void OnNeverAutofillClicked(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnPasswordChanged(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnGenerate(wxCommandEvent& event) { event.Skip(); }
     virtual void OnSave(wxCommandEvent& event) { event.Skip(); }
     virtual void OnCancel(wxCommandEvent& event) { event.Skip(); }
 };

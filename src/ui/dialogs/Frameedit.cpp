@@ -1,5 +1,6 @@
 #include "ui/dialogs/Frameedit.h"
 
+#include "crypto/Codings.h"
 #include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "ground/UserPrompts.h"
@@ -8,7 +9,9 @@
 #include "messaging/XmlReply.h"
 #include "session/Login.h"
 #include "ui/app/App.h"
+#include "ui/dialogs/GeneratorPopup.h"
 #include "vault/Idn.h"
+#include "vault/PasswordStrength.h"
 #include "vault/SecretText.h"
 
 #include <wx/msgdlg.h>
@@ -48,12 +51,44 @@ Frameedit::Frameedit(const wxEVENT& request, const Account& record, Vault* recor
             m_comboGroup->Append(group);
     FillFields();
     m_filled = ReadInput();
+    ShowStrength();
 }
 
 Frameedit::~Frameedit()
 {
     Unbind(wxEVT_BRIMEL, &Frameedit::OnUploadReply, this, ReceiverEdit);
     WipeInput(m_filled);
+}
+
+void Frameedit::ShowStrength()
+{
+    wxString password = m_textPassword->GetValue();
+    const SecureString utf8 = Utf8Secret(password);
+    WipeText(password);
+    const PasswordStrength strength = EstimateStrength(std::string_view(utf8.data(), utf8.size()));
+    m_gaugeStrength->SetValue(strength.score);
+    m_textStrength->SetLabel(
+        utf8.empty() ? wxString()
+                     : wxString::Format(_("%s (%.0f bits)"), StrengthWord(strength.score), strength.bits));
+    m_panel->Layout();
+}
+
+void Frameedit::OnPasswordChanged(wxCommandEvent&)
+{
+    ShowStrength();
+}
+
+void Frameedit::OnGenerate(wxCommandEvent&)
+{
+    if (m_generator)
+    {
+        m_generator->Raise();
+        return;
+    }
+    m_generator =
+        new GeneratorPopup(this, [this](const wxString& password) { m_textPassword->SetValue(password); });
+    m_generator->CentreOnParent();
+    m_generator->Show();
 }
 
 bool Frameedit::HasUnsavedChanges() const
@@ -94,7 +129,8 @@ void Frameedit::ChooseLayout()
     case EntryKind::SecureNote:
         for (wxWindow* w : std::initializer_list<wxWindow*>{
                  m_labelUrl, m_textUrl, m_labelUsername, m_textUsername, m_labelPassword, m_textPassword,
-                 m_checkFavorite, m_checkNeverAutofill, m_checkAutologin})
+                 m_buttonGenerate, m_gaugeStrength, m_textStrength, m_checkFavorite, m_checkNeverAutofill,
+                 m_checkAutologin})
             HideRow(w);
         m_textNotes->SetMinSize(wxSize(-1, 150));
         SetTitle(existing ? _("Edit Secure Note Information") : _("Add Secure Note"));

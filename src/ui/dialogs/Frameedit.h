@@ -8,6 +8,10 @@
 
 #include <functional>
 
+#include <wx/weakref.h>
+
+class GeneratorPopup;
+
 // The entry editor: adds a site or a secure note, or edits a site, note or application. It saves its
 // own copy of the record to the service and, once the service confirms, applies the copy to the
 // record list it was given and tells the window that opened it "ok" under its "editdone" callback.
@@ -33,10 +37,14 @@ class Frameedit : public FBframeedit
   protected:
     void OnCloseWindow(wxCloseEvent& event) override;
     void OnSave(wxCommandEvent& event) override;
+    void OnPasswordChanged(wxCommandEvent& event) override;
+    void OnGenerate(wxCommandEvent& event) override;
     void OnCancel(wxCommandEvent& event) override;
 
   private:
     void ChooseLayout();
+    // The strength bar and word under the password field, for the password it holds now.
+    void ShowStrength();
     void HideRow(wxWindow* control);
     void FillFields();
     EditInput ReadInput() const;
@@ -51,4 +59,5 @@ class Frameedit : public FBframeedit
     Vault* m_records;
     std::function<void()> m_changed;
     LiveReceiver m_receiver;
+    wxWeakRef<GeneratorPopup> m_generator;
 };
