@@ -26,6 +26,7 @@
 #include "ui/dialogs/Frameprogress.h"
 #include "ui/main/ClipboardGuard.h"
 #include "ui/main/Frame.h"
+#include "ui/main/SecurityReportWindow.h"
 
 #include <wx/cmdline.h>
 
@@ -280,6 +281,19 @@ bool App::OpenEditWindow(wxEVENT& request, const Account& record, Vault* records
 bool App::OpenExportWindow(wxEVENT& request, const Vault* vault)
 {
     return OpenTaskWindow(TaskKind::Export, [&] { return new Frameexport(request, vault); });
+}
+
+void App::OpenReportWindow(const Vault& vault, std::function<void(const wxString&)> openEntry)
+{
+    OpenTaskWindow(
+        TaskKind::Report, [&]
+        { return new SecurityReportWindow(vault, std::move(openEntry), [this] { CloseReportWindow(); }); });
+}
+
+void App::CloseReportWindow()
+{
+    CloseTaskWindow(TaskKind::Report);
+    RaiseMainWindow();
 }
 
 void App::CloseExportWindow()

@@ -37,7 +37,8 @@ enum class TaskKind
     Export,
     Open,
     Edit,
-    Preferences
+    Preferences,
+    Report
 };
 
 // The program's application object: brings up the settings, the service address, the main window and
@@ -102,6 +103,10 @@ class App : public wxApp
 
     void RaiseMainWindow();
 
+    // The security report over `vault`; `openEntry` opens an entry (by its id) in the editor.
+    void OpenReportWindow(const Vault& vault, std::function<void(const wxString& id)> openEntry);
+    void CloseReportWindow();
+
     // The Preferences window; nothing when it is open.
     void OpenPreferencesWindow();
     void ClosePreferencesWindow();
@@ -146,7 +151,7 @@ class App : public wxApp
     void CheckClipboard();
 
     Frame* m_frame = nullptr;
-    std::array<wxTopLevelWindow*, 5> m_taskWindows{};
+    std::array<wxTopLevelWindow*, 6> m_taskWindows{};
     ModalStack<wxTopLevelWindow*> m_modalStack;
     std::unique_ptr<wxTimer> m_clipboardTimer;
     std::unique_ptr<ClipboardGuard> m_clipboard;

@@ -111,6 +111,7 @@ bool App::CloseTaskWindowsForLock()
     }
     CloseTaskWindow(TaskKind::Open);
     CloseTaskWindow(TaskKind::Preferences);
+    CloseTaskWindow(TaskKind::Report);
     return discarded;
 }
 

@@ -99,6 +99,9 @@ void FBframe::BuildMenus()
             _("Show/Hide the notes pane"));
     AddItem(m_menuview, IdMenuToggleDetailsPane, _("Toggle Details Pane") + "\tALT+d",
             _("Show/Hide the details pane"));
+    m_menuview->AppendSeparator();
+    AddItem(m_menuview, IdMenuSecurityReport, _("Security Report..."),
+            _("List the entries whose passwords are weak, reused, missing, sent over http or old"));
     m_menubar->Append(m_menuview, _("View"));
 
     m_menuhelp = new wxMenu();
@@ -296,6 +299,7 @@ void FBframe::ConnectEvents()
         {IdMenuExit, &FBframe::OnMenuExit},
         {IdMenuLockVault, &FBframe::OnMenuLockVault},
         {wxID_PREFERENCES, &FBframe::OnMenuPreferences},
+        {IdMenuSecurityReport, &FBframe::OnMenuSecurityReport},
         {IdMenuAddSite, &FBframe::OnMenuAddSite},
         {IdMenuAddSecureNote, &FBframe::OnMenuAddSecureNote},
         {wxID_EDIT, &FBframe::OnMenuEdit},

@@ -51,6 +51,7 @@ enum CommandId
     IdToolCopyGroupName = 1029,
     IdMenuLockVault = 1030,
     IdToolLockVault = 1031,
+    IdMenuSecurityReport = 1032,
 };
 
 // The main window's layout: controls, menus, tool bar with the search control, status bar, the three
@@ -104,6 +105,7 @@ class FBframe : public wxFrame
     virtual void OnMenuExit(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuLockVault(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuPreferences(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnMenuSecurityReport(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuAddSite(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuAddSecureNote(wxCommandEvent& event) { event.Skip(); }
     virtual void OnMenuEdit(wxCommandEvent& event) { event.Skip(); }

@@ -121,6 +121,7 @@ void Frame::EnableCommands(bool enabled, bool editable)
         m_menubar->Enable(id, enabled);
     m_menubar->Enable(IdMenuExport, enabled);
     m_menubar->Enable(IdMenuLockVault, enabled);
+    m_menubar->Enable(IdMenuSecurityReport, enabled);
     m_toolbar->EnableTool(IdToolLockVault, enabled);
     for (int id = IdToolCopyUsername; id <= IdToolCopyGroupName; ++id)
         m_toolbar->EnableTool(id, enabled);

@@ -133,6 +133,9 @@ class Frame : public FBframe
     void OnMenuExit(wxCommandEvent& event) override;
     void OnMenuLockVault(wxCommandEvent& event) override;
     void OnMenuPreferences(wxCommandEvent& event) override;
+    void OnMenuSecurityReport(wxCommandEvent& event) override;
+    // Opens the entry whose id is `id` in the editor (from the security report).
+    void EditEntryWithId(const wxString& id);
     void OnMenuRefresh(wxCommandEvent& event) override;
     void OnMenuInstaller(wxCommandEvent& event) override;
     void OnMenuToggleToolbar(wxCommandEvent& event) override;

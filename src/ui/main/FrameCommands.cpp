@@ -425,6 +425,27 @@ void Frame::OnMenuEdit(wxCommandEvent&)
     RequestEditWindow(request, account);
 }
 
+void Frame::OnMenuSecurityReport(wxCommandEvent&)
+{
+    if (App* app = TheApp())
+        app->OpenReportWindow(m_vault, [this](const wxString& id) { EditEntryWithId(id); });
+}
+
+void Frame::EditEntryWithId(const wxString& id)
+{
+    for (const Account& account : m_vault.m_accounts)
+    {
+        if (id.empty() || account.m_attributes.GetText(EntryIdName(account)) != id)
+            continue;
+        if (NeedsEntryReprompt(account, m_vault) && !PromptMasterPassword())
+            return;
+        wxEVENT request;
+        HandOutRequest(request, "editdone");
+        RequestEditWindow(request, account);
+        return;
+    }
+}
+
 void Frame::OnMenuDelete(wxCommandEvent&)
 {
     if (m_listsites->GetSelectedItemCount() == 0)

@@ -106,8 +106,8 @@ void DesktopFixture::SetUp()
 
 void Fixture::TearDown()
 {
-    for (TaskKind kind :
-         {TaskKind::Progress, TaskKind::Export, TaskKind::Open, TaskKind::Edit, TaskKind::Preferences})
+    for (TaskKind kind : {TaskKind::Progress, TaskKind::Export, TaskKind::Open, TaskKind::Edit,
+                          TaskKind::Preferences, TaskKind::Report})
         wxGetApp().CloseTaskWindow(kind);
     GuiTest::Pump();
     m_answers.reset();
