@@ -24,6 +24,7 @@ FIGURES = [
     ("group_refill", "site-list refill for a selected group against the group filter", None),
     ("memory_open", "peak resident size of the open alone against its decrypted text", None),
     ("fields_cbc_raw", "field cipher, CBC raw bytes, against Crypto++", None),
+    ("report", "security report over the vault against zxcvbn over the same passwords alone", None),
 ]
 
 
