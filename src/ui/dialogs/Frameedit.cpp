@@ -16,6 +16,8 @@
 
 #include <wx/msgdlg.h>
 
+#include <algorithm>
+
 namespace
 {
 void Tell(const wxString& text)
@@ -145,6 +147,11 @@ void Frameedit::ChooseLayout()
         break;
     }
     m_panel->Layout();
+    // The window grows where its fields need more than its first size (the strength meter's line).
+    const wxSize best = GetBestSize();
+    const wxSize now = GetSize();
+    if (best.x > now.x || best.y > now.y)
+        SetSize(wxSize(std::max(best.x, now.x), std::max(best.y, now.y)));
 }
 
 void Frameedit::FillFields()
