@@ -1,10 +1,10 @@
 #include "crypto/KeyCheck.h"
 
 #include "platform/SecureBytes.h"
+#include "platform/SecureRandom.h"
 
 #include <cryptopp/hmac.h>
 #include <cryptopp/misc.h>
-#include <cryptopp/osrng.h>
 #include <cryptopp/sha.h>
 
 namespace
@@ -24,16 +24,12 @@ Digest Mac(const std::array<unsigned char, 32>& salt, std::string_view keyText)
 bool KeyCheck::Make(std::string_view keyText)
 {
     Clear();
-    try
-    {
-        CryptoPP::OS_GenerateRandomBlock(false, m_salt.data(), m_salt.size());
-        m_digest = Mac(m_salt, keyText);
-    }
-    catch (const CryptoPP::Exception&)
+    if (!FillSecureRandom(m_salt.data(), m_salt.size()))
     {
         Clear();
         return false;
     }
+    m_digest = Mac(m_salt, keyText);
     m_made = true;
     return true;
 }

@@ -292,6 +292,24 @@ Answer AddItem(SecretService* service, GHashTable* attributes, const SecureBytes
                                                         deadline.Cancellable(), &error));
     return item ? Answer::Available : Failed(error, Answer::Refused, deadline);
 }
+// Connects within `limit` and runs `work` with the service; anything thrown, or no service, is the
+// answer, and `out` is then empty.
+template <typename Work> Answer WithService(std::chrono::milliseconds limit, SecureBytes& out, Work work)
+{
+    out.clear();
+    try
+    {
+        Deadline deadline(limit);
+        GObjectPtr<SecretService> service;
+        const Answer answer = Connect(deadline, service);
+        return answer == Answer::Available ? work(service.get(), deadline) : answer;
+    }
+    catch (const std::exception&)
+    {
+        out.clear();
+        return Answer::Refused;
+    }
+}
 } // namespace
 
 DesktopKeyring::DesktopKeyring(const wxString& folder, unsigned long userId,
@@ -308,43 +326,22 @@ bool DesktopKeyring::SwitchedOff()
 
 DesktopKeyring::Answer DesktopKeyring::Lookup(SecureBytes& secret) const
 {
-    secret.clear();
-    try
-    {
-        Deadline deadline(m_deadline);
-        GObjectPtr<SecretService> service;
-        Answer answer = Connect(deadline, service);
-        if (answer != Answer::Available)
-            return answer;
-        return FindSecret(service.get(), Attributes(m_folder, m_userId).get(), deadline, secret);
-    }
-    catch (const std::exception&)
-    {
-        secret.clear();
-        return Answer::Refused;
-    }
+    return WithService(m_deadline, secret,
+                       [&](SecretService* service, const Deadline& deadline) {
+                           return FindSecret(service, Attributes(m_folder, m_userId).get(), deadline, secret);
+                       });
 }
 
 DesktopKeyring::Answer DesktopKeyring::Store(const SecureBytes& secret, SecureBytes& stored) const
 {
-    stored.clear();
-    try
-    {
-        Deadline deadline(m_deadline);
-        GObjectPtr<SecretService> service;
-        Answer answer = Connect(deadline, service);
-        if (answer != Answer::Available)
-            return answer;
-        auto attributes = Attributes(m_folder, m_userId);
-        answer = AddItem(service.get(), attributes.get(), secret, deadline);
-        if (answer != Answer::Available)
-            return answer;
-        answer = FindSecret(service.get(), attributes.get(), deadline, stored);
-        return answer == Answer::Available && stored.empty() ? Answer::Refused : answer;
-    }
-    catch (const std::exception&)
-    {
-        stored.clear();
-        return Answer::Refused;
-    }
+    return WithService(m_deadline, stored,
+                       [&](SecretService* service, const Deadline& deadline)
+                       {
+                           auto attributes = Attributes(m_folder, m_userId);
+                           Answer answer = AddItem(service, attributes.get(), secret, deadline);
+                           if (answer != Answer::Available)
+                               return answer;
+                           answer = FindSecret(service, attributes.get(), deadline, stored);
+                           return answer == Answer::Available && stored.empty() ? Answer::Refused : answer;
+                       });
 }

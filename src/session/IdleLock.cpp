@@ -23,8 +23,7 @@ long Minutes(const SettingsStore& settings)
 void SetMinutes(SettingsStore& settings, long minutes)
 {
     minutes = minutes < 0 ? 0 : (minutes > MaxMinutes ? MaxMinutes : minutes);
-    settings.Remove(MinutesKey, SettingsStore::All);
-    settings.Add(MinutesKey, wxString::Format("%ld", minutes));
+    settings.Replace(MinutesKey, wxString::Format("%ld", minutes));
 }
 } // namespace IdleLock
 

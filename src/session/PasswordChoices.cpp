@@ -7,12 +7,6 @@ namespace
 const wxString LengthKey("dbgenlength");
 const wxString ClassesKey("dbgenclasses");
 const wxString AvoidKey("dbgenavoid");
-
-void Replace(SettingsStore& settings, const wxString& key, const wxString& value)
-{
-    settings.Remove(key, SettingsStore::All);
-    settings.Add(key, value);
-}
 } // namespace
 
 PasswordRules ReadPasswordChoices(const SettingsStore& settings)
@@ -44,7 +38,7 @@ void WritePasswordChoices(SettingsStore& settings, const PasswordRules& rules)
                                          std::pair{rules.digits, "d"}, std::pair{rules.symbols, "s"}})
         if (chosen)
             classes += letter;
-    Replace(settings, LengthKey, wxString::Format("%d", rules.length));
-    Replace(settings, ClassesKey, classes);
-    Replace(settings, AvoidKey, rules.avoidLookalikes ? "1" : "0");
+    settings.Replace(LengthKey, wxString::Format("%d", rules.length));
+    settings.Replace(ClassesKey, classes);
+    settings.Replace(AvoidKey, rules.avoidLookalikes ? "1" : "0");
 }

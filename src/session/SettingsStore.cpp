@@ -97,6 +97,12 @@ void SettingsStore::Remove(const wxString& key, const wxString& value)
     values.erase(std::remove(values.begin(), values.end(), value), values.end());
 }
 
+void SettingsStore::Replace(const wxString& key, const wxString& value)
+{
+    Remove(key, All);
+    Add(key, value);
+}
+
 std::vector<wxString> SettingsStore::GetAll(const wxString& key) const
 {
     auto found = m_settings.find(key);

@@ -38,6 +38,9 @@ class SettingsStore
     // stays, even with an empty list).
     void Remove(const wxString& key, const wxString& value);
 
+    // The key holds `value` alone afterwards (Remove of the whole key, then Add).
+    void Replace(const wxString& key, const wxString& value);
+
     std::vector<wxString> GetAll(const wxString& key) const;
     wxString GetFirst(const wxString& key) const;
 

@@ -1,21 +1,9 @@
 #include "session/VaultLock.h"
 
+#include "crypto/Codings.h"
 #include "ground/AppProperties.h"
 
 #include <utility>
-
-namespace
-{
-// The key text (hexadecimal digits) as bytes, without a copy in memory that is not wiped.
-SecureString KeyBytes(const wxString& keyText)
-{
-    SecureString bytes;
-    bytes.reserve(keyText.length());
-    for (wxUniChar c : keyText)
-        bytes.push_back(static_cast<char>(c.GetValue() & 0xFF));
-    return bytes;
-}
-} // namespace
 
 void VaultLock::KeepOpened(SecureString data, const wxString& email, std::int32_t iterations, bool editing)
 {
@@ -30,7 +18,7 @@ bool VaultLock::Lock(const wxString& keyText, SecureString rewritten, PropertySt
 {
     if (!CanLock() || keyText.empty())
         return false;
-    const SecureString key = KeyBytes(keyText);
+    const SecureString key = Utf8Secret(keyText);
     if (!m_check.Make(std::string_view(key.data(), key.size())))
         return false;
     if (!rewritten.empty())
@@ -45,7 +33,7 @@ bool VaultLock::Lock(const wxString& keyText, SecureString rewritten, PropertySt
 
 bool VaultLock::KeyMatches(const wxString& keyText) const
 {
-    const SecureString key = KeyBytes(keyText);
+    const SecureString key = Utf8Secret(keyText);
     return m_locked && m_check.Matches(std::string_view(key.data(), key.size()));
 }
 

@@ -1,13 +1,13 @@
 #include "vault/SecurityReport.h"
 
 #include "platform/SecureBytes.h"
+#include "platform/SecureRandom.h"
 #include "vault/ListModel.h"
 #include "vault/PasswordStrength.h"
 
 #include <wx/intl.h>
 
 #include <cryptopp/hmac.h>
-#include <cryptopp/osrng.h>
 #include <cryptopp/sha.h>
 
 #include <algorithm>
@@ -74,11 +74,7 @@ SecurityReport AnalyseVault(const Vault& vault, std::time_t now,
 {
     SecurityReport report;
     SecureBytes reportKey(32);
-    try
-    {
-        CryptoPP::OS_GenerateRandomBlock(false, reportKey.data(), reportKey.size());
-    }
-    catch (const CryptoPP::Exception&)
+    if (!FillSecureRandom(reportKey.data(), reportKey.size()))
     {
         // Without a key of its own the report compares nothing: it is said to be incomplete.
         report.m_complete = false;

@@ -319,9 +319,14 @@ void App::FinishOpen()
     RaiseMainWindow();
 }
 
+App* RunningApp()
+{
+    return dynamic_cast<App*>(wxTheApp);
+}
+
 wxWindow* TaskWindowParent()
 {
-    App* app = dynamic_cast<App*>(wxTheApp);
+    App* app = RunningApp();
     return app != nullptr ? app->MainFrame() : nullptr;
 }
 

@@ -166,6 +166,9 @@ class App : public wxApp
 
 wxDECLARE_APP(App);
 
+// The application object, or null when the process runs without one (tests of a bare window).
+App* RunningApp();
+
 // The window that task windows and the program's dialogs stand over: the main window, or null when
 // there is none (no application object, or before the main window exists).
 wxWindow* TaskWindowParent();

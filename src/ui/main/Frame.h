@@ -126,6 +126,8 @@ class Frame : public FBframe
     void OnMenuHelp(wxCommandEvent& event) override;
     void OnMenuAbout(wxCommandEvent& event) override;
     void AddEntry(const wxString& sn);
+    // Opens `account` (of m_vault) in the editor, after the master password where the entry asks for it.
+    void EditAccount(const Account& account);
     // The accounts of the selected site rows, in row order.
     std::vector<const Account*> SelectedAccounts() const;
 

@@ -37,11 +37,6 @@ namespace
 const wxString SearchHistoryKey("dbsearchhistory");
 const wxString NoMasterPrompt("donotpromptformasterpassword");
 
-App* TheApp()
-{
-    return dynamic_cast<App*>(wxTheApp);
-}
-
 // The frame whose vault new encryptions follow.
 Frame* g_shownVaultFrame = nullptr;
 bool g_shownVaultCbc = false;
@@ -245,7 +240,7 @@ void Frame::CopyField(const wxString& field)
 
 void Frame::CopyAndNotify(const wxString& text, bool password)
 {
-    App* app = TheApp();
+    App* app = RunningApp();
     ClipboardGuard* clipboard = app != nullptr ? app->Clipboard() : nullptr;
     Error(clipboard != nullptr, "CopyAndNotify() no clipboard");
     // Notes can be as secret as passwords: neither is handed to a clipboard manager.
@@ -258,7 +253,7 @@ void Frame::CopyAndNotify(const wxString& text, bool password)
 
 void Frame::ClearOwnClipboard()
 {
-    App* app = TheApp();
+    App* app = RunningApp();
     if (app != nullptr && app->Clipboard() != nullptr)
         app->Clipboard()->ClearIfOurs();
 }
@@ -417,7 +412,11 @@ void Frame::OnMenuEdit(wxCommandEvent&)
     std::vector<const Account*> accounts = SelectedAccounts();
     if (accounts.empty())
         return;
-    const Account& account = *accounts.front();
+    EditAccount(*accounts.front());
+}
+
+void Frame::EditAccount(const Account& account)
+{
     if (NeedsEntryReprompt(account, m_vault) && !PromptMasterPassword())
         return;
     wxEVENT request;
@@ -427,7 +426,7 @@ void Frame::OnMenuEdit(wxCommandEvent&)
 
 void Frame::OnMenuSecurityReport(wxCommandEvent&)
 {
-    if (App* app = TheApp())
+    if (App* app = RunningApp())
         app->OpenReportWindow(m_vault, [this](const wxString& id) { EditEntryWithId(id); });
 }
 
@@ -437,11 +436,7 @@ void Frame::EditEntryWithId(const wxString& id)
     {
         if (id.empty() || account.m_attributes.GetText(EntryIdName(account)) != id)
             continue;
-        if (NeedsEntryReprompt(account, m_vault) && !PromptMasterPassword())
-            return;
-        wxEVENT request;
-        HandOutRequest(request, "editdone");
-        RequestEditWindow(request, account);
+        EditAccount(account);
         return;
     }
 }
@@ -504,25 +499,25 @@ void Frame::OnMenuAbout(wxCommandEvent&)
 
 void Frame::RequestOpenWindow(wxEVENT& request)
 {
-    if (App* app = TheApp())
+    if (App* app = RunningApp())
         app->OpenOpenWindow(request);
 }
 
 void Frame::RequestExportWindow(wxEVENT& request)
 {
-    if (App* app = TheApp())
+    if (App* app = RunningApp())
         app->OpenExportWindow(request, &m_vault);
 }
 
 void Frame::RequestEditWindow(wxEVENT& request, const Account& account)
 {
-    if (App* app = TheApp())
+    if (App* app = RunningApp())
         app->OpenEditWindow(request, account, &m_vault, [this] { RecordsChanged(); });
 }
 
 void Frame::RequestProgressWindow()
 {
-    if (App* app = TheApp())
+    if (App* app = RunningApp())
         app->OpenProgressWindow();
 }
 
@@ -545,7 +540,7 @@ void Frame::RecordsChanged()
 
 void Frame::PostRequest(wxEVENT& request, const wxString& command)
 {
-    App* app = TheApp();
+    App* app = RunningApp();
     ThreadSend* pool = app != nullptr ? app->RequestPool() : nullptr;
     Error(pool != nullptr, "PostRequest() no request pool");
     if (pool != nullptr && pool->Post(request, command))
@@ -564,7 +559,7 @@ void Frame::PostRequest(wxEVENT& request, const wxString& command)
 void Frame::Events(wxEVENT& event)
 {
     wxString command = event.GetString("cmd");
-    App* app = TheApp();
+    App* app = RunningApp();
     if (command == wxString("opendone"))
         EventOpenDone(event);
     else if (command == wxString("editdone"))
@@ -582,7 +577,7 @@ void Frame::Events(wxEVENT& event)
 
 void Frame::EventOpenDone(wxEVENT& event)
 {
-    App* app = TheApp();
+    App* app = RunningApp();
     if (event.GetString("action") != wxString("parsexml"))
     {
         if (app != nullptr)
@@ -631,7 +626,7 @@ void Frame::EventOpenDone(wxEVENT& event)
 
 void Frame::EventExportDone(wxEVENT& event)
 {
-    App* app = TheApp();
+    App* app = RunningApp();
     wxString action = event.GetString("action");
     if (action == wxString("exportsuccess"))
     {
@@ -663,7 +658,7 @@ void Frame::EventExportDone(wxEVENT& event)
 
 void Frame::EventDeleteAck(wxEVENT& event)
 {
-    App* app = TheApp();
+    App* app = RunningApp();
     if (app != nullptr)
         app->CloseProgressWindow();
     long rc = event.GetLong("rc");

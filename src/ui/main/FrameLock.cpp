@@ -19,14 +19,6 @@
 #include <wx/intl.h>
 #include <wx/srchctrl.h>
 
-namespace
-{
-App* TheApp()
-{
-    return dynamic_cast<App*>(wxTheApp);
-}
-} // namespace
-
 void Frame::OnMenuLockVault(wxCommandEvent&)
 {
     RequestLock();
@@ -34,7 +26,7 @@ void Frame::OnMenuLockVault(wxCommandEvent&)
 
 void Frame::OnMenuPreferences(wxCommandEvent&)
 {
-    if (App* app = TheApp())
+    if (App* app = RunningApp())
         app->OpenPreferencesWindow();
 }
 
@@ -43,14 +35,14 @@ void Frame::RequestLock()
     if (!m_vaultLock.CanLock())
         return;
     m_lockPending = true;
-    if (App* app = TheApp())
+    if (App* app = RunningApp())
         app->HoldDialogsForLock(true);
     LockIfPending();
 }
 
 void Frame::LockIfPending()
 {
-    App* app = TheApp();
+    App* app = RunningApp();
     if (!m_lockPending || (app != nullptr && app->LockMustWait()))
         return;
     m_lockPending = false;
@@ -63,7 +55,7 @@ void Frame::LockNow()
 {
     if (!m_vaultLock.CanLock())
         return;
-    App* app = TheApp();
+    App* app = RunningApp();
     const bool discarded = app != nullptr && app->CloseTaskWindowsForLock();
 
     wxString key = AppProperty::VaultKey.GetOr(wxString());
