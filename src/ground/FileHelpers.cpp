@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include <wx/strconv.h>
 
@@ -30,9 +31,26 @@ void SyncFolder(const std::string& folder)
     ::fsync(fd);
     ::close(fd);
 }
+
+std::function<void(const std::string&)>& AfterWriteHook()
+{
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
 } // namespace
 
+void SetAfterWriteHookForTests(std::function<void(const std::string& writtenPath)> hook)
+{
+    AfterWriteHook() = std::move(hook);
+}
+
 bool WriteBufferToFile(const wxString& path, const unsigned char* bytes, std::size_t length)
+{
+    return WriteCheckedFile(path, bytes, length, WrittenFileCheck()).m_written;
+}
+
+CheckedWrite WriteCheckedFile(const wxString& path, const unsigned char* bytes, std::size_t length,
+                              const WrittenFileCheck& check)
 {
     const std::string target = FileSystemPath(path);
     std::string temporary = target + ".XXXXXX";
@@ -41,7 +59,7 @@ bool WriteBufferToFile(const wxString& path, const unsigned char* bytes, std::si
     if (fd < 0)
     {
         Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to open file path=%s", path));
-        return false;
+        return CheckedWrite();
     }
     ::fchmod(fd, 0600);
 
@@ -53,19 +71,32 @@ bool WriteBufferToFile(const wxString& path, const unsigned char* bytes, std::si
         Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to write file bytespassed=%lld "
                                       "byteswritten=%lld path=%s",
                                       static_cast<long long>(length), static_cast<long long>(written), path));
-        return false;
+        return CheckedWrite();
     }
 
     bool flushed = ::fsync(fd) == 0;
     flushed = ::close(fd) == 0 && flushed;
+    if (flushed && AfterWriteHook())
+        AfterWriteHook()(temporary);
+    CheckedWrite outcome;
+    if (flushed && check)
+    {
+        outcome.m_problem = check(PathFromFileSystem(temporary.c_str()));
+        if (!outcome.m_problem.empty())
+        {
+            ::unlink(temporary.c_str());
+            return outcome;
+        }
+    }
     if (!flushed || ::rename(temporary.c_str(), target.c_str()) != 0)
     {
         ::unlink(temporary.c_str());
         Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to replace file path=%s", path));
-        return false;
+        return CheckedWrite();
     }
     SyncFolder(FolderOf(target));
-    return true;
+    outcome.m_written = true;
+    return outcome;
 }
 
 FileRead ReadFileWithCause(const wxString& path, SecureBytes& bytes, std::size_t limit)

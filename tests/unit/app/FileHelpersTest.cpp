@@ -10,6 +10,7 @@
 #include <wx/ffile.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -143,6 +144,46 @@ TEST_F(FileHelpersTest, FailuresAreReportedWithTheirTexts)
     ASSERT_EQ(Diagnostics::BufferedEntries().size(), 1u);
     EXPECT_TRUE(Diagnostics::BufferedEntries()[0].Contains(
         "WriteBufferToFile() : Method1 failed to open file path=" + nowhere));
+}
+
+// The new file is read back before it replaces anything: a damaged one (here one byte flipped after
+// the write) is removed with the check's text, and the earlier file stays.
+TEST_F(FileHelpersTest, ACheckedWriteReplacesOnlyWithAFileThatPassesItsCheck)
+{
+    const wxString path = m_folder + "/backup.xml";
+    ASSERT_TRUE(Write(path, "earlier backup"));
+    const std::string text = "the new backup";
+    const WrittenFileCheck sameBytes = [&](const wxString& written) -> wxString
+    {
+        EXPECT_NE(written, path);
+        return Read(written) == text ? wxString() : wxString("the file differs");
+    };
+    const auto write = [&]
+    {
+        return WriteCheckedFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                                sameBytes);
+    };
+
+    SetAfterWriteHookForTests(
+        [](const std::string& written)
+        {
+            std::FILE* file = std::fopen(written.c_str(), "r+b");
+            ASSERT_NE(file, nullptr);
+            std::fputc('X', file);
+            std::fclose(file);
+        });
+    CheckedWrite damaged = write();
+    SetAfterWriteHookForTests({});
+    EXPECT_FALSE(damaged.m_written);
+    EXPECT_EQ(damaged.m_problem, "the file differs");
+    EXPECT_EQ(Read(path), "earlier backup");
+    EXPECT_EQ(FolderContents(), std::vector<wxString>{"backup.xml"});
+
+    CheckedWrite sound = write();
+    EXPECT_TRUE(sound.m_written);
+    EXPECT_TRUE(sound.m_problem.empty());
+    EXPECT_EQ(Read(path), text);
+    EXPECT_EQ(FolderContents(), std::vector<wxString>{"backup.xml"});
 }
 
 TEST(Utf8Test, RoundTripAndZeroByte)
