@@ -1,0 +1,152 @@
+// The offline copies: written after reading them back, kept five deep, private to the user.
+#include "session/OfflineCopy.h"
+
+#include "crypto/FieldCipher.h"
+#include "ground/FileHelpers.h"
+#include "session/SettingsStore.h"
+
+#include "support/FileText.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include <wx/filename.h>
+
+namespace
+{
+const wxString Key = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+const wxString Email = "user@example.com";
+
+class OfflineCopyTest : public testing::Test
+{
+  protected:
+    void SetUp() override { m_folder = TestHome::NewFolder("data") + "/brimel/offline"; }
+    void TearDown() override { SetAfterWriteHookForTests({}); }
+
+    OfflineCopy::NewCopy Copy(const std::string& serviceData) const
+    {
+        OfflineCopy::NewCopy copy;
+        copy.m_email = Email;
+        copy.m_iterations = 5000;
+        copy.m_cipherText = Encrypt(Key.utf8_string(), serviceData);
+        copy.m_keyText = Key;
+        copy.m_plain = SecureString(serviceData);
+        return copy;
+    }
+
+    // What the copy `age` steps back holds once decrypted, or "<none>".
+    std::string Held(std::size_t age) const
+    {
+        const std::string text = ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, age)));
+        const std::string prefix = "iterations=5000;";
+        if (text.compare(0, prefix.size(), prefix) != 0)
+            return "<none>";
+        const SecureBytes plain =
+            Decrypt(Key.utf8_string(), std::string_view(text).substr(prefix.size()), true, false);
+        return std::string(plain.begin(), plain.end());
+    }
+
+    static unsigned Mode(const wxString& path)
+    {
+        struct stat status
+        {
+        };
+        return ::stat(FileSystemPath(path).c_str(), &status) == 0 ? (status.st_mode & 0777) : 0;
+    }
+
+    wxString m_folder;
+};
+
+TEST_F(OfflineCopyTest, ACopyIsThePrefixedCipherTextInAPrivateFileNamedByTheAddressHash)
+{
+    ASSERT_EQ(OfflineCopy::Keep(m_folder, Copy("<?xml version=\"1.0\"?><response>one</response>")), "");
+    const wxString newest = OfflineCopy::PathFor(m_folder, Email, 0);
+    EXPECT_EQ(newest, m_folder + "/b4c9a289323b21a01c3e940f150eb9b8c542587f1abfd8f0e1cc1ffc5e475514.kvs");
+    EXPECT_EQ(Held(0), "<?xml version=\"1.0\"?><response>one</response>");
+    EXPECT_EQ(Mode(newest), 0600u);
+    EXPECT_EQ(Mode(m_folder), 0700u);
+    const std::vector<OfflineCopy::Kept> copies = OfflineCopy::Copies(m_folder, Email);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].m_path, newest);
+    EXPECT_TRUE(copies[0].m_written.IsValid());
+    EXPECT_TRUE(OfflineCopy::Copies(m_folder, "other@example.com").empty());
+}
+
+TEST_F(OfflineCopyTest, FiveCopiesAreKeptAndASixthRemovesTheOldest)
+{
+    for (int login = 1; login <= 5; ++login)
+        ASSERT_EQ(OfflineCopy::Keep(m_folder, Copy("log-in " + std::to_string(login))), "");
+    ASSERT_EQ(OfflineCopy::Copies(m_folder, Email).size(), 5u);
+    for (std::size_t age = 0; age < 5; ++age)
+        EXPECT_EQ(Held(age), "log-in " + std::to_string(5 - age));
+
+    ASSERT_EQ(OfflineCopy::Keep(m_folder, Copy("log-in 6")), "");
+    const std::vector<OfflineCopy::Kept> copies = OfflineCopy::Copies(m_folder, Email);
+    ASSERT_EQ(copies.size(), 5u);
+    for (std::size_t age = 0; age < 5; ++age)
+    {
+        EXPECT_EQ(copies[age].m_path, OfflineCopy::PathFor(m_folder, Email, age));
+        EXPECT_EQ(Held(age), "log-in " + std::to_string(6 - age)) << "log-in 1 is the one removed";
+    }
+    EXPECT_EQ(Held(5), "<none>");
+}
+
+// One byte damaged between the write and the check: the new copy is refused and removed, and the
+// copies kept before are the same bytes as before.
+TEST_F(OfflineCopyTest, ACopyThatDoesNotReadBackLeavesTheEarlierCopiesAlone)
+{
+    ASSERT_EQ(OfflineCopy::Keep(m_folder, Copy("log-in 1")), "");
+    ASSERT_EQ(OfflineCopy::Keep(m_folder, Copy("log-in 2")), "");
+    const std::string newest = ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 0)));
+    const std::string older = ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 1)));
+
+    SetAfterWriteHookForTests(
+        [](const std::string& written)
+        {
+            std::FILE* file = std::fopen(written.c_str(), "r+b");
+            ASSERT_NE(file, nullptr);
+            std::fseek(file, 20, SEEK_SET);
+            std::fputc('#', file);
+            std::fclose(file);
+        });
+    EXPECT_EQ(OfflineCopy::Keep(m_folder, Copy("log-in 3")),
+              "the copy read back from the disk differs from what was written at byte 20");
+    SetAfterWriteHookForTests({});
+
+    EXPECT_EQ(ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 0))), newest);
+    EXPECT_EQ(ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 1))), older);
+    EXPECT_EQ(OfflineCopy::Copies(m_folder, Email).size(), 2u);
+    EXPECT_FALSE(RegularFileExists(OfflineCopy::PathFor(m_folder, Email, 0) + ".new"));
+}
+
+TEST_F(OfflineCopyTest, ACopyThatTheKeyDoesNotOpenIsRefused)
+{
+    OfflineCopy::NewCopy copy = Copy("what the service sent");
+    copy.m_cipherText = Encrypt(wxString(64, 'f').utf8_string(), "what the service sent");
+    EXPECT_EQ(OfflineCopy::Keep(m_folder, copy),
+              "the copy read back from the disk does not decrypt to the vault the service sent");
+    EXPECT_TRUE(OfflineCopy::Copies(m_folder, Email).empty());
+}
+
+TEST_F(OfflineCopyTest, AFolderOthersMayEnterIsNotUsed)
+{
+    ASSERT_TRUE(wxFileName::Mkdir(m_folder, 0755, wxPATH_MKDIR_FULL));
+    EXPECT_EQ(OfflineCopy::Keep(m_folder, Copy("data")),
+              "the folder " + m_folder + " could not be made private to you");
+    EXPECT_TRUE(OfflineCopy::Copies(m_folder, Email).empty());
+}
+
+TEST(OfflineCopySetting, OnUnlessTurnedOff)
+{
+    SettingsStore settings(TestHome::NewFolder("settings") + "/settings.txt");
+    EXPECT_TRUE(OfflineCopy::Enabled(settings)) << "on for a new installation";
+    OfflineCopy::SetEnabled(settings, false);
+    EXPECT_FALSE(OfflineCopy::Enabled(settings));
+    EXPECT_EQ(settings.GetAll("dbkeepofflinecopy"), std::vector<wxString>{"0"});
+    OfflineCopy::SetEnabled(settings, true);
+    EXPECT_TRUE(OfflineCopy::Enabled(settings));
+}
+} // namespace
