@@ -33,15 +33,12 @@ template <typename Field> struct OptionInfo
     Field CliOptions::*field;
 };
 
-const OptionInfo<bool> Flags[] = {{"--help", &CliOptions::help},
-                                  {"-h", &CliOptions::help},
-                                  {"--version", &CliOptions::version},
-                                  {"--online", &CliOptions::online},
-                                  {"--password-stdin", &CliOptions::passwordStdin},
-                                  {"--json", &CliOptions::json},
-                                  {"--strict", &CliOptions::strict},
-                                  {"--reveal", &CliOptions::reveal},
-                                  {"--force", &CliOptions::force}};
+const OptionInfo<bool> Flags[] = {
+    {"--help", &CliOptions::help},       {"-h", &CliOptions::help},
+    {"--version", &CliOptions::version}, {"--online", &CliOptions::online},
+    {"--offline", &CliOptions::offline}, {"--password-stdin", &CliOptions::passwordStdin},
+    {"--json", &CliOptions::json},       {"--strict", &CliOptions::strict},
+    {"--reveal", &CliOptions::reveal},   {"--force", &CliOptions::force}};
 
 const OptionInfo<wxString> Values[] = {{"--file", &CliOptions::file}, {"--email", &CliOptions::email}};
 
@@ -247,13 +244,13 @@ CliOptions ParseArguments(const std::vector<wxString>& arguments)
     if (options.command == CliCommand::Generate)
     {
         // New passwords need no vault.
-        if (options.online || !options.file.empty() || !options.email.empty())
-            fail(_("generate opens no vault: --file, --online and --email do not belong to it"));
+        if (options.online || options.offline || !options.file.empty() || !options.email.empty())
+            fail(_("generate opens no vault: --file, --online, --offline and --email do not belong to it"));
     }
-    else if (options.online && !options.file.empty())
-        fail(_("give either --file PATH or --online, not both"));
-    else if (!options.online && options.file.empty())
-        fail(_("give --file PATH or --online"));
+    else if (int(options.online) + int(options.offline) + int(!options.file.empty()) > 1)
+        fail(_("give only one of --file PATH, --online and --offline"));
+    else if (!options.online && !options.offline && options.file.empty())
+        fail(_("give --file PATH, --online or --offline"));
     if (options.command != CliCommand::Generate && options.email.empty())
         fail(_("--email ADDRESS is required"));
     fail(CheckCommand(options, words));
@@ -269,40 +266,40 @@ wxString UsageText(CliCommand command)
     case CliCommand::None:
         break;
     case CliCommand::Groups:
-        return _(
-            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] groups\n"
-            "\n"
-            "Prints every group of the vault with the number of its entries, then the built-in\n"
-            "views (All, Favorites, ...) with theirs.\n");
+        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
+                 "[--json] groups\n"
+                 "\n"
+                 "Prints every group of the vault with the number of its entries, then the built-in\n"
+                 "views (All, Favorites, ...) with theirs.\n");
     case CliCommand::List:
-        return _(
-            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] list "
-            "[GROUP]\n"
-            "\n"
-            "Prints the entries of the vault, or of one group or built-in view: id, group, name,\n"
-            "user name and URL. Passwords are never printed.\n");
+        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
+                 "[--json] list "
+                 "[GROUP]\n"
+                 "\n"
+                 "Prints the entries of the vault, or of one group or built-in view: id, group, name,\n"
+                 "user name and URL. Passwords are never printed.\n");
     case CliCommand::Search:
-        return _(
-            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] search "
-            "TEXT\n"
-            "\n"
-            "Prints the entries whose group, name, URL, notes or user name contain TEXT, letter\n"
-            "case ignored, as the window's search box finds them. Passwords are not searched.\n");
+        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
+                 "[--json] search "
+                 "TEXT\n"
+                 "\n"
+                 "Prints the entries whose group, name, URL, notes or user name contain TEXT, letter\n"
+                 "case ignored, as the window's search box finds them. Passwords are not searched.\n");
     case CliCommand::Show:
-        return _(
-            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] show "
-            "NAME-OR-ID [--reveal]\n"
-            "\n"
-            "Prints the fields of the one entry whose id or name is NAME-OR-ID. The password is\n"
-            "printed only with --reveal, and never for an entry shared with you by someone else.\n");
+        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
+                 "[--json] show "
+                 "NAME-OR-ID [--reveal]\n"
+                 "\n"
+                 "Prints the fields of the one entry whose id or name is NAME-OR-ID. The password is\n"
+                 "printed only with --reveal, and never for an entry shared with you by someone else.\n");
     case CliCommand::Audit:
-        return _(
-            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] audit\n"
-            "\n"
-            "Prints the security report: entries with a weak password (as zxcvbn estimates it), a\n"
-            "password used in other entries too (numbered groups), no password for a user name, a\n"
-            "password sent over plain http, or no change for more than a year. Passwords are never\n"
-            "printed; those of entries shared with you are not analysed.\n");
+        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
+                 "[--json] audit\n"
+                 "\n"
+                 "Prints the security report: entries with a weak password (as zxcvbn estimates it), a\n"
+                 "password used in other entries too (numbered groups), no password for a user name, a\n"
+                 "password sent over plain http, or no change for more than a year. Passwords are never\n"
+                 "printed; those of entries shared with you are not analysed.\n");
     case CliCommand::Generate:
         return _(
             "Usage: brimel-cli generate [--length N] [--no-upper] [--no-lower] [--no-digits] [--no-symbols]\n"
@@ -315,45 +312,47 @@ wxString UsageText(CliCommand command)
             "  --avoid-lookalikes   no characters that are easily confused (0 O 1 l I | ` ' \")\n"
             "  --count N            how many passwords, 1 to 1000 (1 unless given)\n");
     case CliCommand::Export:
-        return _(
-            "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] export\n"
-            "         (--csv PATH | --encrypted PATH) [--force]\n"
-            "\n"
-            "Writes the vault to PATH (mode 0600, replaced in one step):\n"
-            "  --csv PATH        plain CSV text holding every password in clear\n"
-            "  --encrypted PATH  an encrypted export that Brimel and brimel-cli --file open\n"
-            "An existing file is replaced only with --force.\n");
+        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
+                 "[--json] export\n"
+                 "         (--csv PATH | --encrypted PATH) [--force]\n"
+                 "\n"
+                 "Writes the vault to PATH (mode 0600, replaced in one step):\n"
+                 "  --csv PATH        plain CSV text holding every password in clear\n"
+                 "  --encrypted PATH  an encrypted export that Brimel and brimel-cli --file open\n"
+                 "An existing file is replaced only with --force.\n");
     }
-    return _(
-        "Usage: brimel-cli [--file PATH | --online] --email ADDRESS [--password-stdin] [--json] COMMAND\n"
-        "\n"
-        "Opens a Korvatin vault from a data file or from the service and works on it.\n"
-        "\n"
-        "Commands:\n"
-        "  groups                       groups with their counts\n"
-        "  list [GROUP]                 entries: group, name, user name, URL (never passwords)\n"
-        "  search TEXT                  the window's search rules (passwords not searched)\n"
-        "  show NAME-OR-ID [--reveal]   one entry's fields; the password only with --reveal\n"
-        "  export --csv PATH            the vault as CSV text\n"
-        "  export --encrypted PATH      the vault as an encrypted export\n"
-        "  audit                        the security report: weak, reused, empty, http, old\n"
-        "  generate [--length N] ...    new passwords, without a vault (generate --help)\n"
-        "\n"
-        "Options:\n"
-        "  --file PATH        open a data file: an export, or a copy kept by the browser extension\n"
-        "  --online           log in to the service (second factors are asked on the terminal)\n"
-        "  --email ADDRESS    the account's e-mail address\n"
-        "  --password-stdin   read the master password (and any second factor) from standard input,\n"
-        "                     one line each; otherwise they are asked on the terminal without echo\n"
-        "  --json             machine-readable output\n"
-        "  --strict           fail (exit 4) when part of the vault could not be opened, such as a\n"
-        "                     shared folder whose key cannot be recovered; without it the rest is\n"
-        "                     shown and a warning goes to standard error (\"warnings\" in --json)\n"
-        "  --help             this text; COMMAND --help for a command\n"
-        "  --version          the version\n"
-        "\n"
-        "Exit codes: 0 success, 1 other failure, 2 bad usage, 3 wrong credentials, 4 decryption\n"
-        "failure, 5 network failure, 6 no such group or entry, 7 refused.\n");
+    return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
+             "[--json] COMMAND\n"
+             "\n"
+             "Opens a Korvatin vault from a data file or from the service and works on it.\n"
+             "\n"
+             "Commands:\n"
+             "  groups                       groups with their counts\n"
+             "  list [GROUP]                 entries: group, name, user name, URL (never passwords)\n"
+             "  search TEXT                  the window's search rules (passwords not searched)\n"
+             "  show NAME-OR-ID [--reveal]   one entry's fields; the password only with --reveal\n"
+             "  export --csv PATH            the vault as CSV text\n"
+             "  export --encrypted PATH      the vault as an encrypted export\n"
+             "  audit                        the security report: weak, reused, empty, http, old\n"
+             "  generate [--length N] ...    new passwords, without a vault (generate --help)\n"
+             "\n"
+             "Options:\n"
+             "  --file PATH        open a data file: an export, or a copy kept by the browser extension\n"
+             "  --online           log in to the service (second factors are asked on the terminal); the\n"
+             "                     vault is kept as an offline copy unless Preferences turned that off\n"
+             "  --offline          open the newest offline copy of ADDRESS's vault, kept at a log-in\n"
+             "  --email ADDRESS    the account's e-mail address\n"
+             "  --password-stdin   read the master password (and any second factor) from standard input,\n"
+             "                     one line each; otherwise they are asked on the terminal without echo\n"
+             "  --json             machine-readable output\n"
+             "  --strict           fail (exit 4) when part of the vault could not be opened, such as a\n"
+             "                     shared folder whose key cannot be recovered; without it the rest is\n"
+             "                     shown and a warning goes to standard error (\"warnings\" in --json)\n"
+             "  --help             this text; COMMAND --help for a command\n"
+             "  --version          the version\n"
+             "\n"
+             "Exit codes: 0 success, 1 other failure, 2 bad usage, 3 wrong credentials, 4 decryption\n"
+             "failure, 5 network failure, 6 no such group or entry, 7 refused.\n");
 }
 
 wxString VersionText()

@@ -33,6 +33,7 @@ struct CliOptions
     bool help = false;    // --help: the tool's text, or the command's when one is named
     bool version = false; // --version
     bool online = false;  // --online
+    bool offline = false; // --offline: the newest offline copy of --email
     wxString file;        // --file PATH
     wxString email;       // --email ADDRESS, as typed
     bool passwordStdin = false;

@@ -18,8 +18,10 @@
 #include "session/BaseUrl.h"
 #include "session/FailureNotices.h"
 #include "session/Login.h"
+#include "session/OfflineCopy.h"
 #include "session/OpenWarnings.h"
 #include "session/PendingOpen.h"
+#include "session/SettingsStore.h"
 #include "vault/SecretText.h"
 #include "vault/VaultParser.h"
 
@@ -75,11 +77,35 @@ int Run(const CliOptions& options)
         }
     } restore;
 
+    // The newest offline copy is opened like any data file; a log-in keeps one unless the person
+    // turned that off in the window's Preferences.
+    wxString path = options.file;
+    if (options.offline)
+    {
+        const std::vector<OfflineCopy::Kept> copies =
+            OfflineCopy::Copies(OfflineCopy::Folder(), NormaliseEmail(options.email));
+        if (copies.empty())
+        {
+            Print(stderr,
+                  ErrorLine(wxString(), wxString::Format(_("no offline copy of %s is kept on this "
+                                                           "computer; it is made at an online log-in"),
+                                                         options.email)) +
+                      "\n");
+            return ExitFailure;
+        }
+        path = copies.front().m_path;
+        Print(stderr,
+              wxString::Format(_("Offline copy of %s"), OfflineCopy::DateText(copies.front().m_written)) +
+                  "\n");
+    }
+    if (options.online)
+        Settings().Load();
+
     wxString password;
     if (!ReadPassword(input, options, password))
         return Usage(_("no master password was given"));
     const bool fromFile = !options.online;
-    const OpenInputErrors errors = CheckOpenInput(options.email, password, fromFile, options.file);
+    const OpenInputErrors errors = CheckOpenInput(options.email, password, fromFile, path);
     if (errors.Any())
     {
         WipeText(password);
@@ -99,7 +125,7 @@ int Run(const CliOptions& options)
     Vault vault;
     {
         ConsoleOpen open(input, *pool);
-        const bool opened = open.Open(options.email, password, fromFile ? options.file : wxString());
+        const bool opened = open.Open(options.email, password, fromFile ? path : wxString());
         WipeText(password);
         if (!opened)
         {
@@ -125,7 +151,9 @@ int Run(const CliOptions& options)
     }
     for (const wxString& warning : warnings)
         Print(stderr, ErrorLine(_("Warning"), warning) + "\n");
-    TakePendingOpen(Properties());
+    const PendingOpenResult opened = TakePendingOpen(Properties());
+    if (!opened.notice.empty())
+        Print(stderr, ErrorLine(_("Warning"), opened.notice) + "\n");
     const bool cbc = vault.m_cbcMode;
     SetCbcModeSource([cbc] { return cbc; });
 

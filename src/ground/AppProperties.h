@@ -64,6 +64,9 @@ inline constexpr TextProperty VaultKey{"keyhex"};
 // An open in progress: the address and key text that become Email and VaultKey when it succeeds.
 inline constexpr TextProperty PendingEmail{"emailtemp"};
 inline constexpr TextProperty PendingVaultKey{"keyhextemp"};
+// What the status bar says about the open after the address: where its data came from, or what it
+// could not do (an open of an offline copy, an offline copy that could not be kept).
+inline constexpr TextProperty PendingNotice{"noticetemp"};
 // Where the open's data comes from: "korvatin" (the service) or "file".
 inline constexpr TextProperty DataLocation{"loc"};
 // A log-in in progress: the address, key text and password hash until the service answers.

@@ -9,6 +9,7 @@
 #include "messaging/Receivers.h"
 #include "messaging/XmlReply.h"
 #include "net/Http.h"
+#include "session/OfflineCopy.h"
 #include "session/PendingOpen.h"
 #include "session/SettingsStore.h"
 #include "vault/ExtensionData.h"
@@ -462,12 +463,17 @@ bool ReadVerifyReply(wxEVENT& event, VerifyReply& reply)
     return true;
 }
 
+wxString ConnectivityFailureText(long rc)
+{
+    return wxString::Format(
+        _("We could not connect to the Internet.\nPlease check your Internet settings and "
+          "try again.\nError: frameopen(%d)"),
+        static_cast<int>(rc));
+}
+
 void ShowConnectivityFailure(LoginHost& host, long rc)
 {
-    host.ShowMessage(wxString::Format(_("We could not connect to the Internet.\nPlease check your "
-                                        "Internet settings and try again.\nError: frameopen(%d)"),
-                                      static_cast<int>(rc)),
-                     _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
+    host.ShowMessage(ConnectivityFailureText(rc), _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
 }
 
 bool IsUnreadableReply(wxEVENT& reply)
@@ -531,6 +537,28 @@ void PromptAndResend(LoginHost& host, const LoginOutcome& outcome)
     host.PostRequest(request, "brimelgetdata");
 }
 
+// The copy is kept when the setting allows and it opens without the service: a plain account, or a
+// second factor whose offline form the service allows. A copy that could not be kept is said in the
+// status bar; the log-in goes on.
+void KeepOfflineCopy(const LocalCopy& copy, const LoginData& data)
+{
+    if (!OfflineCopy::Enabled(Settings()) || (!copy.type.empty() && !copy.type.EndsWith("offline")))
+        return;
+    OfflineCopy::NewCopy fresh;
+    fresh.m_email = AppProperty::PendingEmail.Get();
+    fresh.m_iterations = IterationCount();
+    fresh.m_cipherText = copy.text;
+    fresh.m_keyText = AppProperty::PendingVaultKey.Get();
+    if (copy.type.empty())
+        fresh.m_plain = data.xml;
+    const wxString problem = OfflineCopy::Keep(OfflineCopy::Folder(), fresh);
+    WipeText(fresh.m_keyText);
+    if (problem.empty())
+        return;
+    Error(false, "FinishLogin() offline copy not kept: " + problem);
+    AppProperty::PendingNotice.Set(wxString::Format(_("No offline copy was kept: %s"), problem));
+}
+
 void FinishLogin(LoginHost& host, const LoginData& data)
 {
     host.RememberLogin();
@@ -549,6 +577,7 @@ void FinishLogin(LoginHost& host, const LoginData& data)
     if (!copy.type.empty())
         AppProperty::CopyType.Set(copy.type);
     AppProperty::CopyData.Set(wxString::FromUTF8(copy.text));
+    KeepOfflineCopy(copy, data);
     host.HandOverData(data.xml);
 }
 } // namespace
@@ -574,7 +603,7 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply)
         // A reply that arrived but could not be read is not a connection problem.
         if (IsUnreadableReply(reply))
             host.ShowMessage(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
-        else
+        else if (!host.OfferOfflineCopy(ConnectivityFailureText(rc)))
             ShowConnectivityFailure(host, rc);
         break;
     case LoginStep::Success:

@@ -71,6 +71,9 @@ class LoginHost
     // on a worker thread and the log-in goes on when it is done, if the window still exists. Null:
     // derived at once, on the calling thread.
     virtual wxEvtHandler* DerivationReceiver() { return nullptr; }
+    // The service could not be reached: a host that can open an offline copy instead offers it
+    // next to `message` and returns true; false shows the message alone.
+    virtual bool OfferOfflineCopy(const wxString& /*message*/) { return false; }
 };
 
 // --- input -------------------------------------------------------------------------------------
@@ -228,8 +231,9 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply);
 // False, with the event untouched, for any other command.
 bool ReadVerifyReply(wxEVENT& event, VerifyReply& reply);
 
-// The "Internet Connectivity Failure" message with the transport code.
+// The "Internet Connectivity Failure" message with the transport code, and its text.
 void ShowConnectivityFailure(LoginHost& host, long rc);
+wxString ConnectivityFailureText(long rc);
 
 // True for a failed reply that did arrive but could not be read: no connection problem, and told as
 // UnreadableReplyText.

@@ -27,12 +27,18 @@ PendingOpenResult TakePendingOpen(PropertyStore& properties)
             result.editing = AppProperty::DataLocation.Get(properties) == "korvatin";
         }
     }
+    if (AppProperty::PendingNotice.Exists(properties))
+    {
+        result.notice = AppProperty::PendingNotice.Get(properties);
+        AppProperty::PendingNotice.Set(wxString(), properties);
+    }
     return result;
 }
 
 void DropPendingOpen(PropertyStore& properties)
 {
-    for (const TextProperty& pending : {AppProperty::PendingVaultKey, AppProperty::PendingEmail})
+    for (const TextProperty& pending :
+         {AppProperty::PendingVaultKey, AppProperty::PendingEmail, AppProperty::PendingNotice})
         if (pending.Exists(properties))
             pending.Set(wxString(), properties);
 }

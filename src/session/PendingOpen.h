@@ -11,11 +11,13 @@ struct PendingOpenResult
     wxString email;
     bool dataLoaded = false; // enable the data commands
     bool editing = false;    // and the editing commands (data that came from the service)
+    wxString notice;         // shown after the address, empty for none
 };
 
 // Moves the log-in results that the open window left waiting ("emailtemp", "keyhextemp") to "email"
 // and "keyhex". An empty waiting value leaves the previous one in place (and the status bar alone);
 // only a waiting key means that data was loaded, and editing is allowed when "loc" is "korvatin".
+// A waiting notice ("noticetemp") is taken with them.
 PendingOpenResult TakePendingOpen(PropertyStore& properties);
 
 // Forgets the waiting results of an attempt that failed or was abandoned, so that a later Cancel

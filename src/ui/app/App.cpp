@@ -312,7 +312,7 @@ void App::FinishOpen()
 {
     PendingOpenResult result = TakePendingOpen(Properties());
     if (m_frame != nullptr && result.showEmail)
-        m_frame->SetStatusText(result.email, 0);
+        m_frame->ShowOpenedAs(result.email, result.notice);
     if (m_frame != nullptr && result.dataLoaded)
         m_frame->EnableCommands(true, result.editing);
     CloseTaskWindow(TaskKind::Open);

@@ -146,6 +146,20 @@ FBframeopen::FBframeopen(wxWindow* parent)
     form.Field(rememberColumn);
     column->Add(form.Sizer(), 1, wxEXPAND | wxLEFT | wxRIGHT, 15);
 
+    m_offlinePanel = new wxPanel(m_panel, wxID_ANY);
+    m_offlinePanel->SetBackgroundColour(wxColour(255, 244, 214));
+    auto* offlineRow = new wxBoxSizer(wxHORIZONTAL);
+    offlineRow->Add(new wxStaticBitmap(m_offlinePanel, wxID_ANY, errorIcon), 0, wxALIGN_TOP | wxALL, 6);
+    m_offlineMessage = new wxStaticText(m_offlinePanel, wxID_ANY, wxEmptyString);
+    offlineRow->Add(m_offlineMessage, 1, wxALIGN_CENTER_VERTICAL | wxTOP | wxBOTTOM, 6);
+    m_openOfflineCopy = new wxButton(m_offlinePanel, wxID_ANY, wxEmptyString);
+    m_openOfflineCopy->SetToolTip(_("Open the copy of your vault kept at your last log-in, without the "
+                                    "service; it cannot be edited"));
+    offlineRow->Add(m_openOfflineCopy, 0, wxALIGN_CENTER_VERTICAL | wxALL, 6);
+    m_offlinePanel->SetSizer(offlineRow);
+    m_offlinePanel->Hide();
+    column->Add(m_offlinePanel, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+
     m_open = new wxButton(m_panel, wxID_ANY, _("Open"));
     m_open->SetToolTip(_("Open and decrypt my data"));
     m_cancel = new wxButton(m_panel, wxID_ANY, _("Cancel"));
@@ -172,6 +186,8 @@ FBframeopen::FBframeopen(wxWindow* parent)
                   {m_emailErrorText, "emailerror"},
                   {m_passwordErrorText, "passworderror"},
                   {m_fileErrorText, "fileerror"},
+                  {m_offlineMessage, "offlinemessage"},
+                  {m_openOfflineCopy, "openofflinecopy"},
                   {m_open, "open"},
                   {m_cancel, "cancel"}});
 
@@ -193,4 +209,5 @@ FBframeopen::FBframeopen(wxWindow* parent)
     m_rememberPassword->Bind(wxEVT_CHECKBOX, &FBframeopen::OnRememberPassword, this);
     m_open->Bind(wxEVT_BUTTON, &FBframeopen::OnOpen, this);
     m_cancel->Bind(wxEVT_BUTTON, &FBframeopen::OnCancel, this);
+    m_openOfflineCopy->Bind(wxEVT_BUTTON, &FBframeopen::OnOpenOfflineCopy, this);
 }

@@ -42,6 +42,7 @@ class FBframeopen : public wxFrame
     virtual void OnRememberPassword(wxCommandEvent& event) { event.Skip(); }
     virtual void OnOpen(wxCommandEvent& event) { event.Skip(); }
     virtual void OnCancel(wxCommandEvent& event) { event.Skip(); }
+    virtual void OnOpenOfflineCopy(wxCommandEvent& event) { event.Skip(); }
 
     wxPanel* m_panel = nullptr;
     wxHyperlinkCtrl* m_createAccount = nullptr;
@@ -65,6 +66,11 @@ class FBframeopen : public wxFrame
     wxCheckBox* m_rememberEmail = nullptr;
     wxCheckBox* m_rememberPassword = nullptr;
     wxCheckBox* m_rememberLocation = nullptr;
+    // Shown when the service cannot be reached and an offline copy is kept: the connectivity message
+    // and the button that opens the copy.
+    wxPanel* m_offlinePanel = nullptr;
+    wxStaticText* m_offlineMessage = nullptr;
+    wxButton* m_openOfflineCopy = nullptr;
     wxButton* m_open = nullptr;
     wxButton* m_cancel = nullptr;
 };

@@ -208,6 +208,8 @@ void Frameopen::RewriteDB()
 
 void Frameopen::Open()
 {
+    m_openingOfflineCopy = false;
+    HideOfflineOffer();
     wxString typed = m_email->GetValue();
     wxString email = NormaliseEmail(typed);
     wxString password = m_password->GetValue();
@@ -266,7 +268,77 @@ void Frameopen::NotifyCaller(const wxString& action, const SecureString* data)
 
 void Frameopen::OpenAgain()
 {
-    Open();
+    if (m_openingOfflineCopy)
+        OpenOfflineCopy();
+    else
+        Open();
+}
+
+bool Frameopen::OfferOfflineCopy(const wxString& message)
+{
+    const std::vector<OfflineCopy::Kept> copies =
+        OfflineCopy::Copies(OfflineCopy::Folder(), NormaliseEmail(m_email->GetValue()));
+    if (copies.empty())
+        return false;
+    // The attempt ends here as it does with the message box alone.
+    DropPendingOpen(Properties());
+    m_offeredCopy = copies.front();
+    m_offlineMessage->SetLabel(message);
+    m_openOfflineCopy->SetLabel(
+        wxString::Format(_("Open my offline copy from %s"), OfflineCopy::DateText(m_offeredCopy.m_written)));
+    m_offlinePanel->Show();
+    GrowToFit();
+    m_openOfflineCopy->SetFocus();
+    return true;
+}
+
+bool Frameopen::OfflineCopyOffered() const
+{
+    return m_offlinePanel->IsShown();
+}
+
+void Frameopen::HideOfflineOffer()
+{
+    if (!m_offlinePanel->IsShown())
+        return;
+    m_offlinePanel->Hide();
+    m_panel->Layout();
+}
+
+void Frameopen::OnOpenOfflineCopy(wxCommandEvent&)
+{
+    OpenOfflineCopy();
+}
+
+void Frameopen::OpenOfflineCopy()
+{
+    const wxString typed = m_email->GetValue();
+    const wxString password = m_password->GetValue();
+    const OpenInputErrors errors = CheckOpenInput(typed, password, false, wxString());
+    if (!errors.email.empty())
+        FormLayout::ShowMarker(m_email, m_emailErrorIcon, m_emailErrorText, errors.email);
+    if (!errors.password.empty())
+        FormLayout::ShowMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, errors.password);
+    if (errors.Any())
+    {
+        GrowToFit();
+        return;
+    }
+    m_openingOfflineCopy = true;
+    // Read like a file: the editing commands stay off, and the remembered data location is kept.
+    AppProperty::DataLocation.Set("file");
+    const OfflineCopy::Kept copy = m_offeredCopy;
+    OpenProgressWindow();
+    DeriveKeys(this, NormaliseEmail(typed), password, false,
+               [this, copy](DerivedKeys& keys)
+               {
+                   CloseProgressWindow();
+                   AppProperty::PendingVaultKey.Set(keys.keyText);
+                   AppProperty::PendingEmail.Set(keys.email);
+                   AppProperty::PendingNotice.Set(
+                       wxString::Format(_("Offline copy of %s"), OfflineCopy::DateText(copy.m_written)));
+                   OpenLocalData(keys.keyText, keys.email, *this, copy.m_path, Properties());
+               });
 }
 
 void Frameopen::HandOverData(SecureString data)

@@ -2,6 +2,7 @@
 
 #include "messaging/Event.h"
 #include "messaging/Receivers.h"
+#include "session/OfflineCopy.h"
 #include "session/OpenHost.h"
 #include "ui/dialogs/FBframeopen.h"
 
@@ -45,6 +46,8 @@ class Frameopen : public FBframeopen, public OpenHost
     void RememberLogin() override;
     // Keys are derived off the main thread while the progress window is up.
     wxEvtHandler* DerivationReceiver() override { return this; }
+    // Offers the newest offline copy of the typed address, when one is kept.
+    bool OfferOfflineCopy(const wxString& message) override;
 
     // For tests and screenshots: the controls as the user sees them.
     wxComboBox* EmailField() const { return m_email; }
@@ -61,6 +64,8 @@ class Frameopen : public FBframeopen, public OpenHost
     wxString PasswordError() const { return m_passwordErrorText->GetLabel(); }
     wxString DataFileError() const { return m_fileErrorText->GetLabel(); }
     bool CapsLockNoticeShown() const;
+    bool OfflineCopyOffered() const;
+    wxButton* OpenOfflineCopyButton() const { return m_openOfflineCopy; }
     void ClickOpen();
     void ClickCancel();
 
@@ -86,10 +91,14 @@ class Frameopen : public FBframeopen, public OpenHost
     void OnRememberPassword(wxCommandEvent& event) override;
     void OnOpen(wxCommandEvent& event) override;
     void OnCancel(wxCommandEvent& event) override;
+    void OnOpenOfflineCopy(wxCommandEvent& event) override;
 
   private:
     void LoadRememberedSettings();
     void ShowCapsLockNotice(bool on);
+    void HideOfflineOffer();
+    // Opens the offered copy read-only with the typed address and password.
+    void OpenOfflineCopy();
     void GrowToFit();
     void AddEmail(const wxString& typed, const wxString& password);
     std::vector<wxString> Items(const wxComboBox* box) const;
@@ -100,4 +109,7 @@ class Frameopen : public FBframeopen, public OpenHost
     LiveReceiver m_receiver{this};
     wxEVENT m_request;
     std::map<wxString, wxString> m_passwords;
+    OfflineCopy::Kept m_offeredCopy;
+    // An open of the offered copy is under way: opening again (a new iteration count) opens it again.
+    bool m_openingOfflineCopy = false;
 };

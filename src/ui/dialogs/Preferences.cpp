@@ -1,12 +1,14 @@
 #include "ui/dialogs/Preferences.h"
 
 #include "session/IdleLock.h"
+#include "session/OfflineCopy.h"
 #include "session/SettingsStore.h"
 #include "ui/ControlNames.h"
 #include "ui/FormLayout.h"
 #include "ui/app/App.h"
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/intl.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -39,12 +41,26 @@ Preferences::Preferences(std::function<void(bool)> done)
     form.Field(minutesLine, 0);
     column->Add(form.Sizer(), 0, wxEXPAND);
 
+    m_keepOfflineCopy = new wxCheckBox(panel, wxID_ANY, _("Keep an offline copy of my vault"));
+    m_keepOfflineCopy->SetValue(OfflineCopy::Enabled(Settings()));
+    column->Add(m_keepOfflineCopy, 0, wxTOP, 16);
+    column->Add(
+        new wxStaticText(panel, wxID_ANY,
+                         _("After each log-in, Brimel keeps the vault as the service sent it, still\n"
+                           "encrypted with your master password, in a private folder on this computer\n"
+                           "(the last five copies). When the service cannot be reached, the log-in\n"
+                           "window offers to open the newest copy to read; it cannot be edited.")),
+        0, wxLEFT | wxTOP, 4);
+
     m_cancel = new wxButton(panel, wxID_CANCEL, _("Cancel"));
     m_ok = new wxButton(panel, wxID_OK, _("OK"));
     m_ok->SetDefault();
     FormLayout::FormWindow(this, panel, column, {m_cancel, m_ok});
     Fit();
-    NameControls({{m_lockMinutes, "lockMinutes"}, {m_ok, "ok"}, {m_cancel, "cancel"}});
+    NameControls({{m_lockMinutes, "lockMinutes"},
+                  {m_keepOfflineCopy, "keepOfflineCopy"},
+                  {m_ok, "ok"},
+                  {m_cancel, "cancel"}});
 
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(true); });
     m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(false); });
@@ -58,10 +74,12 @@ void Preferences::Finish(bool save)
     if (save)
     {
         const long minutes = m_lockMinutes->GetValue();
-        changed = minutes != IdleLock::Minutes(Settings());
+        const bool keepCopies = m_keepOfflineCopy->GetValue();
+        changed = minutes != IdleLock::Minutes(Settings()) || keepCopies != OfflineCopy::Enabled(Settings());
         if (changed)
         {
             IdleLock::SetMinutes(Settings(), minutes);
+            OfflineCopy::SetEnabled(Settings(), keepCopies);
             Settings().Save();
         }
     }

@@ -309,6 +309,12 @@ void Frame::FillGroups(const Vault& vault)
     RestripeList(m_listgroups, true);
 }
 
+void Frame::ShowOpenedAs(const wxString& email, const wxString& notice)
+{
+    m_openNotice = notice;
+    SetStatusText(notice.empty() ? email : email + wxString::FromUTF8("  \u2014  ") + notice, 0);
+}
+
 void Frame::ShowVault(Vault vault)
 {
     HideLockScreen();

@@ -48,6 +48,10 @@ class Frame : public FBframe
     // The vault on show (empty while locked).
     const Vault& ShownVault() const { return m_vault; }
 
+    // The status bar's first field: the open's address and what is said about where its data came
+    // from (an offline copy), kept for the unlock.
+    void ShowOpenedAs(const wxString& email, const wxString& notice);
+
   protected:
     // The lists.
     void SetupGroupList();
@@ -215,6 +219,7 @@ class Frame : public FBframe
     // The opened vault's data for unlocking, and whether a requested lock waits.
     VaultLock m_vaultLock;
     bool m_lockPending = false;
+    wxString m_openNotice;
     // The search history as typed, top first, in the order of the history menu's entries.
     std::vector<wxString> m_searchTexts;
     bool m_copyingNotes = false;

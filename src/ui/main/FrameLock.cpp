@@ -147,5 +147,5 @@ void Frame::FinishUnlock(const wxString& keyText)
     const bool editing = m_vaultLock.Editing();
     ShowVault(std::move(vault));
     EnableCommands(true, editing);
-    SetStatusText(m_vaultLock.Email(), 0);
+    ShowOpenedAs(m_vaultLock.Email(), m_openNotice);
 }

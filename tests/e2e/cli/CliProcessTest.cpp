@@ -12,6 +12,8 @@
 #include "ground/FileHelpers.h"
 #include "session/ExportRules.h"
 #include "session/Login.h"
+#include "session/OfflineCopy.h"
+#include "session/SettingsStore.h"
 #include "support/FileText.h"
 #include "support/HostilePeer.h"
 #include "support/ProgramRunner.h"
@@ -26,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 using namespace DevserverTest;
@@ -670,3 +673,107 @@ TEST_F(CliProcess, AuditListsTheFindingsWithoutAPassword)
 
     EXPECT_EQ(Online("demo@example.com", {"audit"}, "wrong-password\n").exit, 3);
 }
+
+namespace
+{
+// An environment variable set for the scope of a test, and given back its earlier value.
+class EnvironmentScope
+{
+  public:
+    EnvironmentScope(const char* name, const std::string& value) : m_name(name)
+    {
+        if (const char* earlier = std::getenv(name))
+            m_earlier = earlier;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentScope()
+    {
+        if (m_earlier)
+            setenv(m_name, m_earlier->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    EnvironmentScope(const EnvironmentScope&) = delete;
+    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_earlier;
+};
+
+ino_t Inode(const wxString& path)
+{
+    struct stat info;
+    return stat(FileSystemPath(path).c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+unsigned Mode(const wxString& path)
+{
+    struct stat info;
+    return stat(FileSystemPath(path).c_str(), &info) == 0 ? (info.st_mode & 0777) : 0;
+}
+
+// Each online log-in keeps the vault as an offline copy; --offline opens the newest with the service
+// out of reach, and shows the same entries. Five copies are kept: a sixth log-in removes the oldest
+// (told by the files' identities, as every copy of the same vault holds the same bytes).
+TEST_F(CliProcess, OnlineLogInsKeepFiveOfflineCopiesAndOfflineOpensTheNewest)
+{
+    const wxString home = TestHome::NewFolder("offline-home");
+    EnvironmentScope dataHome("XDG_DATA_HOME", home.utf8_string());
+    const wxString folder = OfflineCopy::Folder();
+    ASSERT_EQ(folder, home + "/brimel/offline");
+    const wxString email = "demo@example.com";
+
+    const ProgramResult absent =
+        Cli({"--offline", "--email", "demo@example.com", "--password-stdin", "list"}, Password + "\n");
+    EXPECT_EQ(absent.exit, 1);
+    EXPECT_NE(absent.errors.find("no offline copy of demo@example.com is kept"), std::string::npos)
+        << absent.errors;
+
+    const ProgramResult online = Online("demo@example.com", {"--json", "list"});
+    ASSERT_EQ(online.exit, 0) << online.errors;
+    const wxString newest = OfflineCopy::PathFor(folder, email, 0);
+    EXPECT_EQ(Mode(folder), 0700u);
+    EXPECT_EQ(Mode(newest), 0600u);
+    EXPECT_EQ(ReadFile(FileSystemPath(newest)).rfind("iterations=", 0), 0u);
+    EXPECT_EQ(OfflineCopy::Copies(folder, email).size(), 1u);
+
+    {
+        EnvironmentScope unreachable("KORVATIN_URLPREFIX2", "http://localhost:1");
+        const ProgramResult offline =
+            Cli({"--offline", "--email", "demo@example.com", "--password-stdin", "--json", "list"},
+                Password + "\n");
+        ASSERT_EQ(offline.exit, 0) << offline.errors;
+        EXPECT_EQ(offline.output, online.output);
+        EXPECT_NE(offline.errors.find("Offline copy of "), std::string::npos) << offline.errors;
+        EXPECT_EQ(
+            Cli({"--offline", "--email", "demo@example.com", "--password-stdin", "list"}, "Wrong-one\n").exit,
+            4);
+        EXPECT_EQ(Online("demo@example.com", {"list"}).exit, 5) << "the service is out of reach";
+    }
+
+    for (int login = 2; login <= 5; ++login)
+        ASSERT_EQ(Online("demo@example.com", {"groups"}).exit, 0);
+    std::vector<ino_t> before;
+    for (std::size_t age = 0; age < OfflineCopy::KeptCopies; ++age)
+        before.push_back(Inode(OfflineCopy::PathFor(folder, email, age)));
+    EXPECT_EQ(std::count(before.begin(), before.end(), ino_t(0)), 0) << "five log-ins, five copies";
+
+    ASSERT_EQ(Online("demo@example.com", {"groups"}).exit, 0);
+    ASSERT_EQ(OfflineCopy::Copies(folder, email).size(), OfflineCopy::KeptCopies);
+    for (std::size_t age = 1; age < OfflineCopy::KeptCopies; ++age)
+        EXPECT_EQ(Inode(OfflineCopy::PathFor(folder, email, age)), before[age - 1]) << age;
+    const ino_t fresh = Inode(newest);
+    EXPECT_EQ(std::find(before.begin(), before.end(), fresh), before.end());
+
+    // Turned off in the window's Preferences: a log-in keeps nothing new.
+    SettingsStore settings(SettingsStore::DefaultPath());
+    settings.Load();
+    OfflineCopy::SetEnabled(settings, false);
+    ASSERT_TRUE(settings.Save());
+    ASSERT_EQ(Online("demo@example.com", {"groups"}).exit, 0);
+    EXPECT_EQ(Inode(newest), fresh);
+    OfflineCopy::SetEnabled(settings, true);
+    ASSERT_TRUE(settings.Save());
+}
+} // namespace

@@ -72,15 +72,22 @@ TEST(CliArguments, AcceptedLines)
         EXPECT_EQ(options.force, test.force);
     }
     EXPECT_TRUE(ParseArguments(Words("--online --email a@b.cd --password-stdin groups")).passwordStdin);
+    const CliOptions offline = ParseArguments(Words("--offline --email a@b.cd list"));
+    EXPECT_EQ(offline.error, "");
+    EXPECT_TRUE(offline.offline);
+    EXPECT_FALSE(offline.online);
 }
 
 TEST(CliArguments, RefusedLinesSayWhyWithoutRepeatingValues)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", "give --file PATH or --online"},
+        {"", "give --file PATH, --online or --offline"},
         {"--online --email a@b.cd", "no command given"},
-        {"--email a@b.cd groups", "give --file PATH or --online"},
-        {"--online --file f --email a@b.cd groups", "not both"},
+        {"--email a@b.cd groups", "give --file PATH, --online or --offline"},
+        {"--online --file f --email a@b.cd groups", "only one of --file PATH, --online and --offline"},
+        {"--offline --file f --email a@b.cd groups", "only one of --file PATH, --online and --offline"},
+        {"--offline --online --email a@b.cd groups", "only one of --file PATH, --online and --offline"},
+        {"--offline groups", "--email ADDRESS is required"},
         {"--online groups", "--email ADDRESS is required"},
         {"--online --email a@b.cd fetch", "unknown command \"fetch\""},
         {"--online --email a@b.cd groups extra", "groups takes no further argument"},
@@ -101,6 +108,7 @@ TEST(CliArguments, RefusedLinesSayWhyWithoutRepeatingValues)
         {"--online --email a@b.cd groups --pass=hunter22", "unknown option --pass"},
         {"generate --email a@b.cd", "generate opens no vault"},
         {"generate --online", "generate opens no vault"},
+        {"generate --offline", "generate opens no vault"},
         {"generate --length 7", "--length must be from 8 to 128"},
         {"generate --length 129", "--length must be from 8 to 128"},
         {"generate --length many", "--length needs a whole number"},
