@@ -4,6 +4,7 @@
 #include "crypto/KeyDerivation.h"
 #include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
+#include "session/OfflineCopy.h"
 #include "support/DesktopProbe.h"
 #include "support/GuiTestMain.h"
 #include "support/ProgramRunner.h"
@@ -15,6 +16,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -85,6 +87,8 @@ int Answers::Enter(wxDialog* dialog)
 void Fixture::SetUp()
 {
     SetIterationCount(500);
+    // Each story starts without the offline copies an earlier one's log-ins left.
+    wxFileName::Rmdir(OfflineCopy::Folder(), wxPATH_RMDIR_RECURSIVE);
     m_requestLog = (TestHome::NewFolder("requests") + "/requests.log").utf8_string();
     m_server = std::make_unique<DevserverTest::ServerProcess>(
         std::vector<std::string>{"serve", "--port", "0", "--data", DevserverTest::FreshDataFile("stories.db"),
