@@ -44,13 +44,14 @@ Preferences::Preferences(std::function<void(bool)> done)
     m_keepOfflineCopy = new wxCheckBox(panel, wxID_ANY, _("Keep an offline copy of my vault"));
     m_keepOfflineCopy->SetValue(OfflineCopy::Enabled(Settings()));
     column->Add(m_keepOfflineCopy, 0, wxTOP, 16);
+    column->AddSpacer(4);
     column->Add(
         new wxStaticText(panel, wxID_ANY,
                          _("After each log-in, Brimel keeps the vault as the service sent it, still\n"
                            "encrypted with your master password, in a private folder on this computer\n"
                            "(the last five copies). When the service cannot be reached, the log-in\n"
                            "window offers to open the newest copy to read; it cannot be edited.")),
-        0, wxLEFT | wxTOP, 4);
+        0, wxLEFT, 24);
 
     m_cancel = new wxButton(panel, wxID_CANCEL, _("Cancel"));
     m_ok = new wxButton(panel, wxID_OK, _("OK"));
