@@ -18,7 +18,8 @@ WrittenFileCheck EncryptedExportCheck(const Vault& shown, const wxString& keyHex
 // The check of a CSV export of `shown`.
 WrittenFileCheck CsvExportCheck(const Vault& shown);
 
-// Writes the export (encrypted or CSV) of `vault` to `path` with its check.
+// Writes the export (encrypted or CSV) of `vault` to `path` with its check; the key and the count
+// serve the encrypted kind only.
 CheckedWrite WriteVerifiedExport(const wxString& path, const Vault& vault, const wxString& keyHex,
                                  long iterations, bool encrypted);
 
