@@ -4,6 +4,8 @@
 #include "vault/ListModel.h"
 #include "vault/SecretText.h"
 
+#include <algorithm>
+#include <array>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,12 +24,13 @@ struct Expected
 {
     const Account* m_account = nullptr;
     const Share* m_share = nullptr;
+    const std::string* m_folderName = nullptr; // the share's name in UTF-8
 };
 
-bool IsMarkerOf(const Account& entry, const wxString& shareId)
+bool IsMarkerOf(const Account& entry, std::string_view shareId)
 {
     return !entry.m_application && entry.m_attributes.Get(KnownAttribute::Url) == FolderMarkerUrl &&
-           TextFromUtf8(entry.m_attributes.Get(KnownAttribute::Aid)) == shareId;
+           entry.m_attributes.Get(KnownAttribute::Aid) == shareId;
 }
 
 // A folder whose key is known is written and read back; the placeholder of folders that could not be
@@ -37,22 +40,41 @@ bool Openable(const Share& share)
     return !share.m_key.empty();
 }
 
-std::vector<Expected> ExpectedEntries(const Vault& shown)
+// `folderNames` gets the UTF-8 names of the folders, which the entries point to. One pass over the
+// entries: the own ones in order, then each folder's marker and entries in the folders' order.
+std::vector<Expected> ExpectedEntries(const Vault& shown, std::vector<std::string>& folderNames)
 {
-    std::vector<Expected> expected;
-    for (const Account& account : shown.m_accounts)
-        if (!account.m_attributes.Has(KnownAttribute::Sharefolderid))
-            expected.push_back({&account, nullptr});
+    std::vector<std::string> ids;
+    std::vector<const Share*> shares;
+    folderNames.clear();
+    folderNames.reserve(shown.m_shares.size());
     for (const Share& share : shown.m_shares)
+        if (Openable(share))
+        {
+            ids.push_back(share.m_id.utf8_string());
+            shares.push_back(&share);
+            folderNames.push_back(share.m_name.utf8_string());
+        }
+    std::vector<Expected> expected;
+    expected.reserve(shown.m_accounts.size() + shares.size());
+    std::vector<std::vector<const Account*>> inFolder(shares.size());
+    for (const Account& account : shown.m_accounts)
     {
-        if (!Openable(share))
+        const std::string_view folder = account.m_attributes.Get(KnownAttribute::Sharefolderid);
+        if (folder.empty() && !account.m_attributes.Has(KnownAttribute::Sharefolderid))
+        {
+            expected.push_back({&account, nullptr, nullptr});
             continue;
-        expected.push_back({nullptr, &share});
-        const std::string id = share.m_id.utf8_string();
-        for (const Account& account : shown.m_accounts)
-            if (account.m_attributes.Get(KnownAttribute::Sharefolderid) == id &&
-                !IsMarkerOf(account, share.m_id))
-                expected.push_back({&account, &share});
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (folder == ids[i] && !IsMarkerOf(account, ids[i]))
+                inFolder[i].push_back(&account);
+    }
+    for (std::size_t i = 0; i < shares.size(); ++i)
+    {
+        expected.push_back({nullptr, shares[i], &folderNames[i]});
+        for (const Account* account : inFolder[i])
+            expected.push_back({account, shares[i], &folderNames[i]});
     }
     return expected;
 }
@@ -87,20 +109,33 @@ SecureString AsRead(std::string_view written, bool encrypted)
     return text;
 }
 
-bool SameAsRead(std::string_view written, std::string_view read, bool encrypted)
+// The same as a view: the value itself where the reader keeps it as it is, else AsRead in `scratch`.
+std::string_view ReadView(std::string_view written, bool encrypted, SecureString& scratch)
 {
     if (IsValidUtf8(written) && (!encrypted || written.find('\0') == std::string_view::npos))
-        return written == read;
-    return std::string_view(AsRead(written, encrypted)) == read;
+        return written;
+    scratch = AsRead(written, encrypted);
+    return scratch;
+}
+
+bool SameAsRead(std::string_view written, std::string_view read, bool encrypted)
+{
+    // The common case first: the reader gave the value back as it was written.
+    if (written == read)
+        return true;
+    SecureString scratch;
+    return ReadView(written, encrypted, scratch) == read;
 }
 
 // The group as the file gives it back: relative to the folder when written, the folder's name put in
 // front again when read, and the "(none)" group for an empty one.
-std::string ExpectedGroup(std::string_view group, const Share* share, std::string_view noGroupName)
+bool SameGroup(std::string_view group, const std::string* folderName, std::string_view noGroupName,
+               std::string_view read)
 {
-    std::string folder = share != nullptr ? share->m_name.utf8_string() : std::string();
+    const bool inShare = folderName != nullptr;
+    const std::string_view folder = inShare ? std::string_view(*folderName) : std::string_view();
     std::string_view inFolder = group;
-    if (share != nullptr)
+    if (inShare)
     {
         if (group == folder)
             inFolder = std::string_view();
@@ -109,14 +144,14 @@ std::string ExpectedGroup(std::string_view group, const Share* share, std::strin
     }
     if (inFolder == noGroupName)
         inFolder = std::string_view();
-    const SecureString read = AsRead(inFolder, true);
-    std::string result = folder;
-    if (share != nullptr && !read.empty())
-        result += "\\";
-    result.append(read.data(), read.size());
-    if (result.empty())
-        result = noGroupName;
-    return result;
+    SecureString scratch;
+    const std::string_view part = ReadView(inFolder, true, scratch);
+    if (folder.empty() && part.empty())
+        return read == noGroupName;
+    if (!inShare || part.empty())
+        return read == (inShare ? folder : part);
+    return read.size() == folder.size() + 1 + part.size() && read.starts_with(folder) &&
+           read[folder.size()] == '\\' && read.ends_with(part);
 }
 
 // The first non-empty value of a first-group field of `type`, as read back: what the reader takes for
@@ -150,37 +185,102 @@ wxString EntryName(const Account& account, std::size_t position)
     return wxString::Format(_("entry %zu"), position + 1);
 }
 
-wxString DiffersIn(const wxString& entry, std::string_view what)
+wxString DiffersIn(const Account& shown, std::size_t position, std::string_view what)
 {
-    return wxString::Format(_("%s differs in its %s"), entry, TextFromUtf8(what));
+    return wxString::Format(_("%s differs in its %s"), EntryName(shown, position), TextFromUtf8(what));
 }
 
-wxString CompareFields(const Account& shown, const Account& read, const wxString& entry)
+// Both sides' values of many names are wanted: a set is read in one pass (Attributes::GetSorted)
+// rather than searched name by name. The item lists are sorted by name.
+constexpr std::size_t MaxItems = 32;
+using ItemValues = std::array<std::string_view, MaxItems>;
+
+struct ItemList
+{
+    std::vector<ItemSpec> m_items;
+    std::vector<KnownAttribute> m_names;
+};
+
+ItemList Sorted(std::vector<ItemSpec> items)
+{
+    std::sort(items.begin(), items.end(),
+              [](const ItemSpec& a, const ItemSpec& b) { return a.m_name < b.m_name; });
+    ItemList list;
+    for (const ItemSpec& item : items)
+        list.m_names.push_back(item.m_name);
+    list.m_items = std::move(items);
+    return list;
+}
+
+void ValuesOf(const Attributes& attributes, const ItemList& list, ItemValues& values)
+{
+    attributes.GetSorted(list.m_names, std::span(values.data(), list.m_names.size()));
+}
+
+// An entry's items, with the folder id and (for an application, whose chunk has none) the user name
+// and password that the reader takes from the fields.
+const ItemList& EntryItems(bool application)
+{
+    static const ItemList site = []
+    {
+        std::vector<ItemSpec> items(AccountItems.begin(), AccountItems.end());
+        items.push_back({KnownAttribute::Sharefolderid, Itemcoding::Plain});
+        return Sorted(items);
+    }();
+    static const ItemList app = []
+    {
+        std::vector<ItemSpec> items(ApplicationItems.begin(), ApplicationItems.end());
+        items.push_back({KnownAttribute::Sharefolderid, Itemcoding::Plain});
+        items.push_back({KnownAttribute::Username, Itemcoding::Encrypted});
+        items.push_back({KnownAttribute::Password, Itemcoding::Encrypted});
+        return Sorted(items);
+    }();
+    return application ? app : site;
+}
+
+// A form field's items; the value's coding depends on the field's type.
+const ItemList& FieldItems(bool application)
+{
+    static const ItemList site = Sorted({{KnownAttribute::Name, Itemcoding::Plain},
+                                         {KnownAttribute::Type, Itemcoding::Plain},
+                                         {KnownAttribute::Value, Itemcoding::Encrypted},
+                                         {KnownAttribute::Checked, Itemcoding::Plain},
+                                         {KnownAttribute::Formname, Itemcoding::Plain},
+                                         {KnownAttribute::Otherfield, Itemcoding::Plain}});
+    static const ItemList app = Sorted({{KnownAttribute::Id, Itemcoding::Plain},
+                                        {KnownAttribute::Value, Itemcoding::Encrypted},
+                                        {KnownAttribute::Type, Itemcoding::Plain}});
+    return application ? app : site;
+}
+
+wxString CompareFields(const Account& shown, const Account& read, std::size_t position)
 {
     const std::vector<Attributes>& written = FirstFields(shown);
     const std::vector<Attributes>& back = FirstFields(read);
     if (written.size() != back.size())
-        return wxString::Format(_("%s has %zu form fields in the file instead of %zu"), entry, back.size(),
-                                written.size());
-    static const KnownAttribute siteItems[] = {KnownAttribute::Name, KnownAttribute::Type,
-                                               KnownAttribute::Value, KnownAttribute::Checked,
-                                               KnownAttribute::Formname};
-    static const KnownAttribute applicationItems[] = {KnownAttribute::Id, KnownAttribute::Value,
-                                                      KnownAttribute::Type};
-    const std::span<const KnownAttribute> items =
-        shown.m_application ? std::span<const KnownAttribute>(applicationItems) : std::span(siteItems);
+        return wxString::Format(_("%s has %zu form fields in the file instead of %zu"),
+                                EntryName(shown, position), back.size(), written.size());
+    const ItemList& list = FieldItems(shown.m_application);
+    const std::vector<ItemSpec>& items = list.m_items;
+    ItemValues ours, theirs;
     for (std::size_t i = 0; i < written.size(); ++i)
     {
+        ValuesOf(written[i], list, ours);
+        ValuesOf(back[i], list, theirs);
         const bool encryptedValue =
             shown.m_application || IsEncryptedFieldType(written[i].Get(KnownAttribute::Type));
-        for (const KnownAttribute name : items)
-            if (!SameAsRead(written[i].Get(name), back[i].Get(name),
-                            name == KnownAttribute::Value && encryptedValue))
-                return wxString::Format(_("%s differs in its form field %zu (%s)"), entry, i + 1,
+        for (std::size_t item = 0; item < items.size(); ++item)
+        {
+            const KnownAttribute name = items[item].m_name;
+            const bool same =
+                name == KnownAttribute::Otherfield
+                    ? (ours[item] == "1") == (theirs[item] == "1")
+                    : SameAsRead(ours[item], theirs[item], name == KnownAttribute::Value && encryptedValue);
+            if (!same)
+                return wxString::Format(_("%s differs in its form field %zu (%s)"),
+                                        EntryName(shown, position), i + 1,
                                         TextFromUtf8(AttributeName(name).Text()));
-        if (!shown.m_application && (written[i].Get(KnownAttribute::Otherfield) == "1") !=
-                                        (back[i].Get(KnownAttribute::Otherfield) == "1"))
-            return wxString::Format(_("%s differs in its form field %zu (%s)"), entry, i + 1, "otherfield");
+        }
     }
     return wxString();
 }
@@ -189,43 +289,43 @@ wxString CompareEntry(const Expected& expected, const Account& read, std::size_t
                       std::string_view noGroupName)
 {
     const Account& shown = *expected.m_account;
-    const wxString entry = EntryName(shown, position);
     if (shown.m_application != read.m_application)
-        return wxString::Format(_("%s is no longer an application"), entry);
-    const Attributes& written = shown.m_attributes;
-    const Attributes& back = read.m_attributes;
-    const std::span<const ItemSpec> items = shown.m_application ? std::span<const ItemSpec>(ApplicationItems)
-                                                                : std::span<const ItemSpec>(AccountItems);
-    for (const ItemSpec& item : items)
+        return wxString::Format(_("%s is no longer an application"), EntryName(shown, position));
+    const ItemList& list = EntryItems(shown.m_application);
+    const std::vector<ItemSpec>& items = list.m_items;
+    ItemValues ours, theirs;
+    ValuesOf(shown.m_attributes, list, ours);
+    ValuesOf(read.m_attributes, list, theirs);
+    for (std::size_t i = 0; i < items.size(); ++i)
     {
-        // User name and password below: the reader may take them from the fields.
-        if (item.m_name == KnownAttribute::Username || item.m_name == KnownAttribute::Password)
-            continue;
-        std::string_view value = written.Get(item.m_name);
+        const ItemSpec& item = items[i];
+        const std::string_view value = ours[i];
         bool same = false;
         if (item.m_name == KnownAttribute::Group)
-            same = ExpectedGroup(value, expected.m_share, noGroupName) == back.Get(item.m_name);
+            same = SameGroup(value, expected.m_folderName, noGroupName, theirs[i]);
         else if (item.m_name == KnownAttribute::Sharedfromaid && expected.m_share != nullptr &&
                  !expected.m_share->m_fullAccess)
-            same = back.Get(item.m_name) == "1";
+            same = theirs[i] == "1";
+        else if (item.m_name == KnownAttribute::Username || item.m_name == KnownAttribute::Password)
+        {
+            // The entry's own (an application has none in the file), else the first field's of the type.
+            SecureString scratch, fromField;
+            std::string_view credential =
+                shown.m_application ? std::string_view() : ReadView(value, true, scratch);
+            if (credential.empty())
+            {
+                const bool user = item.m_name == KnownAttribute::Username;
+                fromField = FieldCredential(shown, user ? (shown.m_application ? "" : "text") : "password");
+                credential = fromField;
+            }
+            same = credential == theirs[i];
+        }
         else
-            same = SameAsRead(value, back.Get(item.m_name), item.m_coding == Itemcoding::Encrypted);
+            same = SameAsRead(value, theirs[i], item.m_coding == Itemcoding::Encrypted);
         if (!same)
-            return DiffersIn(entry, AttributeName(item.m_name).Text());
+            return DiffersIn(shown, position, AttributeName(item.m_name).Text());
     }
-    // The user name and password: the entry's own, else (and always for an application) the fields'.
-    for (const auto& [name, type] : {std::pair{KnownAttribute::Username, shown.m_application ? "" : "text"},
-                                     std::pair{KnownAttribute::Password, "password"}})
-    {
-        SecureString value = shown.m_application ? SecureString() : AsRead(written.Get(name), true);
-        if (value.empty())
-            value = FieldCredential(shown, type);
-        if (std::string_view(value) != back.Get(name))
-            return DiffersIn(entry, AttributeName(name).Text());
-    }
-    if (written.Get(KnownAttribute::Sharefolderid) != back.Get(KnownAttribute::Sharefolderid))
-        return DiffersIn(entry, "sharefolderid");
-    return CompareFields(shown, read, entry);
+    return CompareFields(shown, read, position);
 }
 
 // The marker the folder's "SHAR" chunk makes: the folder's id, name and marker URL.
@@ -290,14 +390,18 @@ std::size_t WithoutPlaceholders(const std::vector<Account>& entries)
 
 wxString FirstExportDifference(const Vault& shown, const Vault& readBack)
 {
-    const std::vector<Expected> expected = ExpectedEntries(shown);
-    const std::size_t written = WithoutPlaceholders(expected),
-                      read = WithoutPlaceholders(readBack.m_accounts);
-    if (written != read)
-        return wxString::Format(_("%zu entries were written but %zu read back"), written, read);
+    std::vector<std::string> folderNames;
+    const std::vector<Expected> expected = ExpectedEntries(shown, folderNames);
     if (expected.size() != readBack.m_accounts.size())
-        return wxString::Format(_("%zu entries were written but %zu read back"), expected.size(),
-                                readBack.m_accounts.size());
+    {
+        // Counted as the person counts them, without the folders' markers, where that shows the loss.
+        const std::size_t written = WithoutPlaceholders(expected),
+                          read = WithoutPlaceholders(readBack.m_accounts);
+        return written != read
+                   ? wxString::Format(_("%zu entries were written but %zu read back"), written, read)
+                   : wxString::Format(_("%zu entries were written but %zu read back"), expected.size(),
+                                      readBack.m_accounts.size());
+    }
 
     if (shown.m_attributes.Get(KnownAttribute::AcctsVersion) !=
         readBack.m_attributes.Get(KnownAttribute::AcctsVersion))
