@@ -285,7 +285,10 @@ void Attributes::GetSorted(std::span<const KnownAttribute> names, std::span<std:
     for (std::size_t i = 0; i < names.size(); ++i)
     {
         const AttributeName wanted(names[i]);
-        while (slot < m_slots.size() && AttributeName::FromId(m_slots[slot].m_name) < wanted)
+        // Known names order by id; a name of the side table is placed by its text.
+        while (slot < m_slots.size() && (AttributeName::FromId(m_slots[slot].m_name).IsKnown()
+                                             ? m_slots[slot].m_name < wanted.Id()
+                                             : AttributeName::FromId(m_slots[slot].m_name) < wanted))
             ++slot;
         values[i] = slot < m_slots.size() && m_slots[slot].m_name == wanted.Id()
                         ? std::string_view(m_bytes + m_slots[slot].m_offset, m_slots[slot].m_length)

@@ -199,6 +199,7 @@ struct ItemList
 {
     std::vector<ItemSpec> m_items;
     std::vector<KnownAttribute> m_names;
+    std::size_t m_typeIndex = 0; // of "type", where the list has it
 };
 
 ItemList Sorted(std::vector<ItemSpec> items)
@@ -207,7 +208,11 @@ ItemList Sorted(std::vector<ItemSpec> items)
               [](const ItemSpec& a, const ItemSpec& b) { return a.m_name < b.m_name; });
     ItemList list;
     for (const ItemSpec& item : items)
+    {
+        if (item.m_name == KnownAttribute::Type)
+            list.m_typeIndex = list.m_names.size();
         list.m_names.push_back(item.m_name);
+    }
     list.m_items = std::move(items);
     return list;
 }
@@ -267,8 +272,7 @@ wxString CompareFields(const Account& shown, const Account& read, std::size_t po
     {
         ValuesOf(written[i], list, ours);
         ValuesOf(back[i], list, theirs);
-        const bool encryptedValue =
-            shown.m_application || IsEncryptedFieldType(written[i].Get(KnownAttribute::Type));
+        const bool encryptedValue = shown.m_application || IsEncryptedFieldType(ours[list.m_typeIndex]);
         for (std::size_t item = 0; item < items.size(); ++item)
         {
             const KnownAttribute name = items[item].m_name;
