@@ -14,6 +14,8 @@ FIGURES = [
     ("open_blob", "opening, blob form, first open, against Crypto++ AES over every field", 3.0),
     ("open_xml", "opening, XML form, against Crypto++ AES over every field", 4.0),
     ("export", "export (SerialiseVault) against Crypto++ AES of every field", 4.0),
+    ("export_verify", "verification of an encrypted export (read back, parse, compare) against the export itself", None),
+    ("export_verify_open", "verification of an encrypted export against one open of the same file", 1.0),
     ("memory", "peak resident size with the vault shown against its decrypted text", 8.0),
     ("fields_cbc", "field cipher, CBC text, against Crypto++", 1.3),
     ("fields_ecb", "field cipher, ECB raw, against Crypto++", 1.3),

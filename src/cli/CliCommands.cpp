@@ -3,6 +3,7 @@
 #include "cli/CliOutput.h"
 #include "ground/FileHelpers.h"
 #include "session/ExportRules.h"
+#include "session/ExportVerification.h"
 #include "vault/CsvText.h"
 #include "vault/ListModel.h"
 #include "vault/Search.h"
@@ -76,26 +77,24 @@ CliExit Export(const CliOptions& options, const Vault& vault, const wxString& ke
                               wxString::Format(_("%s exists already; give --force to replace it."), path));
         return ExitRefused;
     }
-    bool written = false;
-    wxString format;
-    if (options.exportForm == ExportForm::Csv)
+    const bool encrypted = options.exportForm != ExportForm::Csv;
+    const wxString format = encrypted ? "encrypted" : "csv";
+    // The file is read back and compared with the vault before it takes the place of an earlier one.
+    const CheckedWrite write = WriteVerifiedExport(path, vault, keyText, iterations, encrypted);
+    if (!write.m_written && !write.m_problem.empty())
     {
-        format = "csv";
-        const SecureString csv = FormatCsv(vault);
-        written = WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(csv.data()), csv.size());
+        errorLine =
+            ErrorLine(_("Export Not Verified"),
+                      wxString::Format(_("%s: %s; the file was not written."), path, write.m_problem));
+        return ExitFailure;
     }
-    else
-    {
-        format = "encrypted";
-        std::string text = EncryptedExportText(vault, keyText, iterations);
-        written = !text.empty() &&
-                  WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-    }
-    if (!written)
+    if (!write.m_written)
     {
         errorLine = ErrorLine(wxString(), wxString::Format(_("%s could not be written."), path));
         return ExitFailure;
     }
+    // Standard output stays as it was; the verification is told on standard error.
+    errorLine = ErrorLine(wxString(), ExportSummaryText(vault));
     std::size_t entries = 0;
     for (const Account& account : vault.m_accounts)
         entries += !IsGroupPlaceholder(account);

@@ -164,7 +164,7 @@ int Run(const CliOptions& options)
         output = WithJsonWarnings(output, warnings);
     Print(stdout, output);
     WipeText(output);
-    if (result != ExitSuccess)
+    if (result != ExitSuccess || !errorLine.empty())
         Print(stderr, errorLine + "\n");
     return result;
 }

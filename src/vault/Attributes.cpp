@@ -279,6 +279,23 @@ std::string_view Attributes::Get(AttributeName name) const
     return std::string_view(m_bytes + slot.m_offset, slot.m_length);
 }
 
+void Attributes::GetSorted(std::span<const KnownAttribute> names, std::span<std::string_view> values) const
+{
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        const AttributeName wanted(names[i]);
+        // Known names order by id; a name of the side table is placed by its text.
+        while (slot < m_slots.size() && (AttributeName::FromId(m_slots[slot].m_name).IsKnown()
+                                             ? m_slots[slot].m_name < wanted.Id()
+                                             : AttributeName::FromId(m_slots[slot].m_name) < wanted))
+            ++slot;
+        values[i] = slot < m_slots.size() && m_slots[slot].m_name == wanted.Id()
+                        ? std::string_view(m_bytes + m_slots[slot].m_offset, m_slots[slot].m_length)
+                        : std::string_view();
+    }
+}
+
 wxString Attributes::GetText(AttributeName name) const
 {
     return TextFromUtf8(Get(name));

@@ -135,6 +135,9 @@ class Attributes
     // The same value as the toolkit's text, for windows.
     wxString GetText(AttributeName name) const;
     bool Has(AttributeName name) const;
+    // The values of `names` (in ascending order) into `values` (as many), in one pass over the set:
+    // for reading many names of one set, which Get would search one by one.
+    void GetSorted(std::span<const KnownAttribute> names, std::span<std::string_view> values) const;
 
     void Set(AttributeName name, std::string_view value);
     void Set(AttributeName name, const char* value) { Set(name, std::string_view(value)); }

@@ -32,25 +32,33 @@ SecureString QuoteCsvField(std::string_view utf8)
     return quoted;
 }
 
+const std::array<std::string_view, 7> CsvColumns = {"url",  "username", "password", "extra",
+                                                    "name", "grouping", "fav"};
+
+std::array<std::string_view, 7> CsvFields(const Account& account)
+{
+    const Attributes& attributes = account.m_attributes;
+    return {attributes.Get(account.m_application ? KnownAttribute::Appname : KnownAttribute::Url),
+            GetAccountUsername(account),
+            // A password shared in hidden is not ours to hand out, here no more than by copying it.
+            IsSharedIn(account) ? std::string_view() : GetAccountPassword(account),
+            attributes.Get(KnownAttribute::Extra), attributes.Get(KnownAttribute::Name),
+            attributes.Get(KnownAttribute::Group), attributes.Get(KnownAttribute::Fav)};
+}
+
 SecureString FormatCsv(const Vault& vault)
 {
     SecureString csv = "url,username,password,extra,name,grouping,fav";
     for (const Account& account : vault.m_accounts)
     {
-        const Attributes& attributes = account.m_attributes;
         csv.push_back('\n');
-        AppendField(csv,
-                    attributes.Get(account.m_application ? KnownAttribute::Appname : KnownAttribute::Url));
-        csv.push_back(',');
-        AppendField(csv, GetAccountUsername(account));
-        csv.push_back(',');
-        // A password shared in hidden is not ours to hand out, here no more than by copying it.
-        AppendField(csv, IsSharedIn(account) ? std::string_view() : GetAccountPassword(account));
-        for (const KnownAttribute name :
-             {KnownAttribute::Extra, KnownAttribute::Name, KnownAttribute::Group, KnownAttribute::Fav})
+        bool first = true;
+        for (const std::string_view field : CsvFields(account))
         {
-            csv.push_back(',');
-            AppendField(csv, attributes.Get(name));
+            if (!first)
+                csv.push_back(',');
+            first = false;
+            AppendField(csv, field);
         }
     }
     return csv;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "platform/SecureBytes.h"
@@ -10,6 +11,10 @@
 // in vault order: url (an application's "appname"), user name, password, "extra", "name", "group",
 // "fav". The text holds every password in clear; it is wiped when freed.
 SecureString FormatCsv(const Vault& vault);
+
+// The header's column names, and one account's seven values in that order (views into the account).
+extern const std::array<std::string_view, 7> CsvColumns;
+std::array<std::string_view, 7> CsvFields(const Account& account);
 
 // One field: a value holding a comma, carriage return, line feed or double quote is enclosed in
 // double quotes with each double quote doubled; any other value is written unchanged.

@@ -9,6 +9,7 @@
 #include "platform/DataProtection.h"
 #include "platform/UserDirs.h"
 #include "session/ExportRules.h"
+#include "session/ExportVerification.h"
 #include "session/RememberPassword.h"
 #include "session/SettingsStore.h"
 #include "ui/FormLayout.h"
@@ -143,11 +144,15 @@ void Frameexport::OnExport(wxCommandEvent&)
         return;
     }
     static const Vault empty;
-    const std::string text = EncryptedExportText(m_vault != nullptr ? *m_vault : empty,
-                                                 AppProperty::VaultKey.Get(), IterationCount());
-    if (!WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(text.data()), text.size()))
+    // The file is opened again and compared with the vault before it counts as written.
+    const CheckedWrite write = WriteVerifiedExport(path, m_vault != nullptr ? *m_vault : empty,
+                                                   AppProperty::VaultKey.Get(), IterationCount(), true);
+    if (!write.m_written)
     {
         wxGetApp().CloseProgressWindow();
+        if (!write.m_problem.empty())
+            Prompts().MessageBox(ExportFailureText(write.m_problem), _("Export Not Verified"),
+                                 wxOK | wxICON_ERROR);
         return;
     }
     RememberLocation(path);

@@ -12,6 +12,7 @@
 #include "messaging/XmlReply.h"
 #include "session/BaseUrl.h"
 #include "session/EntryRules.h"
+#include "session/ExportVerification.h"
 #include "session/LaunchBrowser.h"
 #include "session/Login.h"
 #include "session/OpenWarnings.h"
@@ -632,24 +633,28 @@ void Frame::EventExportDone(wxEVENT& event)
     {
         if (app != nullptr)
             app->CloseProgressWindow();
-        Prompts().MessageBox(_("Your data was successfully exported."), _("Your Data Has Been Exported"),
-                             wxOK | wxICON_INFORMATION);
+        // Both writers read the file back and compare it before they report success.
+        Prompts().MessageBox(_("Your data was successfully exported.") + "\n" + ExportSummaryText(m_vault),
+                             _("Your Data Has Been Exported"), wxOK | wxICON_INFORMATION);
         if (app != nullptr)
             app->CloseExportWindow();
         return;
     }
     if (action == wxString("exportcsv"))
     {
-        SecureString csv = FormatCsv(m_vault);
-        bool written = WriteBufferToFile(event.GetString("filepath"),
-                                         reinterpret_cast<const unsigned char*>(csv.data()), csv.size());
-        if (written)
+        const CheckedWrite write =
+            WriteVerifiedExport(event.GetString("filepath"), m_vault, wxString(), 0, false);
+        if (write.m_written)
         {
             event.SetString("action", "exportsuccess");
             Events(event);
+            return;
         }
-        else if (app != nullptr)
+        if (app != nullptr)
             app->CloseProgressWindow();
+        if (!write.m_problem.empty())
+            Prompts().MessageBox(ExportFailureText(write.m_problem), _("Export Not Verified"),
+                                 wxOK | wxICON_ERROR);
         return;
     }
     if (app != nullptr)

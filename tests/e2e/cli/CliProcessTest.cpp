@@ -497,6 +497,8 @@ TEST_F(CliProcess, CsvExportReadsBackWithAnIndependentReader)
     const std::string path = HomePath("vault.csv");
     ProgramResult exported = Online("demo@example.com", {"export", "--csv", path});
     ASSERT_EQ(exported.exit, 0) << exported.errors;
+    EXPECT_NE(exported.errors.find("brimel-cli: Exported and verified: "), std::string::npos)
+        << exported.errors;
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -530,6 +532,8 @@ TEST_F(CliProcess, EncryptedExportReadsBackWithFile)
     ProgramResult exported = Online("demo@example.com", {"--json", "export", "--encrypted", path});
     ASSERT_EQ(exported.exit, 0) << exported.errors;
     EXPECT_EQ(exported.output.rfind("{\"exported\":{\"path\":", 0), 0u) << exported.output;
+    EXPECT_NE(exported.errors.find("brimel-cli: Exported and verified: "), std::string::npos)
+        << exported.errors;
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);

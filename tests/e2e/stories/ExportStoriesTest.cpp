@@ -1,13 +1,17 @@
 // Exporting the vault, opening the encrypted export from disk, and reading the CSV export.
 #include "StoryDriver.h"
 
+#include "ground/FileHelpers.h"
 #include "session/SettingsStore.h"
 #include "support/GuiTestMain.h"
 #include "support/ProgramRunner.h"
 #include "ui/main/FBframe.h"
+#include "vault/ListModel.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dir.h>
+#include <wx/filename.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
@@ -22,8 +26,8 @@ using Story::DemoEmail;
 class ExportStories : public Story::Fixture
 {
   protected:
-    // Exports through the export window; true once it reported success and closed.
-    bool Export(const char* kind, const wxString& path)
+    // Fills in the export window and presses Export; true once the window has closed.
+    bool PressExport(const char* kind, const wxString& path)
     {
         Command(IdMenuExport);
         wxTopLevelWindow* window = TaskWindow(TaskKind::Export);
@@ -34,7 +38,24 @@ class ExportStories : public Story::Fixture
         Control<wxTextCtrl>(window, "password")->SetValue(DemoPassword);
         Control<wxComboBox>(window, "location")->SetValue(path);
         Click(Control<wxButton>(window, "export"));
-        return WaitClosed(TaskKind::Export) && m_answers->SawMessage("Your data was successfully exported.");
+        return WaitClosed(TaskKind::Export);
+    }
+
+    // Exports through the export window; true once it reported success, with what it verified, and closed.
+    bool Export(const char* kind, const wxString& path)
+    {
+        const Vault& vault = Main()->ShownVault();
+        std::size_t entries = 0, folders = 0;
+        for (const Account& account : vault.m_accounts)
+            entries += !IsGroupPlaceholder(account);
+        for (const Share& share : vault.m_shares)
+            folders += !share.m_key.empty();
+        const wxString verified = wxString::Format(
+            "Your data was successfully exported.\nExported and verified: %zu entries, %zu shared "
+            "folders",
+            entries, folders);
+        return PressExport(kind, path) && m_answers->SawMessage("Your data was successfully exported.") &&
+               m_answers->SawMessage(verified);
     }
 };
 
@@ -54,6 +75,54 @@ std::vector<std::string> ReadCsvWithPython(const std::string& path)
     return lines;
 }
 } // namespace
+
+// The written file is read back before the export counts: one damaged between the write and the check
+// fails with the difference named, is removed, and the older file of that name stays as it was.
+TEST_F(ExportStories, AnExportDamagedAfterTheWriteFailsAndKeepsTheOlderFile)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword));
+    for (const char* kind : {"encrypted", "csv"})
+    {
+        const wxString path = Home() + (kind == std::string("csv") ? "/older.csv" : "/older.xml");
+        const std::string older = "an older backup\n";
+        ASSERT_TRUE(
+            WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(older.data()), older.size()));
+        SetAfterWriteHookForTests(
+            [](const std::string& written)
+            {
+                std::FILE* file = std::fopen(written.c_str(), "r+b");
+                ASSERT_NE(file, nullptr);
+                std::fseek(file, 0, SEEK_END);
+                const long middle = std::ftell(file) / 2;
+                std::fseek(file, middle, SEEK_SET);
+                const int byte = std::fgetc(file);
+                std::fseek(file, middle, SEEK_SET);
+                std::fputc(byte == 'B' ? 'C' : 'B', file);
+                std::fclose(file);
+            });
+        const std::size_t seenBefore = m_answers->Seen().size();
+        // The replace question is answered OK; the export window stays open after the failure.
+        EXPECT_FALSE(PressExport(kind, path)) << kind;
+        SetAfterWriteHookForTests({});
+        EXPECT_EQ(TaskWindow(TaskKind::Progress), nullptr) << kind;
+        ASSERT_NE(TaskWindow(TaskKind::Export), nullptr) << kind;
+        ASSERT_EQ(m_answers->Seen().size(), seenBefore + 2) << m_answers->Transcript();
+        const Story::Shown& failure = m_answers->Seen().back();
+        EXPECT_EQ(failure.m_title, "Export Not Verified") << kind;
+        EXPECT_TRUE(failure.m_message.StartsWith("The export could not be verified: ")) << failure.m_message;
+        EXPECT_TRUE(failure.m_message.Contains("an earlier file of that name is unchanged"))
+            << failure.m_message;
+        EXPECT_FALSE(m_answers->SawMessage("Your data was successfully exported.")) << kind;
+
+        std::ifstream kept(path.utf8_string(), std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), older) << kind;
+        wxArrayString leftovers;
+        wxDir::GetAllFiles(Home(), &leftovers, wxFileName(path).GetFullName() + ".*", wxDIR_FILES);
+        EXPECT_TRUE(leftovers.empty()) << leftovers[0];
+    }
+    Click(Control<wxButton>(TaskWindow(TaskKind::Export), "cancel"));
+    EXPECT_TRUE(WaitClosed(TaskKind::Export));
+}
 
 TEST_F(ExportStories, EncryptedExportOpensFromDiskWithTheRememberedEmailAndCsvReadsBack)
 {

@@ -96,6 +96,38 @@ TEST(CliCommands, ExportReplacesAFileOnlyWithForce)
               ExitFailure);
 }
 
+// The export is read back before it counts: success says "verified" on standard error; a file damaged
+// after the write fails, names the difference and leaves the earlier file as it was.
+TEST(CliCommands, ExportIsVerifiedBeforeItCounts)
+{
+    const wxString folder = TestHome::NewFolder("cli-checked");
+    const Vault vault = Sample();
+    for (const ExportForm form : {ExportForm::Encrypted, ExportForm::Csv})
+    {
+        const wxString path = folder + (form == ExportForm::Csv ? "/vault.csv" : "/vault.xml");
+        wxString output, error;
+        ASSERT_EQ(RunCommand(ExportTo(path, form, false), vault, Key, 500, output, error), ExitSuccess)
+            << error;
+        EXPECT_EQ(error.rfind("brimel-cli: Exported and verified: ", 0), 0u) << error;
+        EXPECT_FALSE(output.Contains("verified")) << output;
+
+        ASSERT_TRUE(WriteBufferToFile(path, reinterpret_cast<const unsigned char*>("old"), 3));
+        SetAfterWriteHookForTests(
+            [](const std::string& written)
+            {
+                std::FILE* file = std::fopen(written.c_str(), "r+b");
+                ASSERT_NE(file, nullptr);
+                std::fputc('X', file);
+                std::fclose(file);
+            });
+        EXPECT_EQ(RunCommand(ExportTo(path, form, true), vault, Key, 500, output, error), ExitFailure);
+        SetAfterWriteHookForTests({});
+        EXPECT_EQ(error.rfind("brimel-cli: Export Not Verified: ", 0), 0u) << error;
+        EXPECT_TRUE(error.Contains("the file was not written")) << error;
+        EXPECT_EQ(Read(path), "old");
+    }
+}
+
 TEST(CliCommands, UnknownGroupsAndEntriesAreNotFound)
 {
     const Vault vault = Sample();

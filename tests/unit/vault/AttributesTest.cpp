@@ -89,6 +89,21 @@ TEST(AttributesTest, KnownAndUnknownNamesIterateInByteOrder)
     EXPECT_EQ(AttributeName(KnownAttribute::NeverAutofill).Text(), "never_autofill");
 }
 
+TEST(AttributesTest, ManyNamesReadInOnePassGiveWhatGetGives)
+{
+    // Unknown names sort among the known ones by their texts.
+    const Attributes set = {{"url", "u"},     {"aardvark", "first"}, {"group", "g"}, {"hx", "unknown"},
+                            {"zeta", "last"}, {"name", "n"},         {"aid", ""}};
+    const std::vector<KnownAttribute> names = {
+        KnownAttribute::Aid,  KnownAttribute::Extra, KnownAttribute::Group, KnownAttribute::Http,
+        KnownAttribute::Name, KnownAttribute::Url,   KnownAttribute::Value};
+    std::vector<std::string_view> values(names.size(), "stale");
+    set.GetSorted(names, values);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(values[i], set.Get(names[i])) << AttributeName(names[i]).Text();
+    EXPECT_EQ(values[5], "u");
+}
+
 TEST(AttributesTest, ValuesAreReplacedGrownShrunkAndErased)
 {
     Attributes attributes;
