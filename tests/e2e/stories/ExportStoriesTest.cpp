@@ -3,6 +3,7 @@
 
 #include "ground/FileHelpers.h"
 #include "session/SettingsStore.h"
+#include "support/DamagedWrites.h"
 #include "support/GuiTestMain.h"
 #include "support/ProgramRunner.h"
 #include "ui/main/FBframe.h"
@@ -87,23 +88,12 @@ TEST_F(ExportStories, AnExportDamagedAfterTheWriteFailsAndKeepsTheOlderFile)
         const std::string older = "an older backup\n";
         ASSERT_TRUE(
             WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(older.data()), older.size()));
-        SetAfterWriteHookForTests(
-            [](const std::string& written)
-            {
-                std::FILE* file = std::fopen(written.c_str(), "r+b");
-                ASSERT_NE(file, nullptr);
-                std::fseek(file, 0, SEEK_END);
-                const long middle = std::ftell(file) / 2;
-                std::fseek(file, middle, SEEK_SET);
-                const int byte = std::fgetc(file);
-                std::fseek(file, middle, SEEK_SET);
-                std::fputc(byte == 'B' ? 'C' : 'B', file);
-                std::fclose(file);
-            });
         const std::size_t seenBefore = m_answers->Seen().size();
-        // The replace question is answered OK; the export window stays open after the failure.
-        EXPECT_FALSE(PressExport(kind, path)) << kind;
-        SetAfterWriteHookForTests({});
+        {
+            // The replace question is answered OK; the export window stays open after the failure.
+            const DamagedWrites damage;
+            EXPECT_FALSE(PressExport(kind, path)) << kind;
+        }
         EXPECT_EQ(TaskWindow(TaskKind::Progress), nullptr) << kind;
         ASSERT_NE(TaskWindow(TaskKind::Export), nullptr) << kind;
         ASSERT_EQ(m_answers->Seen().size(), seenBefore + 2) << m_answers->Transcript();

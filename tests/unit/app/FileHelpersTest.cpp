@@ -2,6 +2,7 @@
 #include "ground/Diagnostics.h"
 #include "ground/Utf8.h"
 
+#include "support/DamagedWrites.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestHome.h"
 
@@ -164,16 +165,11 @@ TEST_F(FileHelpersTest, ACheckedWriteReplacesOnlyWithAFileThatPassesItsCheck)
                                 sameBytes);
     };
 
-    SetAfterWriteHookForTests(
-        [](const std::string& written)
-        {
-            std::FILE* file = std::fopen(written.c_str(), "r+b");
-            ASSERT_NE(file, nullptr);
-            std::fputc('X', file);
-            std::fclose(file);
-        });
-    CheckedWrite damaged = write();
-    SetAfterWriteHookForTests({});
+    CheckedWrite damaged;
+    {
+        const DamagedWrites damage(0);
+        damaged = write();
+    }
     EXPECT_FALSE(damaged.m_written);
     EXPECT_EQ(damaged.m_problem, "the file differs");
     EXPECT_EQ(Read(path), "earlier backup");

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "ground/FileHelpers.h"
+#include "support/DamagedWrites.h"
 #include "support/TestHome.h"
 #include "vault/CsvText.h"
 
@@ -112,16 +113,10 @@ TEST(CliCommands, ExportIsVerifiedBeforeItCounts)
         EXPECT_FALSE(output.Contains("verified")) << output;
 
         ASSERT_TRUE(WriteBufferToFile(path, reinterpret_cast<const unsigned char*>("old"), 3));
-        SetAfterWriteHookForTests(
-            [](const std::string& written)
-            {
-                std::FILE* file = std::fopen(written.c_str(), "r+b");
-                ASSERT_NE(file, nullptr);
-                std::fputc('X', file);
-                std::fclose(file);
-            });
-        EXPECT_EQ(RunCommand(ExportTo(path, form, true), vault, Key, 500, output, error), ExitFailure);
-        SetAfterWriteHookForTests({});
+        {
+            const DamagedWrites damage(0);
+            EXPECT_EQ(RunCommand(ExportTo(path, form, true), vault, Key, 500, output, error), ExitFailure);
+        }
         EXPECT_EQ(error.rfind("brimel-cli: Export Not Verified: ", 0), 0u) << error;
         EXPECT_TRUE(error.Contains("the file was not written")) << error;
         EXPECT_EQ(Read(path), "old");

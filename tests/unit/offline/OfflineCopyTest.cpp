@@ -5,6 +5,7 @@
 #include "ground/FileHelpers.h"
 #include "session/SettingsStore.h"
 
+#include "support/DamagedWrites.h"
 #include "support/FileText.h"
 #include "support/TestHome.h"
 
@@ -24,7 +25,6 @@ class OfflineCopyTest : public testing::Test
 {
   protected:
     void SetUp() override { m_folder = TestHome::NewFolder("data") + "/brimel/offline"; }
-    void TearDown() override { SetAfterWriteHookForTests({}); }
 
     OfflineCopy::NewCopy Copy(const std::string& serviceData) const
     {
@@ -103,18 +103,11 @@ TEST_F(OfflineCopyTest, ACopyThatDoesNotReadBackLeavesTheEarlierCopiesAlone)
     const std::string newest = ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 0)));
     const std::string older = ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 1)));
 
-    SetAfterWriteHookForTests(
-        [](const std::string& written)
-        {
-            std::FILE* file = std::fopen(written.c_str(), "r+b");
-            ASSERT_NE(file, nullptr);
-            std::fseek(file, 20, SEEK_SET);
-            std::fputc('#', file);
-            std::fclose(file);
-        });
-    EXPECT_EQ(OfflineCopy::Keep(m_folder, Copy("log-in 3")),
-              "the copy read back from the disk differs from what was written at byte 20");
-    SetAfterWriteHookForTests({});
+    {
+        const DamagedWrites damage(20);
+        EXPECT_EQ(OfflineCopy::Keep(m_folder, Copy("log-in 3")),
+                  "the copy read back from the disk differs from what was written at byte 20");
+    }
 
     EXPECT_EQ(ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 0))), newest);
     EXPECT_EQ(ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 1))), older);

@@ -1,4 +1,5 @@
 #include "VaultTestData.h"
+#include "support/DamagedWrites.h"
 #include "support/FileText.h"
 #include "support/TestHome.h"
 
@@ -26,11 +27,6 @@ class ExportVerificationTest : public VaultFixture
     {
         VaultFixture::SetUp();
         m_folder = TestHome::NewFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-    void TearDown() override
-    {
-        SetAfterWriteHookForTests({});
-        VaultFixture::TearDown();
     }
     std::vector<wxString> FolderContents() const
     {
@@ -74,22 +70,11 @@ TEST_F(ExportVerificationTest, AByteFlippedAfterTheWriteFailsAndKeepsTheEarlierF
         const std::string earlier = "earlier export\n";
         ASSERT_TRUE(
             WriteBufferToFile(path, reinterpret_cast<const unsigned char*>(earlier.data()), earlier.size()));
-        SetAfterWriteHookForTests(
-            [](const std::string& written)
-            {
-                std::FILE* file = std::fopen(written.c_str(), "r+b");
-                ASSERT_NE(file, nullptr);
-                std::fseek(file, 0, SEEK_END);
-                const long middle = std::ftell(file) / 2;
-                std::fseek(file, middle, SEEK_SET);
-                const int byte = std::fgetc(file);
-                std::fseek(file, middle, SEEK_SET);
-                // Another letter: base64 text reads a character outside its alphabet like "A".
-                std::fputc(byte == 'B' ? 'C' : 'B', file);
-                std::fclose(file);
-            });
-        const CheckedWrite outcome = WriteVerifiedExport(path, vault, Text(VaultKey), 500, encrypted);
-        SetAfterWriteHookForTests({});
+        CheckedWrite outcome;
+        {
+            const DamagedWrites damage;
+            outcome = WriteVerifiedExport(path, vault, Text(VaultKey), 500, encrypted);
+        }
         EXPECT_FALSE(outcome.m_written) << encrypted;
         EXPECT_FALSE(outcome.m_problem.empty()) << encrypted;
         const wxString message = ExportFailureText(outcome.m_problem);
