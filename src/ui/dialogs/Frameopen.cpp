@@ -206,6 +206,20 @@ void Frameopen::RewriteDB()
     Settings().Save();
 }
 
+bool Frameopen::MarkInputErrors(const OpenInputErrors& errors)
+{
+    if (!errors.email.empty())
+        FormLayout::ShowMarker(m_email, m_emailErrorIcon, m_emailErrorText, errors.email);
+    if (!errors.password.empty())
+        FormLayout::ShowMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, errors.password);
+    if (!errors.dataFile.empty())
+        FormLayout::ShowMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText, errors.dataFile);
+    if (!errors.Any())
+        return false;
+    GrowToFit();
+    return true;
+}
+
 void Frameopen::Open()
 {
     m_openingOfflineCopy = false;
@@ -216,18 +230,8 @@ void Frameopen::Open()
     bool fromFile = m_file->GetValue();
     wxString path = m_dataFile->GetValue();
 
-    OpenInputErrors errors = CheckOpenInput(typed, password, fromFile, path);
-    if (!errors.email.empty())
-        FormLayout::ShowMarker(m_email, m_emailErrorIcon, m_emailErrorText, errors.email);
-    if (!errors.password.empty())
-        FormLayout::ShowMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, errors.password);
-    if (!errors.dataFile.empty())
-        FormLayout::ShowMarker(m_dataFile, m_fileErrorIcon, m_fileErrorText, errors.dataFile);
-    if (errors.Any())
-    {
-        GrowToFit();
+    if (MarkInputErrors(CheckOpenInput(typed, password, fromFile, path)))
         return;
-    }
 
     if (!fromFile)
     {
@@ -314,16 +318,8 @@ void Frameopen::OpenOfflineCopy()
 {
     const wxString typed = m_email->GetValue();
     const wxString password = m_password->GetValue();
-    const OpenInputErrors errors = CheckOpenInput(typed, password, false, wxString());
-    if (!errors.email.empty())
-        FormLayout::ShowMarker(m_email, m_emailErrorIcon, m_emailErrorText, errors.email);
-    if (!errors.password.empty())
-        FormLayout::ShowMarker(m_password, m_passwordErrorIcon, m_passwordErrorText, errors.password);
-    if (errors.Any())
-    {
-        GrowToFit();
+    if (MarkInputErrors(CheckOpenInput(typed, password, false, wxString())))
         return;
-    }
     m_openingOfflineCopy = true;
     // Read like a file: the editing commands stay off, and the remembered data location is kept.
     AppProperty::DataLocation.Set("file");

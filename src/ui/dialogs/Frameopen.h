@@ -96,6 +96,8 @@ class Frameopen : public FBframeopen, public OpenHost
   private:
     void LoadRememberedSettings();
     void ShowCapsLockNotice(bool on);
+    // Marks the fields the open's checks refused; true when there was one.
+    bool MarkInputErrors(const OpenInputErrors& errors);
     void HideOfflineOffer();
     // Opens the offered copy read-only with the typed address and password.
     void OpenOfflineCopy();
