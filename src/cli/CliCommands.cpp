@@ -95,10 +95,7 @@ CliExit Export(const CliOptions& options, const Vault& vault, const wxString& ke
     }
     // Standard output stays as it was; the verification is told on standard error.
     errorLine = ErrorLine(wxString(), ExportSummaryText(vault));
-    std::size_t entries = 0;
-    for (const Account& account : vault.m_accounts)
-        entries += !IsGroupPlaceholder(account);
-    output = FormatExport(path, format, entries, options.json);
+    output = FormatExport(path, format, CountEntries(vault), options.json);
     return ExitSuccess;
 }
 } // namespace

@@ -58,6 +58,27 @@ bool ReadPassword(ConsoleInput& input, const CliOptions& options, wxString& pass
     return true;
 }
 
+// The newest offline copy of `email`, opened like any data file; said on standard error, as is its
+// absence (false).
+bool NewestOfflineCopy(const wxString& email, wxString& path)
+{
+    const std::vector<OfflineCopy::Kept> copies =
+        OfflineCopy::Copies(OfflineCopy::Folder(), NormaliseEmail(email));
+    if (copies.empty())
+    {
+        Print(stderr,
+              ErrorLine(wxString(), wxString::Format(_("no offline copy of %s is kept on this computer; "
+                                                       "it is made at an online log-in"),
+                                                     email)) +
+                  "\n");
+        return false;
+    }
+    path = copies.front().m_path;
+    Print(stderr,
+          wxString::Format(_("Offline copy of %s"), OfflineCopy::DateText(copies.front().m_written)) + "\n");
+    return true;
+}
+
 int Run(const CliOptions& options)
 {
     ConsoleInput input(options.passwordStdin);
@@ -77,27 +98,10 @@ int Run(const CliOptions& options)
         }
     } restore;
 
-    // The newest offline copy is opened like any data file; a log-in keeps one unless the person
-    // turned that off in the window's Preferences.
     wxString path = options.file;
-    if (options.offline)
-    {
-        const std::vector<OfflineCopy::Kept> copies =
-            OfflineCopy::Copies(OfflineCopy::Folder(), NormaliseEmail(options.email));
-        if (copies.empty())
-        {
-            Print(stderr,
-                  ErrorLine(wxString(), wxString::Format(_("no offline copy of %s is kept on this "
-                                                           "computer; it is made at an online log-in"),
-                                                         options.email)) +
-                      "\n");
-            return ExitFailure;
-        }
-        path = copies.front().m_path;
-        Print(stderr,
-              wxString::Format(_("Offline copy of %s"), OfflineCopy::DateText(copies.front().m_written)) +
-                  "\n");
-    }
+    if (options.offline && !NewestOfflineCopy(options.email, path))
+        return ExitFailure;
+    // A log-in keeps an offline copy unless the person turned that off in the window's Preferences.
     if (options.online)
         Settings().Load();
 

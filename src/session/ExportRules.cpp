@@ -2,6 +2,7 @@
 
 #include "crypto/KeyDerivation.h"
 #include "ground/Diagnostics.h"
+#include "vault/LocalData.h"
 #include "vault/VaultExport.h"
 
 #include <algorithm>
@@ -48,7 +49,7 @@ std::string EncryptedExportText(const Vault& vault, const wxString& keyHex, long
     if (zero != std::string::npos)
         text.resize(zero);
     if (iterations > 1)
-        text = "iterations=" + std::to_string(iterations) + ";" + text;
+        text = IterationsPrefixText(iterations) + text;
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include "vault/CsvReader.h"
 #include "vault/CsvText.h"
 #include "vault/ListModel.h"
+#include "vault/LocalData.h"
 #include "vault/VaultCompare.h"
 #include "vault/VaultParser.h"
 
@@ -50,7 +51,7 @@ wxString CheckEncrypted(const wxString& path, const Vault& shown, const wxString
     if (!ReadBack(path, bytes, problem))
         return problem;
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::string prefix = iterations > 1 ? "iterations=" + std::to_string(iterations) + ";" : "";
+    const std::string prefix = iterations > 1 ? IterationsPrefixText(iterations) : "";
     if (!text.starts_with(prefix) || (prefix.empty() && text.starts_with("iterations=")))
         return _("the file's iteration count differs");
     text.remove_prefix(prefix.size());
@@ -109,12 +110,12 @@ CheckedWrite WriteVerifiedExport(const wxString& path, const Vault& vault, const
 
 wxString ExportSummaryText(const Vault& vault)
 {
-    int entries = 0, folders = 0;
-    for (const Account& account : vault.m_accounts)
-        entries += !IsGroupPlaceholder(account);
+    // The placeholder of folders whose key could not be recovered is no folder the file holds.
+    int folders = 0;
     for (const Share& share : vault.m_shares)
         folders += !share.m_key.empty();
-    return wxString::Format(_("Exported and verified: %d entries, %d shared folders"), entries, folders);
+    return wxString::Format(_("Exported and verified: %d entries, %d shared folders"),
+                            static_cast<int>(CountEntries(vault)), folders);
 }
 
 wxString ExportFailureText(const wxString& problem)

@@ -6,6 +6,7 @@
 #include "ground/FileHelpers.h"
 #include "platform/UserDirs.h"
 #include "session/SettingsStore.h"
+#include "vault/LocalData.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,7 @@ const wxString EnabledKey("dbkeepofflinecopy");
 
 std::string PrefixedText(const OfflineCopy::NewCopy& copy)
 {
-    return "iterations=" + std::to_string(copy.m_iterations) + ";" + copy.m_cipherText;
+    return IterationsPrefixText(copy.m_iterations) + copy.m_cipherText;
 }
 
 // Reads the written copy back and decrypts it as the local data reader will.
@@ -36,18 +37,13 @@ wxString CheckWrittenCopy(const wxString& writtenPath, const OfflineCopy::NewCop
         return wxString::Format(
             _("the copy read back from the disk differs from what was written at byte %zu"),
             static_cast<std::size_t>(differs - written.begin()));
-    const std::string prefix = "iterations=" + std::to_string(copy.m_iterations) + ";";
-    const SecureBytes plain = Decrypt(Utf8Secret(copy.m_keyText), written.substr(prefix.size()), true, false);
+    const std::size_t prefix = IterationsPrefixText(copy.m_iterations).size();
+    const SecureBytes plain = Decrypt(Utf8Secret(copy.m_keyText), written.substr(prefix), true, false);
     const bool opens =
         copy.m_plain.empty() ? !plain.empty() : ByteView(plain) == std::string_view(copy.m_plain);
     if (!opens)
         return _("the copy read back from the disk does not decrypt to the vault the service sent");
     return wxString();
-}
-
-bool Exists(const wxString& path)
-{
-    return RegularFileExists(path);
 }
 
 bool Rename(const wxString& from, const wxString& to)
@@ -120,12 +116,12 @@ wxString Keep(const wxString& folder, const NewCopy& copy)
                                          : written.m_problem;
 
     const wxString oldest = PathFor(folder, copy.m_email, KeptCopies - 1);
-    if (Exists(oldest))
+    if (RegularFileExists(oldest))
         std::remove(FileSystemPath(oldest).c_str());
     for (std::size_t age = KeptCopies - 1; age > 0; --age)
     {
         const wxString older = PathFor(folder, copy.m_email, age - 1);
-        if (Exists(older))
+        if (RegularFileExists(older))
             Rename(older, PathFor(folder, copy.m_email, age));
     }
     if (!Rename(staged, newest))

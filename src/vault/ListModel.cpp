@@ -152,6 +152,13 @@ std::size_t CountGroupNames(const Vault& vault)
     return names.size();
 }
 
+std::size_t CountEntries(const Vault& vault)
+{
+    return static_cast<std::size_t>(std::count_if(vault.m_accounts.begin(), vault.m_accounts.end(),
+                                                  [](const Account& account)
+                                                  { return !IsGroupPlaceholder(account); }));
+}
+
 wxString CountsText(std::size_t groups, std::size_t items)
 {
     return wxString::Format(_("%d groups / %d items"), static_cast<int>(groups), static_cast<int>(items));

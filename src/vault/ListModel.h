@@ -112,6 +112,9 @@ std::vector<GroupLine> GroupLines(const Vault& vault);
 // The number of distinct group names of the vault.
 std::size_t CountGroupNames(const Vault& vault);
 
+// The vault's entries as a person counts them: every account but the group placeholders.
+std::size_t CountEntries(const Vault& vault);
+
 // "%d groups / %d items".
 wxString CountsText(std::size_t groups, std::size_t items);
 

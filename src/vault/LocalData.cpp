@@ -171,6 +171,11 @@ SecureString UnprotectText(const SecureString& data)
     return text;
 }
 
+std::string IterationsPrefixText(long count)
+{
+    return std::string(IterationsPrefix) + std::to_string(count) + ";";
+}
+
 bool HandleIterationsPrefix(LocalDataHost& host, SecureString& data, bool fallback)
 {
     const std::string_view view(data);

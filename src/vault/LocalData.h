@@ -33,6 +33,9 @@ constexpr std::int32_t MaxFileIterations = 10'000'000;
 void OpenLocalData(const wxString& keyText, const wxString& email, LocalDataHost& host, const wxString& path,
                    PropertyStore& properties);
 
+// The prefix as files carry it: "iterations=<count>;".
+std::string IterationsPrefixText(long count);
+
 // The "iterations=" prefix. With a prefix whose count equals the current one, strips it and returns
 // true. With a different count: sets the count and has the host open again, then returns false (the
 // reading must stop). Without a prefix and with `fallback`, the count 1 is tried the same way. A

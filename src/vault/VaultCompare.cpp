@@ -383,13 +383,6 @@ std::size_t WithoutPlaceholders(const std::vector<Expected>& entries)
     return count;
 }
 
-std::size_t WithoutPlaceholders(const std::vector<Account>& entries)
-{
-    std::size_t count = 0;
-    for (const Account& entry : entries)
-        count += !IsGroupPlaceholder(entry);
-    return count;
-}
 } // namespace
 
 wxString FirstExportDifference(const Vault& shown, const Vault& readBack)
@@ -399,8 +392,7 @@ wxString FirstExportDifference(const Vault& shown, const Vault& readBack)
     if (expected.size() != readBack.m_accounts.size())
     {
         // Counted as the person counts them, without the folders' markers, where that shows the loss.
-        const std::size_t written = WithoutPlaceholders(expected),
-                          read = WithoutPlaceholders(readBack.m_accounts);
+        const std::size_t written = WithoutPlaceholders(expected), read = CountEntries(readBack);
         return written != read
                    ? wxString::Format(_("%zu entries were written but %zu read back"), written, read)
                    : wxString::Format(_("%zu entries were written but %zu read back"), expected.size(),

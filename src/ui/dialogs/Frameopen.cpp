@@ -238,18 +238,26 @@ void Frameopen::Open()
         StartOnlineLogin(*this, typed, password);
         return;
     }
-    AppProperty::DataLocation.Set("file");
     AddEmail(typed, password);
     if (FindItem(Items(m_dataFile), path, true) < 0)
         m_dataFile->Append(path);
     RewriteDB();
+    ReadDataFile(email, password, path, wxString());
+}
+
+void Frameopen::ReadDataFile(const wxString& email, const wxString& password, const wxString& path,
+                             const wxString& notice)
+{
+    // A file's data is read, never edited: the editing commands stay off.
+    AppProperty::DataLocation.Set("file");
     OpenProgressWindow();
     DeriveKeys(this, email, password, false,
-               [this, path](DerivedKeys& keys)
+               [this, path, notice](DerivedKeys& keys)
                {
                    CloseProgressWindow();
                    AppProperty::PendingVaultKey.Set(keys.keyText);
                    AppProperty::PendingEmail.Set(keys.email);
+                   AppProperty::PendingNotice.Set(notice);
                    OpenLocalData(keys.keyText, keys.email, *this, path, Properties());
                });
 }
@@ -321,20 +329,9 @@ void Frameopen::OpenOfflineCopy()
     if (MarkInputErrors(CheckOpenInput(typed, password, false, wxString())))
         return;
     m_openingOfflineCopy = true;
-    // Read like a file: the editing commands stay off, and the remembered data location is kept.
-    AppProperty::DataLocation.Set("file");
-    const OfflineCopy::Kept copy = m_offeredCopy;
-    OpenProgressWindow();
-    DeriveKeys(this, NormaliseEmail(typed), password, false,
-               [this, copy](DerivedKeys& keys)
-               {
-                   CloseProgressWindow();
-                   AppProperty::PendingVaultKey.Set(keys.keyText);
-                   AppProperty::PendingEmail.Set(keys.email);
-                   AppProperty::PendingNotice.Set(
-                       wxString::Format(_("Offline copy of %s"), OfflineCopy::DateText(copy.m_written)));
-                   OpenLocalData(keys.keyText, keys.email, *this, copy.m_path, Properties());
-               });
+    // The remembered data location is kept: the person still works online.
+    ReadDataFile(NormaliseEmail(typed), password, m_offeredCopy.m_path,
+                 wxString::Format(_("Offline copy of %s"), OfflineCopy::DateText(m_offeredCopy.m_written)));
 }
 
 void Frameopen::HandOverData(SecureString data)

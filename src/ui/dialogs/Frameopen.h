@@ -101,6 +101,10 @@ class Frameopen : public FBframeopen, public OpenHost
     void HideOfflineOffer();
     // Opens the offered copy read-only with the typed address and password.
     void OpenOfflineCopy();
+    // Derives the key on a worker thread and reads the data file at `path` with it; `notice` goes to
+    // the status bar after the address.
+    void ReadDataFile(const wxString& email, const wxString& password, const wxString& path,
+                      const wxString& notice);
     void GrowToFit();
     void AddEmail(const wxString& typed, const wxString& password);
     std::vector<wxString> Items(const wxComboBox* box) const;
