@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <locale.h>
+#include <optional>
 #include <wctype.h>
 
 #include <utf8.h>
@@ -92,15 +93,22 @@ bool IsScheme(const wxString& text)
 }
 
 // Where the authority begins: after "scheme://", after a leading "//", else at the start (a typed
-// "example.com/x" names its host first). Leading blanks of a pasted address are passed over.
-std::size_t AuthorityStart(const wxString& url)
+// "example.com/x" names its host first). Leading blanks of a pasted address are passed over. Nothing
+// when "://" stands where a scheme should be but what comes before it is none: the host is unknown.
+std::optional<std::size_t> AuthorityStart(const wxString& url)
 {
     std::size_t begin = 0;
     while (begin < url.length() && url[begin].GetValue() <= 0x20)
         ++begin;
     const std::size_t separator = url.find("://", begin);
-    if (separator != wxString::npos && IsScheme(url.substr(begin, separator - begin)))
-        return separator + 3;
+    if (separator != wxString::npos)
+    {
+        const wxString before = url.substr(begin, separator - begin);
+        if (IsScheme(before))
+            return separator + 3;
+        if (before.find_first_of("/?#") == wxString::npos)
+            return std::nullopt;
+    }
     if (url.compare(begin, 2, "//") == 0)
         return begin + 2;
     return begin;
@@ -163,7 +171,10 @@ bool PunycodeEncode(const std::u32string& codePoints, std::string& output, std::
 
 UrlHostPlace FindUrlHost(const wxString& url)
 {
-    const std::size_t start = AuthorityStart(url);
+    const std::optional<std::size_t> authority = AuthorityStart(url);
+    if (!authority)
+        return UrlHostPlace();
+    const std::size_t start = *authority;
     std::size_t end = url.find_first_of("/?#", start);
     if (end == wxString::npos)
         end = url.length();

@@ -14,7 +14,8 @@ bool PunycodeEncode(const std::u32string& codePoints, std::string& output, std::
 // Where the host stands in an address, by the URL rules of RFC 3986: after "scheme://" (or "//"; an
 // address without either starts with its authority), after the user information up to the last "@",
 // and up to the port's ":" or the first "/", "?", "#"; an IPv6 literal "[...]" is the host whole.
-// One trailing dot is not part of it.
+// One trailing dot is not part of it. An address with "://" after something that is no scheme has no
+// host (length 0).
 struct UrlHostPlace
 {
     std::size_t m_start = 0;

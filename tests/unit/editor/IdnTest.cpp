@@ -82,6 +82,7 @@ TEST(UrlHost, IsTakenByTheUrlRules)
         {"example.com/?next=https://other.example/", "example.com"},
         {"  https://example.com/", "example.com"},
         {"https:///path", ""},
+        {"my site://example.com/", ""},
     };
     for (const auto& [url, host] : cases)
         EXPECT_EQ(GetUrlHost(url).utf8_string(), host) << url;
@@ -101,6 +102,8 @@ TEST(IdnEncodeUrl, ConvertsOnlyTheInternationalLabels)
         {"https://my_host.example.com/", "https://my_host.example.com/"},
         {"HTTPS://Www.Example.COM/", "HTTPS://Www.Example.COM/"},
         {"http://.example.com/", "http://.example.com/"},
+        {"\xc3\xbc://\xc3\xbc/", "\xc3\xbc://\xc3\xbc/"},
+        {"http://[\xc3\xbc]/", "http://[\xc3\xbc]/"},
         {"example.com/?next=https://b\xc3\xbc"
          "cher.example/",
          "example.com/?next=https://b\xc3\xbc"
