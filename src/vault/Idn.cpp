@@ -92,14 +92,20 @@ bool IsScheme(const wxString& text)
     return true;
 }
 
+std::size_t FirstNonBlank(const wxString& url)
+{
+    std::size_t begin = 0;
+    while (begin < url.length() && url[begin].GetValue() <= 0x20)
+        ++begin;
+    return begin;
+}
+
 // Where the authority begins: after "scheme://", after a leading "//", else at the start (a typed
 // "example.com/x" names its host first). Leading blanks of a pasted address are passed over. Nothing
 // when "://" stands where a scheme should be but what comes before it is none: the host is unknown.
 std::optional<std::size_t> AuthorityStart(const wxString& url)
 {
-    std::size_t begin = 0;
-    while (begin < url.length() && url[begin].GetValue() <= 0x20)
-        ++begin;
+    const std::size_t begin = FirstNonBlank(url);
     const std::size_t separator = url.find("://", begin);
     if (separator != wxString::npos)
     {
@@ -167,6 +173,16 @@ bool PunycodeEncode(const std::u32string& codePoints, std::string& output, std::
         ++n;
     }
     return output.size() <= maxLength;
+}
+
+wxString GetUrlScheme(const wxString& url)
+{
+    const std::size_t begin = FirstNonBlank(url);
+    const std::size_t separator = url.find("://", begin);
+    if (separator == wxString::npos)
+        return wxString();
+    const wxString scheme = url.substr(begin, separator - begin);
+    return IsScheme(scheme) ? scheme : wxString();
 }
 
 UrlHostPlace FindUrlHost(const wxString& url)

@@ -11,6 +11,9 @@
 // result would be longer than `maxLength` characters or the arithmetic would overflow.
 bool PunycodeEncode(const std::u32string& codePoints, std::string& output, std::size_t maxLength = 256);
 
+// The scheme of an address as typed, before "://" (leading blanks passed over); empty when there is none.
+wxString GetUrlScheme(const wxString& url);
+
 // Where the host stands in an address, by the URL rules of RFC 3986: after "scheme://" (or "//"; an
 // address without either starts with its authority), after the user information up to the last "@",
 // and up to the port's ":" or the first "/", "?", "#"; an IPv6 literal "[...]" is the host whole.

@@ -62,6 +62,18 @@ TEST(Punycode, RefusesAnEncodingLongerThanTheLimit)
     EXPECT_TRUE(PunycodeEncode(std::u32string(20, U'\u00e9'), output));
 }
 
+TEST(UrlScheme, IsTheTextBeforeTheFirstSeparatorWhenItIsAScheme)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"http://example.com/", "http"},  {"HTTPS://example.com/", "HTTPS"},
+        {" http://example.com/", "http"}, {"svn+ssh://example.com/", "svn+ssh"},
+        {"example.com/http://x", ""},     {"example.com", ""},
+        {"1http://example.com/", ""},     {"my site://example.com/", ""},
+    };
+    for (const auto& [url, scheme] : cases)
+        EXPECT_EQ(GetUrlScheme(url).utf8_string(), scheme) << url;
+}
+
 // The host ends at "/", "?", "#" or the end; user information and port are not part of it.
 TEST(UrlHost, IsTakenByTheUrlRules)
 {
