@@ -288,6 +288,10 @@ int main(int argc, char** argv)
     Seed("url_host", "encoded_port", "http://xn--bcher-kva.example:8080/");
     Seed("url_host", "trailing_dot", "ftp://\xe4\xbe\x8b\xe5\xad\x90.\xe6\xb5\x8b\xe8\xaf\x95./");
     Seed("url_host", "bare", "site.example");
+    Seed("url_host", "query_fragment_user",
+         "https://user:pw@B\xc3\x9c"
+         "CHER.example?ref=x#top");
+    Seed("url_host", "ipv6_literal", "http://[::1]:8080/k\xc3\xa4se");
     Seed("valid_email", "plain", "someone@example.com");
     Seed("valid_email", "typed", " Some.One@Example.COM ");
     Seed("valid_email", "international",

@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -95,6 +98,27 @@ std::optional<Outcome> WaitFor(pid_t pid, std::chrono::milliseconds deadline)
             return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+std::string FindOnPath(const std::string& program)
+{
+    // An empty name would make a folder of PATH the candidate; a name with "/" is a path, not a name.
+    if (program.empty() || program.find('/') != std::string::npos)
+        return {};
+    const char* path = std::getenv("PATH");
+    std::stringstream stream(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(stream, dir, ':'))
+    {
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        struct stat status
+        {
+        };
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
 }
 
 void Release(pid_t pid)

@@ -30,6 +30,10 @@ struct Outcome
     int signal = 0;
 };
 
+// The regular executable file that the name `program` stands for on PATH (an empty entry is the
+// current folder), never a folder; empty when there is none, for an empty name and for a name with "/".
+std::string FindOnPath(const std::string& program);
+
 // Waits for a started process to end.
 Outcome Wait(pid_t pid);
 

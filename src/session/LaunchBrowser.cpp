@@ -70,20 +70,6 @@ std::string Trimmed(const std::string& text)
     return text.substr(begin, end - begin + 1);
 }
 
-std::string FindOnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream stream(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(stream, dir, ':'))
-    {
-        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
 std::vector<std::string> ApplicationFolders()
 {
     std::vector<std::string> folders;
@@ -129,8 +115,9 @@ std::string UnescapeValue(const std::string& value)
 }
 
 // Splits an Exec value into its arguments: blanks separate, double quotes group, and inside quotes a
-// backslash takes the next character as it is.
-std::vector<std::string> SplitExec(const std::string& command, std::vector<bool>& quoted)
+// backslash takes the next character as it is. Nothing when a quote is left open: where its
+// arguments end cannot be told.
+std::optional<std::vector<std::string>> SplitExec(const std::string& command, std::vector<bool>& quoted)
 {
     std::vector<std::string> words;
     std::string word;
@@ -162,9 +149,23 @@ std::vector<std::string> SplitExec(const std::string& command, std::vector<bool>
             inWord = true;
         }
     }
+    if (inQuotes)
+        return std::nullopt;
     if (inWord)
         words.push_back(word), quoted.push_back(wasQuoted);
     return words;
+}
+
+// The program of an Exec line is its first word as written: an empty one, or one with a field code in
+// it, names nothing to run.
+bool IsProgramName(const std::string& word)
+{
+    if (word.empty())
+        return false;
+    for (std::size_t i = 0; i < word.size(); ++i)
+        if (word[i] == '%' && (i + 1 == word.size() || word[++i] != '%'))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -184,8 +185,11 @@ std::vector<std::string> DesktopExecCommand(const std::string& desktopFileText, 
         if (equals == std::string::npos || Trimmed(line.substr(4, equals - 4)) != "")
             continue;
         std::vector<bool> quoted;
-        const std::vector<std::string> words =
+        const std::optional<std::vector<std::string>> split =
             SplitExec(UnescapeValue(Trimmed(line.substr(equals + 1))), quoted);
+        if (!split || split->empty() || !IsProgramName(split->front()))
+            return {};
+        const std::vector<std::string>& words = *split;
         std::vector<std::string> command;
         bool urlPlaced = false;
         for (std::size_t w = 0; w < words.size(); ++w)
@@ -262,7 +266,7 @@ bool StartBrowser(const std::vector<std::string>& command)
     std::string program = command.front();
     // A bare program name is run from PATH, as the desktop would.
     if (program.find('/') == std::string::npos)
-        program = FindOnPath(program);
+        program = Process::FindOnPath(program);
     if (program.empty())
         return false;
     const pid_t pid = Process::Start(program, command);

@@ -20,7 +20,8 @@ void SetDefaultBrowserLaunch(std::function<bool(const wxString&)> launch);
 
 // The command line of a desktop file's "Exec=" key for opening `url`, read by the Desktop Entry rules:
 // escapes, double-quoted arguments, "%u" / "%U" become the URL (appended when neither stands there),
-// "%%" a percent sign, and every other field code is dropped. Empty when there is no "Exec=" key.
+// "%%" a percent sign, and every other field code is dropped. Empty when there is no "Exec=" key, when
+// its first word names no program (empty, or a field code) and when a quote is left open.
 std::vector<std::string> DesktopExecCommand(const std::string& desktopFileText, const std::string& url);
 
 // The command that opens `url` in the browser named by the desktop associations, or nothing.

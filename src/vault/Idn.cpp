@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <locale.h>
+#include <optional>
+#include <wctype.h>
 
 #include <utf8.h>
 
@@ -34,23 +37,35 @@ std::uint32_t Adapt(std::uint32_t delta, std::uint32_t points, bool first)
     return k + (Base - TMin + 1) * delta / (delta + Skew);
 }
 
-bool IsPlainLabel(const wxString& label)
+bool IsAsciiLabel(const wxString& label)
 {
     for (const auto ch : label)
-    {
-        const wxUniChar c = ch;
-        const bool plain =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
-        if (!plain)
+        if (wxUniChar(ch).GetValue() >= 0x80)
             return false;
-    }
     return true;
 }
 
-// "xn--" and the Punycode of `label`, or the label itself when it cannot be encoded.
+// Unicode's simple lower-case mapping, from the C.UTF-8 locale that glibc always has, so that the
+// user's locale plays no part (plain "C" maps nothing beyond ASCII, a Turkish one maps "I" to a
+// dotless i). Without that locale only ASCII letters are folded.
+wxUniChar LowerCase(wxUniChar c)
+{
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    const wxUint32 value = c.GetValue();
+    if (value < 0x80)
+        return value >= 'A' && value <= 'Z' ? wxUniChar(value - 'A' + 'a') : c;
+    if (unicode == locale_t(0))
+        return c;
+    return wxUniChar(static_cast<wxUint32>(towlower_l(static_cast<wint_t>(value), unicode)));
+}
+
+// "xn--" and the Punycode of `label` in lower case, or the label itself when it cannot be encoded.
 wxString EncodeLabel(const wxString& label)
 {
-    const std::string utf8 = label.utf8_string();
+    wxString folded;
+    for (const auto ch : label)
+        folded += LowerCase(ch);
+    const std::string utf8 = folded.utf8_string();
     if (!utf8::is_valid(utf8.begin(), utf8.end()))
         return label;
     std::u32string codePoints;
@@ -60,11 +75,49 @@ wxString EncodeLabel(const wxString& label)
         return label;
     return wxString::FromUTF8("xn--" + encoded);
 }
-// Where the host begins: after the first "://", else at the start. The host is a prefix of the rest.
-std::size_t HostStart(const wxString& url)
+
+// RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ).
+bool IsScheme(const wxString& text)
 {
-    const int scheme = url.Find("://");
-    return scheme == wxNOT_FOUND ? 0 : static_cast<std::size_t>(scheme) + 3;
+    if (text.empty())
+        return false;
+    for (std::size_t i = 0; i < text.length(); ++i)
+    {
+        const wxUint32 c = text[i].GetValue();
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+        if (!letter && !(i > 0 && other))
+            return false;
+    }
+    return true;
+}
+
+std::size_t FirstNonBlank(const wxString& url)
+{
+    std::size_t begin = 0;
+    while (begin < url.length() && url[begin].GetValue() <= 0x20)
+        ++begin;
+    return begin;
+}
+
+// Where the authority begins: after "scheme://", after a leading "//", else at the start (a typed
+// "example.com/x" names its host first). Leading blanks of a pasted address are passed over. Nothing
+// when "://" stands where a scheme should be but what comes before it is none: the host is unknown.
+std::optional<std::size_t> AuthorityStart(const wxString& url)
+{
+    const std::size_t begin = FirstNonBlank(url);
+    const std::size_t separator = url.find("://", begin);
+    if (separator != wxString::npos)
+    {
+        const wxString before = url.substr(begin, separator - begin);
+        if (IsScheme(before))
+            return separator + 3;
+        if (before.find_first_of("/?#") == wxString::npos)
+            return std::nullopt;
+    }
+    if (url.compare(begin, 2, "//") == 0)
+        return begin + 2;
+    return begin;
 }
 } // namespace
 
@@ -122,36 +175,74 @@ bool PunycodeEncode(const std::u32string& codePoints, std::string& output, std::
     return output.size() <= maxLength;
 }
 
+wxString GetUrlScheme(const wxString& url)
+{
+    const std::size_t begin = FirstNonBlank(url);
+    const std::size_t separator = url.find("://", begin);
+    if (separator == wxString::npos)
+        return wxString();
+    const wxString scheme = url.substr(begin, separator - begin);
+    return IsScheme(scheme) ? scheme : wxString();
+}
+
+UrlHostPlace FindUrlHost(const wxString& url)
+{
+    const std::optional<std::size_t> authority = AuthorityStart(url);
+    if (!authority)
+        return UrlHostPlace();
+    const std::size_t start = *authority;
+    std::size_t end = url.find_first_of("/?#", start);
+    if (end == wxString::npos)
+        end = url.length();
+    // User information cannot hold a bare "@"; a browser takes the host after the last one.
+    const std::size_t at = url.rfind('@', end == 0 ? 0 : end - 1);
+    UrlHostPlace place;
+    place.m_start = at != wxString::npos && at >= start ? at + 1 : start;
+    if (place.m_start < end && url[place.m_start] == '[')
+    {
+        const std::size_t close = url.find(']', place.m_start);
+        place.m_literal = true;
+        place.m_length = (close != wxString::npos && close < end ? close + 1 : end) - place.m_start;
+        return place;
+    }
+    std::size_t hostEnd = url.find(':', place.m_start);
+    if (hostEnd == wxString::npos || hostEnd > end)
+        hostEnd = end;
+    if (hostEnd > place.m_start && url[hostEnd - 1] == '.')
+        --hostEnd;
+    place.m_length = hostEnd - place.m_start;
+    return place;
+}
+
 wxString GetUrlHost(const wxString& url)
 {
-    wxString host = url.Mid(HostStart(url));
-    host = host.BeforeFirst('/');
-    host = host.BeforeFirst(':');
-    if (host.EndsWith("."))
-        host.RemoveLast();
-    return host;
+    const UrlHostPlace place = FindUrlHost(url);
+    return url.substr(place.m_start, place.m_length);
 }
 
 wxString IdnEncodeUrl(const wxString& url)
 {
-    const wxString host = GetUrlHost(url);
-    wxString joined;
-    wxString rest = host;
-    bool more = true;
-    while (more)
-    {
-        const int dot = rest.Find('.');
-        more = dot != wxNOT_FOUND;
-        const wxString label = more ? rest.Left(static_cast<std::size_t>(dot)) : rest;
-        rest = more ? rest.Mid(static_cast<std::size_t>(dot) + 1) : wxString();
-        const wxString converted = IsPlainLabel(label) ? label : EncodeLabel(label);
-        if (!joined.empty())
-            joined += ".";
-        joined += converted;
-    }
-    if (joined == host)
+    const UrlHostPlace place = FindUrlHost(url);
+    if (place.m_literal)
         return url;
-    // The host itself is replaced, not an earlier copy of its text (say, inside the scheme).
-    const std::size_t start = HostStart(url);
-    return url.Left(start) + joined + url.Mid(start + host.length());
+    const wxString host = url.substr(place.m_start, place.m_length);
+    wxString joined;
+    bool converted = false;
+    std::size_t labelStart = 0;
+    for (;;)
+    {
+        const std::size_t dot = host.find('.', labelStart);
+        const wxString label =
+            host.substr(labelStart, dot == wxString::npos ? wxString::npos : dot - labelStart);
+        const wxString encoded = IsAsciiLabel(label) ? label : EncodeLabel(label);
+        converted = converted || encoded != label;
+        joined += encoded;
+        if (dot == wxString::npos)
+            break;
+        joined += ".";
+        labelStart = dot + 1;
+    }
+    if (!converted)
+        return url;
+    return url.substr(0, place.m_start) + joined + url.substr(place.m_start + place.m_length);
 }

@@ -2,8 +2,10 @@
 
 #include "platform/SecureBytes.h"
 #include "platform/SecureRandom.h"
+#include "vault/Idn.h"
 #include "vault/ListModel.h"
 #include "vault/PasswordStrength.h"
+#include "vault/SecretText.h"
 
 #include <wx/intl.h>
 
@@ -21,15 +23,10 @@ using Digest = std::array<unsigned char, 32>;
 // How often progress is told.
 constexpr std::size_t ProgressStep = 64;
 
-bool StartsWithPlainHttp(std::string_view url)
+// Read as the editor reads an address, so " http://..." pasted with a blank counts as well.
+bool IsPlainHttp(std::string_view url)
 {
-    constexpr std::string_view scheme = "http://";
-    if (url.size() < scheme.size())
-        return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (static_cast<char>(std::tolower(static_cast<unsigned char>(url[i]))) != scheme[i])
-            return false;
-    return true;
+    return GetUrlScheme(TextFromUtf8(url)).Lower() == "http";
 }
 } // namespace
 
@@ -116,7 +113,7 @@ SecurityReport AnalyseVault(const Vault& vault, std::time_t now,
             mac.Update(reinterpret_cast<const CryptoPP::byte*>(password.data()), password.size());
             mac.Final(digest.data());
             byPassword[digest].push_back(index);
-            if (kind == EntryKind::Site && StartsWithPlainHttp(AccountUrl(account)))
+            if (kind == EntryKind::Site && IsPlainHttp(AccountUrl(account)))
                 plainHttp.push_back({index, Weakness::PlainHttp});
         }
         const long long modified = ModifiedSeconds(account.m_attributes.Get(AccountKey::LastTouch));

@@ -62,37 +62,113 @@ TEST(Punycode, RefusesAnEncodingLongerThanTheLimit)
     EXPECT_TRUE(PunycodeEncode(std::u32string(20, U'\u00e9'), output));
 }
 
-TEST(UrlHost, CutsSchemePathPortAndTrailingDot)
+TEST(UrlScheme, IsTheTextBeforeTheFirstSeparatorWhenItIsAScheme)
+{
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"http://example.com/", "http"},  {"HTTPS://example.com/", "HTTPS"},
+        {" http://example.com/", "http"}, {"svn+ssh://example.com/", "svn+ssh"},
+        {"example.com/http://x", ""},     {"example.com", ""},
+        {"1http://example.com/", ""},     {"my site://example.com/", ""},
+    };
+    for (const auto& [url, scheme] : cases)
+        EXPECT_EQ(GetUrlScheme(url).utf8_string(), scheme) << url;
+}
+
+// The host ends at "/", "?", "#" or the end; user information and port are not part of it.
+TEST(UrlHost, IsTakenByTheUrlRules)
 {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"https://www.example.com:8080/a/b?c=d", "www.example.com"},
         {"example.com", "example.com"},
         {"http://example.com./x", "example.com"},
         {"ftp://user.host", "user.host"},
+        {"https://shop.example.com?ref=x", "shop.example.com"},
+        {"https://example.com#top", "example.com"},
+        {"https://user@example.com/", "example.com"},
+        {"https://user:pw@example.com:8443/", "example.com"},
+        {"https://a@b@example.com/", "example.com"},
+        {"http://[::1]:8080/", "[::1]"},
+        {"//example.com/x", "example.com"},
+        {"user@example.com", "example.com"},
+        // A "://" later in the address is not a scheme's.
+        {"example.com/?next=https://other.example/", "example.com"},
+        {"  https://example.com/", "example.com"},
+        {"https:///path", ""},
+        {"my site://example.com/", ""},
     };
     for (const auto& [url, host] : cases)
-        EXPECT_EQ(GetUrlHost(url), host) << url;
+        EXPECT_EQ(GetUrlHost(url).utf8_string(), host) << url;
 }
 
+// Only a label with characters beyond ASCII is converted, after case folding; everything around it
+// stays as typed.
 TEST(IdnEncodeUrl, ConvertsOnlyTheInternationalLabels)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"https://www.example.com/path", "https://www.example.com/path"},
+        {"https://shop.example.com?ref=x", "https://shop.example.com?ref=x"},
+        {"https://example.com#top", "https://example.com#top"},
+        {"https://user@example.com/", "https://user@example.com/"},
+        {"http://[::1]:8080/", "http://[::1]:8080/"},
+        {"http://[::1]/k\xc3\xa4se", "http://[::1]/k\xc3\xa4se"},
+        {"https://my_host.example.com/", "https://my_host.example.com/"},
+        {"HTTPS://Www.Example.COM/", "HTTPS://Www.Example.COM/"},
+        {"http://.example.com/", "http://.example.com/"},
+        {"\xc3\xbc://\xc3\xbc/", "\xc3\xbc://\xc3\xbc/"},
+        {"http://[\xc3\xbc]/", "http://[\xc3\xbc]/"},
+        {"example.com/?next=https://b\xc3\xbc"
+         "cher.example/",
+         "example.com/?next=https://b\xc3\xbc"
+         "cher.example/"},
+        {"https://B\xc3\x9c"
+         "CHER.example/",
+         "https://xn--bcher-kva.example/"},
+        {"https://b\xc3\xbc"
+         "cher.example/",
+         "https://xn--bcher-kva.example/"},
+        {"https://user:pw@b\xc3\xbc"
+         "cher.example/",
+         "https://user:pw@xn--bcher-kva.example/"},
+        // The user information keeps its own text, even when it matches the host's.
+        {"https://b\xc3\xbc"
+         "cher@b\xc3\xbc"
+         "cher.example/",
+         "https://b\xc3\xbc"
+         "cher@xn--bcher-kva.example/"},
+        {"https://b\xc3\xbc"
+         "cher.example?q=\xc3\xbc",
+         "https://xn--bcher-kva.example?q=\xc3\xbc"},
+        {"https://b\xc3\xbc"
+         "cher.example#\xc3\xbc",
+         "https://xn--bcher-kva.example#\xc3\xbc"},
         {"https://www.b\xc3\xbc"
          "cher.example:8443/k\xc3\xa4se?x=1",
          "https://www.xn--bcher-kva.example:8443/k\xc3\xa4se?x=1"},
         {"b\xc3\xbc"
          "cher.de",
          "xn--bcher-kva.de"},
-        {"http://m\xc3\xbcnchen.de./", "http://xn--mnchen-3ya.de./"},
-        {"http://.example.com/", "http://example.com/"},
+        {"b\xc3\xbc"
+         "cher.de:8080",
+         "xn--bcher-kva.de:8080"},
+        {"user@b\xc3\xbc"
+         "cher.de",
+         "user@xn--bcher-kva.de"},
+        {"//b\xc3\xbc"
+         "cher.de/x",
+         "//xn--bcher-kva.de/x"},
+        {"http://M\xc3\x9c"
+         "NCHEN.de./",
+         "http://xn--mnchen-3ya.de./"},
+        {"https://\xd0\x9f\xd0\xa0\xd0\x98\xd0\x9c\xd0\x95\xd0\xa0.example/",
+         "https://xn--e1afmkfd.example/"},
         {"http://"
          "\xe4\xbe\x8b\xe3\x81\x88"
          ".jp",
          "http://xn--r8jz45g.jp"},
         {"http://a..b\xc3\xbc.c/", "http://a..xn--b-eha.c/"},
-        // The host's own text is converted even when the same text comes earlier.
-        {"\xc3\xbc://\xc3\xbc/", "\xc3\xbc://xn--tda/"},
+        {"http://.b\xc3\xbc"
+         "cher.de/",
+         "http://.xn--bcher-kva.de/"},
     };
     for (const auto& [url, expected] : cases)
         EXPECT_EQ(IdnEncodeUrl(wxString::FromUTF8(url)).utf8_string(), expected) << url;

@@ -34,6 +34,8 @@ Vault FixtureVault()
         Site("reused two", "https://two.example.com/", "u3", "Quartz-Velvet-Harbour-91"),
         Site("empty", "https://empty.example.com/", "someone", ""),
         Site("plain http", "HTTP://plain.example.com/", "u4", "Marble-Lantern-Orbit-57"),
+        Site("pasted http", " http://pasted.example.com/", "u8", "Cobalt-Harvest-Puzzle-23"),
+        Site("http in the path", "https://safe.example.com/http://x", "u9", "Velvet-Ginger-Comet-75"),
         Site("old", "https://old.example.com/", "u5", "Copper-Meadow-Signal-38", TwoYearsAgo),
         Site("fine", "https://fine.example.com/", "u6", "Willow-Rocket-Ember-64"),
         Site("no user, no password", "https://nothing.example.com/", "", ""),
@@ -66,10 +68,11 @@ TEST(SecurityReport, EachEntryIsFoundForItsReasonAndNoOther)
         {"reused two", {Weakness::Reused}},
         {"empty", {Weakness::Empty}},
         {"plain http", {Weakness::PlainHttp}},
+        {"pasted http", {Weakness::PlainHttp}},
         {"old", {Weakness::Old}},
     };
     EXPECT_EQ(found, expected);
-    EXPECT_EQ(report.m_analysed, 8u);
+    EXPECT_EQ(report.m_analysed, 10u);
     EXPECT_EQ(report.m_hidden, 1u) << "the shared-in entry is counted, never looked at";
     EXPECT_EQ(report.m_reuseGroups, 1);
     EXPECT_TRUE(report.m_complete);

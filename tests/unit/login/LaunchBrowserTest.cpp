@@ -1,4 +1,5 @@
 #include "session/LaunchBrowser.h"
+#include "platform/Process.h"
 #include "support/FileText.h"
 #include "support/RecordingPrompts.h"
 
@@ -37,6 +38,14 @@ TEST(LaunchBrowser, DesktopExecIsReadByTheDesktopEntryRules)
         {"[Desktop Entry]\nExec=web\\sbrowser --go\n", {"web", "browser", "--go", url}},
         {"[Desktop Entry]\nName=None\n", {}},
         {"[Desktop Entry]\nExec=\n", {}},
+        // No program to run, or a line whose arguments cannot be told apart: the file is unusable.
+        {"[Desktop Entry]\nExec=\"\"\n", {}},
+        {"[Desktop Entry]\nExec=\"\" %u\n", {}},
+        {"[Desktop Entry]\nExec=%u\n", {}},
+        {"[Desktop Entry]\nExec=%f %u\n", {}},
+        {"[Desktop Entry]\nExec=\"web %u\n", {}},
+        {"[Desktop Entry]\nExec=web \"--new %u\n", {}},
+        {"[Desktop Entry]\nExec=web --new \"\\\\\n", {}},
     };
     for (const auto& test : cases)
         EXPECT_EQ(DesktopExecCommand(test.text, url), test.command) << test.text;
@@ -131,6 +140,46 @@ bool Eventually(const std::function<bool()>& done)
     return done();
 }
 } // namespace
+
+// Only a regular executable file is a program: never a folder, not even for an empty name.
+TEST(LaunchBrowser, FindOnPathFindsOnlyExecutableFiles)
+{
+    const std::string folder = TestHome::NewFolder("path").utf8_string();
+    for (const char* sub : {"/first/tool", "/first/sub", "/second"})
+        std::filesystem::create_directories(folder + sub);
+    std::ofstream(folder + "/first/plain") << "text\n";
+    FakeDesktop::Script(folder + "/second/plain", "exit 0\n");
+    FakeDesktop::Script(folder + "/second/tool", "exit 0\n");
+    FakeDesktop::Script(folder + "/first/sub/tool", "exit 0\n");
+    std::filesystem::create_symlink(folder + "/second/tool", folder + "/second/linked");
+    const char* saved = std::getenv("PATH");
+    const std::string path = saved != nullptr ? saved : "";
+    setenv("PATH", (folder + "/first:" + folder + "/second").c_str(), 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"tool", folder + "/second/tool"},
+        {"plain", folder + "/second/plain"},
+        {"linked", folder + "/second/linked"},
+        {"sub/tool", ""},
+        {"missing", ""},
+    };
+    for (const auto& [program, found] : cases)
+        EXPECT_EQ(Process::FindOnPath(program), found) << program;
+    setenv("PATH", path.c_str(), 1);
+}
+
+// A desktop file that cannot be run is passed over, as if there were none.
+TEST(LaunchBrowser, AnUnusableDesktopFileFindsNoBrowser)
+{
+    FakeDesktop desktop;
+    for (const char* exec : {"\"\"", "\"\" %u", "\"web %u"})
+    {
+        desktop.Associate(exec);
+        EXPECT_EQ(FindWebBrowser("https://example.com/"), std::nullopt) << exec;
+    }
+    desktop.Associate("web %u");
+    EXPECT_EQ(FindWebBrowser("https://example.com/"), Words({"web", "https://example.com/"}));
+}
 
 // The whole Exec line runs, with its variables, and the program that outlives the launch is reaped
 // when it ends.
