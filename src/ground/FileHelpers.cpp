@@ -128,7 +128,8 @@ class NewFile
         for (int attempt = 0; attempt < 10 && m_name.empty(); ++attempt)
         {
             const std::string name = NewTemporaryName(m_folder);
-            if (::linkat(AT_FDCWD, DescriptorPath(m_fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            if (::linkat(AT_FDCWD, DescriptorPath(m_fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) ==
+                0)
                 m_name = name;
             else if (errno != EEXIST)
                 return LastError();
@@ -247,8 +248,8 @@ CheckedWrite WriteCheckedFile(const wxString& path, const unsigned char* bytes, 
     NewFile file(folder);
     if (file.Descriptor() < 0)
     {
-        Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to open file path=%s cause=%s", path,
-                                      SystemErrorText(file.m_error)));
+        Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to open file path=%s cause=%s",
+                                      path, SystemErrorText(file.m_error)));
         return Failed(file.m_error);
     }
     ::fchmod(file.Descriptor(), 0600);
@@ -287,8 +288,8 @@ CheckedWrite WriteCheckedFile(const wxString& path, const unsigned char* bytes, 
         error = file.Replace(target);
     if (error != 0)
     {
-        Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to replace file path=%s cause=%s", path,
-                                      SystemErrorText(error)));
+        Error(false, wxString::Format("WriteBufferToFile() : Method1 failed to replace file path=%s cause=%s",
+                                      path, SystemErrorText(error)));
         return Failed(error);
     }
     SyncFolder(folder);

@@ -136,6 +136,6 @@ ExportFailure ExportFailureMessage(const wxString& path, const CheckedWrite& wri
 {
     if (!write.m_problem.empty())
         return {_("Export Not Verified"), ExportFailureText(write.m_problem)};
-    return {_("Export Failed"), WriteFailureText(path, write.m_error) + "\n" +
-                                    _("An earlier file of that name is unchanged.")};
+    return {_("Export Failed"),
+            WriteFailureText(path, write.m_error) + "\n" + _("An earlier file of that name is unchanged.")};
 }

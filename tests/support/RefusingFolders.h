@@ -32,14 +32,16 @@ class RefusingFolder
     };
 
     // Makes the folder `path` (which must not exist) with `earlierName` holding `earlier`.
-    RefusingFolder(Kind kind, const wxString& path, const std::string& earlierName, const std::string& earlier)
+    RefusingFolder(Kind kind, const wxString& path, const std::string& earlierName,
+                   const std::string& earlier)
         : m_kind(kind), m_path(FileSystemPath(path))
     {
         const bool root = ::geteuid() == 0;
         m_ready = ::mkdir(m_path.c_str(), 0700) == 0 && (!root || (PrivateMounts() && Mount("size=64k", 0)));
         m_ready = m_ready && Earlier(earlierName, earlier);
         if (kind == Kind::ReadOnly)
-            m_ready = m_ready && (root ? Mount(nullptr, MS_REMOUNT | MS_RDONLY) : ::chmod(m_path.c_str(), 0500) == 0);
+            m_ready = m_ready &&
+                      (root ? Mount(nullptr, MS_REMOUNT | MS_RDONLY) : ::chmod(m_path.c_str(), 0500) == 0);
         else if (root)
             m_ready = m_ready && Filled();
         else
@@ -70,8 +72,8 @@ class RefusingFolder
   private:
     static bool PrivateMounts()
     {
-        static const bool done = ::unshare(CLONE_NEWNS) == 0 &&
-                                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        static const bool done =
+            ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
         return done;
     }
 

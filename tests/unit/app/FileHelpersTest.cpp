@@ -196,18 +196,20 @@ TEST_F(FileHelpersTest, ARefusedWriteCarriesTheSystemsCauseAndKeepsTheEarlierFil
         const RefusingFolder refusing(kind, folder, "backup.csv", "the earlier backup");
         ASSERT_TRUE(refusing.Ready());
         Diagnostics::ResetForTests();
-        const CheckedWrite write = WriteCheckedFile(folder + "/backup.csv",
-                                                    reinterpret_cast<const unsigned char*>(big.data()),
-                                                    big.size(), WrittenFileCheck());
+        const CheckedWrite write =
+            WriteCheckedFile(folder + "/backup.csv", reinterpret_cast<const unsigned char*>(big.data()),
+                             big.size(), WrittenFileCheck());
         EXPECT_FALSE(write.m_written);
         EXPECT_EQ(SystemErrorText(write.m_error), refusing.Cause());
         EXPECT_EQ(Read(folder + "/backup.csv"), "the earlier backup");
         const std::vector<wxString> reports = Diagnostics::BufferedEntries();
         ASSERT_EQ(reports.size(), 1u);
-        EXPECT_TRUE(reports[0].Contains("path=" + folder + "/backup.csv cause=" + refusing.Cause())) << reports[0];
+        EXPECT_TRUE(reports[0].Contains("path=" + folder + "/backup.csv cause=" + refusing.Cause()))
+            << reports[0];
         wxDir dir(folder);
         wxString name;
-        for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_HIDDEN); more; more = dir.GetNext(&name))
+        for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_HIDDEN); more;
+             more = dir.GetNext(&name))
             EXPECT_TRUE(name == "backup.csv" || name == "filler") << name;
     }
 
@@ -228,7 +230,8 @@ TEST_F(FileHelpersTest, StaleTemporariesOfOursAndOnlyThoseAreRemovedByTheNextWri
 {
     SetUnnamedFilesForTests(false);
     std::vector<wxString> seen;
-    SetAfterWriteHookForTests([&](const std::string& written) { seen.push_back(PathFromFileSystem(written.c_str())); });
+    SetAfterWriteHookForTests([&](const std::string& written)
+                              { seen.push_back(PathFromFileSystem(written.c_str())); });
     ASSERT_TRUE(Write(m_folder + "/out.csv", "new"));
     SetAfterWriteHookForTests({});
     SetUnnamedFilesForTests(true);
@@ -247,8 +250,9 @@ TEST_F(FileHelpersTest, StaleTemporariesOfOursAndOnlyThoseAreRemovedByTheNextWri
     ASSERT_TRUE(Write(m_folder + "/out.csv", "newer"));
     std::vector<wxString> names = FolderContents();
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<wxString>{wxString(TemporaryPrefix) + "1-1-1", wxString(TemporaryPrefix) + "999999998-1-1",
-                                            "out.csv", "out.csv.AbC123"}));
+    EXPECT_EQ(names, (std::vector<wxString>{wxString(TemporaryPrefix) + "1-1-1",
+                                            wxString(TemporaryPrefix) + "999999998-1-1", "out.csv",
+                                            "out.csv.AbC123"}));
     EXPECT_EQ(Read(m_folder + "/out.csv"), "newer");
 }
 

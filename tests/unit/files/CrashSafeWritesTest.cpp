@@ -76,9 +76,9 @@ class WritesFromOutside : public VaultTest::VaultFixture
         for (int which = 0; which < 2; ++which)
         {
             const Vault& vault = m_data.vaults[static_cast<std::size_t>(which)];
-            const bool same =
-                kind == "csv" ? text == std::string(FormatCsv(vault).data(), FormatCsv(vault).size())
-                              : EncryptedExportCheck(vault, m_key, WriteLoop::Iterations)(path).empty();
+            const bool same = kind == "csv"
+                                  ? text == std::string(FormatCsv(vault).data(), FormatCsv(vault).size())
+                                  : EncryptedExportCheck(vault, m_key, WriteLoop::Iterations)(path).empty();
             if (same)
                 return which;
         }
@@ -92,7 +92,8 @@ class WritesFromOutside : public VaultTest::VaultFixture
         const std::string prefix = "iterations=500;";
         if (!text.starts_with(prefix))
             return -1;
-        const SecureBytes plain = Decrypt(VaultTest::VaultKey, std::string_view(text).substr(prefix.size()), true, false);
+        const SecureBytes plain =
+            Decrypt(VaultTest::VaultKey, std::string_view(text).substr(prefix.size()), true, false);
         const std::string reply(plain.begin(), plain.end());
         for (int which = 0; which < 2; ++which)
             if (reply == WriteLoop::Reply(static_cast<std::size_t>(which)))
@@ -147,12 +148,13 @@ TEST_F(WritesFromOutside, KillsAtRandomMomentsLeaveTheOldFileOrTheNewAndNoStrayF
 {
     constexpr int Kills = 12;
     std::mt19937 random(std::random_device{}());
-    const Way ways[] = {{"csv", false},      {"csv", true},     {"encrypted", false},
+    const Way ways[] = {{"csv", false},      {"csv", true},      {"encrypted", false},
                         {"encrypted", true}, {"offline", false}, {"offline", true}};
     for (const Way& way : ways)
     {
         const std::string label = way.kind + (way.named ? " named" : " unnamed");
-        const wxString folder = TestHome::NewFolder(wxString::FromUTF8(way.kind + (way.named ? "-named" : "")));
+        const wxString folder =
+            TestHome::NewFolder(wxString::FromUTF8(way.kind + (way.named ? "-named" : "")));
         const wxString copies = folder + "/offline";
         const wxString target = way.kind == "offline" ? copies : folder;
         std::vector<std::string> command = {Program, way.kind, FileSystemPath(target)};
@@ -181,7 +183,8 @@ TEST_F(WritesFromOutside, KillsAtRandomMomentsLeaveTheOldFileOrTheNewAndNoStrayF
             std::size_t ours = 0;
             for (const std::string& name : Names(folder))
             {
-                EXPECT_TRUE(name == FileSystemPath(path).substr(FileSystemPath(folder).size() + 1) || Ours(name))
+                EXPECT_TRUE(name == FileSystemPath(path).substr(FileSystemPath(folder).size() + 1) ||
+                            Ours(name))
                     << name << " " << when;
                 ours += Ours(name);
             }
@@ -221,8 +224,8 @@ TEST_F(WritesFromOutside, ProcessesKeepingCopiesAtOnceKeepFiveWithoutGaps)
             const wxString folder = TestHome::NewFolder("crowd") + "/offline";
             std::vector<std::unique_ptr<ProgramRunner>> crowdOf;
             for (std::size_t at = 0; at < crowd.processes; ++at)
-                crowdOf.push_back(
-                    std::make_unique<ProgramRunner>(std::vector<std::string>{Program, "offline", FileSystemPath(folder), "2"}));
+                crowdOf.push_back(std::make_unique<ProgramRunner>(
+                    std::vector<std::string>{Program, "offline", FileSystemPath(folder), "2"}));
             for (const auto& one : crowdOf)
             {
                 EXPECT_EQ(one->Finish(), 0) << one->Errors() << when;

@@ -41,9 +41,8 @@ int main(int argc, char** argv)
     }
 
     std::mt19937 random(std::random_device{}());
-    SetAfterWriteHookForTests(
-        [&random](const std::string&)
-        { std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000)); });
+    SetAfterWriteHookForTests([&random](const std::string&)
+                              { std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000)); });
 
     const WriteLoop::Data data = WriteLoop::Make();
     for (unsigned long round = 0; rounds == 0 || round < rounds; ++round)
