@@ -135,7 +135,7 @@ TEST_F(OfflineCopyTest, ACopyTheDiskRefusesNamesTheCauseAndLeavesTheEarlierCopy)
                                      .substr(FileSystemPath(m_folder).size() + 1);
         const RefusingFolder refusing(kind, m_folder, name, "the earlier copy");
         ASSERT_TRUE(refusing.Ready());
-        const wxString problem = OfflineCopy::Keep(m_folder, Copy("log-in 2"));
+        const wxString problem = OfflineCopy::Keep(m_folder, Copy(std::string(1000, 'x')));
         EXPECT_TRUE(problem.EndsWith(": " + refusing.Cause())) << problem;
         EXPECT_TRUE(problem.Contains(m_folder)) << problem;
         EXPECT_EQ(ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 0))), "the earlier copy");
