@@ -90,7 +90,7 @@ CliExit Export(const CliOptions& options, const Vault& vault, const wxString& ke
     }
     if (!write.m_written)
     {
-        errorLine = ErrorLine(wxString(), wxString::Format(_("%s could not be written."), path));
+        errorLine = ErrorLine(wxString(), WriteFailureText(path, write.m_error));
         return ExitFailure;
     }
     // Standard output stays as it was; the verification is told on standard error.

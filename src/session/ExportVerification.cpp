@@ -124,3 +124,18 @@ wxString ExportFailureText(const wxString& problem)
                               "file of that name is unchanged."),
                             problem);
 }
+
+wxString WriteFailureText(const wxString& path, int error)
+{
+    if (error == 0)
+        return wxString::Format(_("%s could not be written."), path);
+    return wxString::Format(_("%s could not be written: %s."), path, SystemErrorText(error));
+}
+
+ExportFailure ExportFailureMessage(const wxString& path, const CheckedWrite& write)
+{
+    if (!write.m_problem.empty())
+        return {_("Export Not Verified"), ExportFailureText(write.m_problem)};
+    return {_("Export Failed"),
+            WriteFailureText(path, write.m_error) + "\n" + _("An earlier file of that name is unchanged.")};
+}

@@ -29,3 +29,15 @@ wxString ExportSummaryText(const Vault& vault);
 
 // The failure message: the first difference, and that the earlier file is unchanged.
 wxString ExportFailureText(const wxString& problem);
+
+// What the windows show when an export fails: the caption and the text. A file that did not compare
+// names the difference; a file the disk refused names the path and the system's cause.
+struct ExportFailure
+{
+    wxString m_caption;
+    wxString m_text;
+};
+ExportFailure ExportFailureMessage(const wxString& path, const CheckedWrite& write);
+
+// "PATH could not be written: CAUSE", the cause left out when the system gave none.
+wxString WriteFailureText(const wxString& path, int error);

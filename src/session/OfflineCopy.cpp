@@ -3,15 +3,21 @@
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/Sha2.h"
+#include "ground/Diagnostics.h"
 #include "ground/FileHelpers.h"
 #include "platform/UserDirs.h"
 #include "session/SettingsStore.h"
 #include "vault/LocalData.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include <wx/intl.h>
 
@@ -46,9 +52,63 @@ wxString CheckWrittenCopy(const wxString& writtenPath, const OfflineCopy::NewCop
     return wxString();
 }
 
-bool Rename(const wxString& from, const wxString& to)
+// Held while a process stages a copy and moves the kept ones along, so that log-ins of several
+// processes at once take turns. Every wait has a deadline.
+class FolderLock
 {
-    return std::rename(FileSystemPath(from).c_str(), FileSystemPath(to).c_str()) == 0;
+  public:
+    explicit FolderLock(const wxString& folder)
+    {
+        const std::string name = FileSystemPath(folder + "/copies.lock");
+        m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_fd < 0)
+        {
+            m_error = errno;
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + LockDeadline;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0)
+        {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline)
+            {
+                m_error = errno;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        m_held = true;
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    bool Held() const { return m_held; }
+    int Cause() const { return m_error; }
+
+  private:
+    static constexpr std::chrono::seconds LockDeadline{30};
+    int m_fd = -1;
+    int m_error = 0;
+    bool m_held = false;
+};
+
+// Each kept copy takes the next older name; every name stays present throughout (the older name is
+// linked over the next), so a crash leaves at most one copy twice, never a gap.
+void MoveKeptCopiesAlong(const wxString& folder, const wxString& email)
+{
+    for (std::size_t age = OfflineCopy::KeptCopies - 1; age > 0; --age)
+    {
+        const wxString older = OfflineCopy::PathFor(folder, email, age - 1);
+        if (!RegularFileExists(older))
+            continue;
+        const int error = LinkOver(older, OfflineCopy::PathFor(folder, email, age));
+        Error(error == 0, wxString::Format("OfflineCopy::Keep() could not move a copy along path=%s cause=%s",
+                                           older, SystemErrorText(error)));
+    }
 }
 } // namespace
 
@@ -104,31 +164,24 @@ wxString Keep(const wxString& folder, const NewCopy& copy)
     if (!UserDirs::MakePrivateDir(parent) || !UserDirs::MakeOwnFolder(folder))
         return wxString::Format(_("the folder %s could not be made private to you"), folder);
 
-    const std::string text = PrefixedText(copy);
-    // The copy is checked under a name of its own, so that the kept ones move only for a sound one.
-    const wxString newest = PathFor(folder, copy.m_email, 0);
-    const wxString staged = newest + ".new";
-    const CheckedWrite written = WriteCheckedFile(
-        staged, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-        [&](const wxString& writtenPath) { return CheckWrittenCopy(writtenPath, copy, text); });
-    if (!written.m_written)
-        return written.m_problem.empty() ? wxString::Format(_("the copy could not be written to %s"), folder)
-                                         : written.m_problem;
+    const FolderLock lock(folder);
+    if (!lock.Held())
+        return wxString::Format(_("the folder %s could not be locked: %s"), folder,
+                                SystemErrorText(lock.Cause()));
 
-    const wxString oldest = PathFor(folder, copy.m_email, KeptCopies - 1);
-    if (RegularFileExists(oldest))
-        std::remove(FileSystemPath(oldest).c_str());
-    for (std::size_t age = KeptCopies - 1; age > 0; --age)
-    {
-        const wxString older = PathFor(folder, copy.m_email, age - 1);
-        if (RegularFileExists(older))
-            Rename(older, PathFor(folder, copy.m_email, age));
-    }
-    if (!Rename(staged, newest))
-    {
-        std::remove(FileSystemPath(staged).c_str());
-        return wxString::Format(_("the copy could not be moved into place in %s"), folder);
-    }
+    const std::string text = PrefixedText(copy);
+    // The new copy is written without a name and checked; only then do the kept ones move along, and
+    // it takes the newest's name last.
+    const wxString newest = PathFor(folder, copy.m_email, 0);
+    const CheckedWrite written = WriteCheckedFile(
+        newest, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+        [&](const wxString& writtenPath) { return CheckWrittenCopy(writtenPath, copy, text); },
+        [&] { MoveKeptCopiesAlong(folder, copy.m_email); });
+    if (!written.m_problem.empty())
+        return written.m_problem;
+    if (!written.m_written)
+        return wxString::Format(_("the copy could not be written to %s: %s"), folder,
+                                SystemErrorText(written.m_error));
     return wxString();
 }
 } // namespace OfflineCopy

@@ -57,6 +57,8 @@ struct NewCopy
 
 // Writes `copy` as the newest of its account, after reading it back from disk and decrypting it: a
 // copy that does not hold what was meant is removed and the earlier copies stay as they were. The
-// copies beyond KeptCopies are removed, the oldest first. Empty on success, else what went wrong.
+// copies beyond KeptCopies are removed, the oldest first. Processes keeping copies at once take
+// turns through a lock file in the folder. Empty on success, else what went wrong (with the
+// system's cause when the disk refused).
 wxString Keep(const wxString& folder, const NewCopy& copy);
 } // namespace OfflineCopy

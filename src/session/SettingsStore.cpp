@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <wx/filename.h>
+#include <wx/intl.h>
 
 namespace
 {
@@ -47,8 +48,9 @@ void SettingsStore::Load()
         ParseSettings(FromUtf8(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size())));
 }
 
-bool SettingsStore::Save() const
+SettingsStore::Saved SettingsStore::Save() const
 {
+    Saved outcome;
     const wxString path = m_path.empty() ? DefaultPath() : m_path;
     wxString text = FormatSettings(m_settings);
     SecureString bytes(text.utf8_str());
@@ -57,9 +59,18 @@ bool SettingsStore::Save() const
     {
         Error(false,
               wxString::Format("SettingsStore::Save() : could not protect the settings path=%s", path));
-        return false;
+        outcome.m_problem = wxString::Format(_("The settings could not be protected for %s."), path);
+        return outcome;
     }
-    return WriteBufferToFile(path, blob.data(), blob.size());
+    const CheckedWrite written = WriteCheckedFile(path, blob.data(), blob.size(), WrittenFileCheck());
+    outcome.m_saved = written.m_written;
+    if (!outcome.m_saved)
+    {
+        outcome.m_problem = wxString::Format(_("The settings could not be saved to %s: %s."), path,
+                                             SystemErrorText(written.m_error));
+        Error(false, "SettingsStore::Save() : " + outcome.m_problem);
+    }
+    return outcome;
 }
 
 bool SettingsStore::Has(const wxString& key, const wxString& value) const

@@ -25,8 +25,15 @@ class SettingsStore
     // user on this machine, leaves the store empty and the file untouched.
     void Load();
 
-    // Writes the whole store to the file; false (file unchanged) when that fails.
-    bool Save() const;
+    // Writes the whole store to the file. When that fails the file is unchanged, and the outcome says
+    // why (the path and the system's cause) and is false.
+    struct Saved
+    {
+        bool m_saved = false;
+        wxString m_problem;
+        explicit operator bool() const { return m_saved; }
+    };
+    Saved Save() const;
 
     bool Has(const wxString& key, const wxString& value = All) const;
 

@@ -150,9 +150,8 @@ void Frameexport::OnExport(wxCommandEvent&)
     if (!write.m_written)
     {
         wxGetApp().CloseProgressWindow();
-        if (!write.m_problem.empty())
-            Prompts().MessageBox(ExportFailureText(write.m_problem), _("Export Not Verified"),
-                                 wxOK | wxICON_ERROR);
+        const ExportFailure failure = ExportFailureMessage(path, write);
+        Prompts().MessageBox(failure.m_text, failure.m_caption, wxOK | wxICON_ERROR);
         return;
     }
     RememberLocation(path);

@@ -1,5 +1,6 @@
 #include "ui/dialogs/Preferences.h"
 
+#include "ground/UserPrompts.h"
 #include "session/IdleLock.h"
 #include "session/OfflineCopy.h"
 #include "session/SettingsStore.h"
@@ -81,7 +82,9 @@ void Preferences::Finish(bool save)
         {
             IdleLock::SetMinutes(Settings(), minutes);
             OfflineCopy::SetEnabled(Settings(), keepCopies);
-            Settings().Save();
+            // The person chose this just now: a choice that is not kept must not pass unsaid.
+            if (const SettingsStore::Saved saved = Settings().Save(); !saved)
+                Prompts().MessageBox(saved.m_problem, _("Settings Not Saved"), wxOK | wxICON_ERROR);
         }
     }
     // The callback closes this window; it is called once.

@@ -191,7 +191,7 @@ void Frame::DBRewriteSearchHistory()
     Settings().Remove(SearchHistoryKey, SettingsStore::All);
     for (const wxString& text : SearchHistory())
         Settings().Add(SearchHistoryKey, text);
-    Error(Settings().Save(), "DBRewriteSearchHistory() could not save the settings");
+    Error(static_cast<bool>(Settings().Save()), "DBRewriteSearchHistory() could not save the settings");
 }
 
 // ---- clipboard and reveal
@@ -652,9 +652,8 @@ void Frame::EventExportDone(wxEVENT& event)
         }
         if (app != nullptr)
             app->CloseProgressWindow();
-        if (!write.m_problem.empty())
-            Prompts().MessageBox(ExportFailureText(write.m_problem), _("Export Not Verified"),
-                                 wxOK | wxICON_ERROR);
+        const ExportFailure failure = ExportFailureMessage(event.GetString("filepath"), write);
+        Prompts().MessageBox(failure.m_text, failure.m_caption, wxOK | wxICON_ERROR);
         return;
     }
     if (app != nullptr)

@@ -17,6 +17,7 @@
 #include "support/FileText.h"
 #include "support/HostilePeer.h"
 #include "support/ProgramRunner.h"
+#include "support/RefusingFolders.h"
 #include "support/TestHome.h"
 #include "vault/ListModel.h"
 
@@ -524,6 +525,28 @@ TEST_F(CliProcess, CsvExportReadsBackWithAnIndependentReader)
     EXPECT_EQ(again.output, "");
     EXPECT_EQ(Online("demo@example.com", {"export", "--csv", path, "--force"}).exit, 0);
     EXPECT_EQ(ReadFile(path), before);
+}
+
+// A disk that refuses the export (read-only, full): standard error names the file and the system's
+// cause, and the earlier file of that name stays as it was.
+TEST_F(CliProcess, AnExportTheDiskRefusesNamesTheCauseAndKeepsTheEarlierFile)
+{
+    for (const RefusingFolder::Kind kind : {RefusingFolder::Kind::ReadOnly, RefusingFolder::Kind::Full})
+        for (const std::string form : {"--csv", "--encrypted"})
+        {
+            const wxString folder = TestHome::NewFolder("refusing") + "/disk";
+            const std::string name = form == "--csv" ? "vault.csv" : "vault.xml";
+            const RefusingFolder refusing(kind, folder, name, "the earlier export\n");
+            ASSERT_TRUE(refusing.Ready());
+            const std::string path = FileSystemPath(folder) + "/" + name;
+            const ProgramResult exported = Online("demo@example.com", {"export", form, path, "--force"});
+            EXPECT_EQ(exported.exit, 1) << exported.errors;
+            EXPECT_NE(exported.errors.find("brimel-cli: " + path + " could not be written: " +
+                                           refusing.Cause().utf8_string() + ".\n"),
+                      std::string::npos)
+                << exported.errors;
+            EXPECT_EQ(ReadFile(path), "the earlier export\n") << form;
+        }
 }
 
 TEST_F(CliProcess, EncryptedExportReadsBackWithFile)

@@ -6,6 +6,7 @@
 #include "support/DamagedWrites.h"
 #include "support/GuiTestMain.h"
 #include "support/ProgramRunner.h"
+#include "support/RefusingFolders.h"
 #include "ui/main/FBframe.h"
 #include "vault/ListModel.h"
 
@@ -112,6 +113,37 @@ TEST_F(ExportStories, AnExportDamagedAfterTheWriteFailsAndKeepsTheOlderFile)
     }
     Click(Control<wxButton>(TaskWindow(TaskKind::Export), "cancel"));
     EXPECT_TRUE(WaitClosed(TaskKind::Export));
+}
+
+// A disk that refuses the export (read-only, full): the message names the file and the system's
+// cause, the export window stays open for another try, and the earlier file stays as it was.
+TEST_F(ExportStories, AnExportTheDiskRefusesNamesTheCauseAndKeepsTheEarlierFile)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword));
+    for (const RefusingFolder::Kind disk : {RefusingFolder::Kind::ReadOnly, RefusingFolder::Kind::Full})
+        for (const char* kind : {"encrypted", "csv"})
+        {
+            const wxString folder =
+                Home() + wxString::Format("/refusing-%d-%s", static_cast<int>(disk), kind);
+            const wxString name = kind == std::string("csv") ? "older.csv" : "older.xml";
+            const RefusingFolder refusing(disk, folder, name.utf8_string(), "an older backup\n");
+            ASSERT_TRUE(refusing.Ready());
+            const wxString path = folder + "/" + name;
+            const std::size_t seenBefore = m_answers->Seen().size();
+            EXPECT_FALSE(PressExport(kind, path)) << kind;
+            EXPECT_EQ(TaskWindow(TaskKind::Progress), nullptr) << kind;
+            ASSERT_NE(TaskWindow(TaskKind::Export), nullptr) << kind;
+            ASSERT_EQ(m_answers->Seen().size(), seenBefore + 2) << m_answers->Transcript();
+            const Story::Shown& failure = m_answers->Seen().back();
+            EXPECT_EQ(failure.m_title, "Export Failed") << kind;
+            EXPECT_EQ(failure.m_message, path + " could not be written: " + refusing.Cause() +
+                                             ".\nAn earlier file of that name is unchanged.")
+                << kind;
+            std::ifstream kept(path.utf8_string(), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older backup\n") << kind;
+            Click(Control<wxButton>(TaskWindow(TaskKind::Export), "cancel"));
+            EXPECT_TRUE(WaitClosed(TaskKind::Export));
+        }
 }
 
 TEST_F(ExportStories, EncryptedExportOpensFromDiskWithTheRememberedEmailAndCsvReadsBack)

@@ -4,12 +4,15 @@
 
 #include "support/DamagedWrites.h"
 #include "support/FileSizeLimit.h"
+#include "support/RefusingFolders.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/ffile.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -180,6 +183,96 @@ TEST_F(FileHelpersTest, ACheckedWriteReplacesOnlyWithAFileThatPassesItsCheck)
     EXPECT_TRUE(sound.m_problem.empty());
     EXPECT_EQ(Read(path), text);
     EXPECT_EQ(FolderContents(), std::vector<wxString>{"backup.xml"});
+}
+
+// A disk that refuses the write says why, in the system's words, to the caller and in the report;
+// the earlier file stays as it was and nothing else is left.
+TEST_F(FileHelpersTest, ARefusedWriteCarriesTheSystemsCauseAndKeepsTheEarlierFile)
+{
+    const std::string big(8192, 'x');
+    for (const RefusingFolder::Kind kind : {RefusingFolder::Kind::ReadOnly, RefusingFolder::Kind::Full})
+    {
+        const wxString folder = m_folder + (kind == RefusingFolder::Kind::Full ? "/full" : "/read-only");
+        const RefusingFolder refusing(kind, folder, "backup.csv", "the earlier backup");
+        ASSERT_TRUE(refusing.Ready());
+        Diagnostics::ResetForTests();
+        const CheckedWrite write =
+            WriteCheckedFile(folder + "/backup.csv", reinterpret_cast<const unsigned char*>(big.data()),
+                             big.size(), WrittenFileCheck());
+        EXPECT_FALSE(write.m_written);
+        EXPECT_EQ(SystemErrorText(write.m_error), refusing.Cause());
+        EXPECT_EQ(Read(folder + "/backup.csv"), "the earlier backup");
+        const std::vector<wxString> reports = Diagnostics::BufferedEntries();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports[0].Contains("path=" + folder + "/backup.csv cause=" + refusing.Cause()))
+            << reports[0];
+        wxDir dir(folder);
+        wxString name;
+        for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_HIDDEN); more;
+             more = dir.GetNext(&name))
+            EXPECT_TRUE(name == "backup.csv" || name == "filler") << name;
+    }
+
+    // A file where a folder should be.
+    ASSERT_TRUE(Write(m_folder + "/plain", "a file"));
+    const CheckedWrite write =
+        WriteCheckedFile(m_folder + "/plain/backup.csv", reinterpret_cast<const unsigned char*>(big.data()),
+                         big.size(), WrittenFileCheck());
+    EXPECT_FALSE(write.m_written);
+    EXPECT_EQ(write.m_error, ENOTDIR);
+    EXPECT_EQ(SystemErrorText(write.m_error), "Not a directory");
+}
+
+// Where the file system cannot make a file without a name, the temporary carries our prefix and the
+// writer's process id; the next write into the folder removes those whose writer is gone, and only
+// those: not another program's file, not a live writer's, not a link.
+TEST_F(FileHelpersTest, StaleTemporariesOfOursAndOnlyThoseAreRemovedByTheNextWrite)
+{
+    SetUnnamedFilesForTests(false);
+    std::vector<wxString> seen;
+    SetAfterWriteHookForTests([&](const std::string& written)
+                              { seen.push_back(PathFromFileSystem(written.c_str())); });
+    ASSERT_TRUE(Write(m_folder + "/out.csv", "new"));
+    SetAfterWriteHookForTests({});
+    SetUnnamedFilesForTests(true);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].StartsWith(m_folder + "/" + TemporaryPrefix + wxString::Format("%d-", ::getpid())))
+        << seen[0];
+
+    // A process id that no process has (above the kernel's maximum), one that runs (ours, held open).
+    const wxString gone = m_folder + "/" + TemporaryPrefix + "999999999-1-1";
+    const wxString live = m_folder + "/" + TemporaryPrefix + "1-1-1"; // init runs for ever
+    const wxString foreign = m_folder + "/out.csv.AbC123";
+    const wxString link = m_folder + "/" + TemporaryPrefix + "999999998-1-1";
+    for (const wxString& path : {gone, live, foreign})
+        ASSERT_TRUE(Write(path, "left"));
+    ASSERT_EQ(::symlink("out.csv", FileSystemPath(link).c_str()), 0);
+    ASSERT_TRUE(Write(m_folder + "/out.csv", "newer"));
+    std::vector<wxString> names = FolderContents();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<wxString>{wxString(TemporaryPrefix) + "1-1-1",
+                                            wxString(TemporaryPrefix) + "999999998-1-1", "out.csv",
+                                            "out.csv.AbC123"}));
+    EXPECT_EQ(Read(m_folder + "/out.csv"), "newer");
+}
+
+// Through a file without a name the check reads the file by its descriptor: nothing named holds the
+// bytes before they have passed.
+TEST_F(FileHelpersTest, TheCheckReadsAFileWithoutAName)
+{
+    const std::string text = "the new backup";
+    std::vector<wxString> during;
+    const CheckedWrite write = WriteCheckedFile(
+        m_folder + "/backup.csv", reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+        [&](const wxString& written) -> wxString
+        {
+            during = FolderContents();
+            EXPECT_TRUE(written.StartsWith("/proc/self/fd/")) << written;
+            return Read(written) == text ? wxString() : wxString("differs");
+        });
+    EXPECT_TRUE(write.m_written);
+    EXPECT_TRUE(during.empty()) << during.front();
+    EXPECT_EQ(FolderContents(), std::vector<wxString>{"backup.csv"});
 }
 
 TEST(Utf8Test, RoundTripAndZeroByte)

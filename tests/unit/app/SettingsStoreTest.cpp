@@ -187,15 +187,19 @@ TEST_F(SettingsStoreTest, AnInterruptedSaveLeavesThePreviousFile)
 
     for (int i = 0; i < 200; ++i)
         store.Add("dbsearchhistory", wxString::Format("search %d", i));
-    bool saved_ok = true;
+    SettingsStore::Saved saved;
     {
         FileSizeLimit limit(256);
         ASSERT_TRUE(limit.Set());
-        saved_ok = store.Save();
+        saved = store.Save();
     }
-    EXPECT_FALSE(saved_ok);
-    ASSERT_EQ(Diagnostics::BufferedEntries().size(), 1u);
-    EXPECT_TRUE(Diagnostics::BufferedEntries()[0].Contains("Method1 failed to write file"));
+    // Said with the system's cause, to the caller and in the report.
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(saved.m_problem, "The settings could not be saved to " + m_path + ": File too large.");
+    const std::vector<wxString> reports = Diagnostics::BufferedEntries();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(reports[0].Contains("Method1 failed to write file")) << reports[0];
+    EXPECT_TRUE(reports[1].Contains(saved.m_problem)) << reports[1];
 
     SettingsStore loaded(m_path);
     loaded.Load();

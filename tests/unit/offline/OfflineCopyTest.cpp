@@ -7,6 +7,7 @@
 
 #include "support/DamagedWrites.h"
 #include "support/FileText.h"
+#include "support/RefusingFolders.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
+#include <wx/dir.h>
 #include <wx/filename.h>
 
 namespace
@@ -112,7 +114,32 @@ TEST_F(OfflineCopyTest, ACopyThatDoesNotReadBackLeavesTheEarlierCopiesAlone)
     EXPECT_EQ(ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 0))), newest);
     EXPECT_EQ(ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 1))), older);
     EXPECT_EQ(OfflineCopy::Copies(m_folder, Email).size(), 2u);
-    EXPECT_FALSE(RegularFileExists(OfflineCopy::PathFor(m_folder, Email, 0) + ".new"));
+    // Nothing else is left: no staged copy, no temporary.
+    wxDir dir(m_folder);
+    wxString name;
+    std::size_t names = 0;
+    for (bool more = dir.GetFirst(&name, wxString(), wxDIR_FILES | wxDIR_HIDDEN); more;
+         more = dir.GetNext(&name))
+        ++names;
+    EXPECT_EQ(names, 3u) << "two copies and the lock file";
+}
+
+// A disk that refuses the copy: what the status bar says names the system's cause, and the copy kept
+// before stays as it was.
+TEST_F(OfflineCopyTest, ACopyTheDiskRefusesNamesTheCauseAndLeavesTheEarlierCopy)
+{
+    for (const RefusingFolder::Kind kind : {RefusingFolder::Kind::ReadOnly, RefusingFolder::Kind::Full})
+    {
+        m_folder = TestHome::NewFolder("refusing") + "/offline";
+        const std::string name = FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 0))
+                                     .substr(FileSystemPath(m_folder).size() + 1);
+        const RefusingFolder refusing(kind, m_folder, name, "the earlier copy");
+        ASSERT_TRUE(refusing.Ready());
+        const wxString problem = OfflineCopy::Keep(m_folder, Copy(std::string(1000, 'x')));
+        EXPECT_TRUE(problem.EndsWith(": " + refusing.Cause())) << problem;
+        EXPECT_TRUE(problem.Contains(m_folder)) << problem;
+        EXPECT_EQ(ReadFile(FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 0))), "the earlier copy");
+    }
 }
 
 TEST_F(OfflineCopyTest, ACopyThatTheKeyDoesNotOpenIsRefused)

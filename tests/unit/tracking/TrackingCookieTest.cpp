@@ -130,11 +130,12 @@ TEST_F(Cookie, AFolderThatCannotBeWrittenIsReported)
     m_folder += "/missing";
     wxSetEnv("TMPDIR", wxString::FromUTF8(m_folder));
     TrackingCookie(FileName);
-    EXPECT_EQ(Reports(),
-              (std::vector<std::string>{Report("WriteBufferToFile() : Method1 failed to open file path="),
-                                        Report("Could not create cookie file filename="),
-                                        Report("ReadFileToBuffer() : file does not exist file="),
-                                        Report("Could not read cookie file filename=")}));
+    EXPECT_EQ(Reports(), (std::vector<std::string>{
+                             "KVMSG_error_KVMSG_WriteBufferToFile() : Method1 failed to open file path=" +
+                                 Path() + " cause=No such file or directory_KVMSG_",
+                             Report("Could not create cookie file filename="),
+                             Report("ReadFileToBuffer() : file does not exist file="),
+                             Report("Could not read cookie file filename=")}));
 }
 
 TEST_F(Cookie, ALinkAtTheCookiesNameIsReplacedNotWrittenThrough)
