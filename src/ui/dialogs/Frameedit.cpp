@@ -7,6 +7,7 @@
 #include "messaging/Replies.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlReply.h"
+#include "session/ChangeOutcome.h"
 #include "session/Login.h"
 #include "ui/app/App.h"
 #include "ui/dialogs/GeneratorPopup.h"
@@ -215,6 +216,7 @@ void Frameedit::OnSave(wxCommandEvent&)
     for (const auto& [name, value] : params)
         request.SetString(name, value);
     request.SetCallback(this, ReceiverEdit, upload ? "uploadaccountsack" : "updateack");
+    SetChangeControls(request, upload ? "uploadaccounts" : "update");
     ThreadSend* pool = wxGetApp().RequestPool();
     Error(pool != nullptr, "Frameedit::OnSave no request pool");
     if (pool != nullptr && pool->Post(request, upload ? "uploadaccounts" : "update"))
