@@ -65,14 +65,14 @@ struct LostReply : ::testing::Test
     {
         m_proxy = std::make_unique<ForwardingProxy>(m_server->Base(), std::move(plan), Delay);
         AppProperty::BaseUrl.Set(wxString::FromUTF8(m_proxy->BaseUrl()));
-        // The log-in above is not in the log of what the program did.
-        std::remove(m_log.c_str());
+        // The log-in above is not part of what the program did.
+        m_logStart = ReadFile(m_log).size();
     }
 
     std::size_t Logged(const std::string& command) const
     {
         std::size_t count = 0;
-        std::string text = ReadFile(m_log);
+        const std::string text = ReadFile(m_log).substr(m_logStart);
         std::size_t start = 0;
         while (start < text.size())
         {
@@ -104,6 +104,7 @@ struct LostReply : ::testing::Test
 
     static inline int s_run = 0;
     std::string m_log;
+    std::size_t m_logStart = 0;
     std::unique_ptr<ServerProcess> m_server;
     std::unique_ptr<ForwardingProxy> m_proxy;
     Vault m_records;
