@@ -1,4 +1,5 @@
 #include "DevserverTestSupport.h"
+#include "FrameProbe.h"
 #include "Probes.h"
 #include "ground/AppProperties.h"
 #include "session/ChangeOutcome.h"
@@ -229,6 +230,36 @@ TEST_F(LostReply, ARefusedSaveSaysWhyAndKeepsTheInput)
     EXPECT_EQ(editor->m_textName->GetValue(), "Refused");
     EXPECT_EQ(Logged("update"), 1U);
     editor->Destroy();
+    GuiTest::Pump();
+}
+// A delete whose reply is lost: one "delete" reaches the service, the program reads the vault again,
+// sees the entry gone and takes it off the list.
+TEST_F(LostReply, ADeleteWhoseReplyIsLostIsSettledByReadingTheVaultAgain)
+{
+    Through([](const std::string& command, std::size_t)
+            { return command == "delete" ? Fault::DropReply : Fault::None; });
+    auto* frame = FrameProbe::Create();
+    frame->ShowVault(m_records);
+    frame->EnableCommands(true, true);
+    GuiTest::Pump();
+    const long row = FrameProbe::FindRow(frame->m_listsites, "GitHub", 1);
+    ASSERT_NE(row, -1);
+    FrameProbe::Select(frame->m_listsites, {row});
+    m_prompts.QueueButton(wxOK);
+    const std::size_t before = frame->m_vault.m_accounts.size();
+    frame->Command(wxID_DELETE);
+    // Done when the entry leaves the list, or when a message other than the question says why not.
+    ASSERT_TRUE(GuiTest::PumpUntil(
+        [&]
+        {
+            return frame->m_vault.m_accounts.size() != before ||
+                   (!m_prompts.Messages().empty() && m_prompts.Messages().back().caption != "Delete Confirmation");
+        }));
+    EXPECT_EQ(frame->m_vault.m_accounts.size(), before - 1);
+    EXPECT_EQ(FindNamed(frame->m_vault, "GitHub"), nullptr);
+    EXPECT_EQ(Logged("delete"), 1U);
+    EXPECT_EQ(FindNamed(Stored(), "GitHub"), nullptr);
+    frame->Close();
     GuiTest::Pump();
 }
 } // namespace
