@@ -89,8 +89,9 @@ wxString RefusalText(const wxString& code)
         const char* m_code;
         const char* m_text;
     } refusals[] = {
-        {"SERVER_notloggedin", wxTRANSLATE("The service says you are not logged in (your session has ended).\n"
-                                           "Log in again (File > Open), then try once more.")},
+        {"SERVER_notloggedin",
+         wxTRANSLATE("The service says you are not logged in (your session has ended).\n"
+                     "Log in again (File > Open), then try once more.")},
         {"SERVER_aidnotfound", wxTRANSLATE("The service no longer has this entry: it may have been deleted "
                                            "on another device.")},
         {"SERVER_notmember", wxTRANSLATE("You are no longer a member of this shared folder.")},

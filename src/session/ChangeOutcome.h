@@ -60,7 +60,8 @@ enum class CheckVerdict
 // What the vault read again (the reply to FillVaultCheckRequest's request) says of a save of
 // `record` sent to the service: when `created`, a new entry with its values that `known` (the list
 // before the save) does not have, whose id is then `aid`; otherwise its own entry with its values.
-CheckVerdict CheckSave(wxEVENT& reply, const Vault& known, const Account& record, bool created, wxString& aid);
+CheckVerdict CheckSave(wxEVENT& reply, const Vault& known, const Account& record, bool created,
+                       wxString& aid);
 
 // What the vault read again says of a delete of the comma-separated `ids`.
 CheckVerdict CheckDelete(wxEVENT& reply, const wxString& ids);

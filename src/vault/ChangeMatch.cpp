@@ -63,7 +63,8 @@ bool HoldsSavedEntry(const Vault& fresh, const Account& record)
                        [&](const Account& stored)
                        {
                            return stored.m_application == record.m_application &&
-                                  Attr(stored, idName) == Attr(record, idName) && HoldsSavedValues(stored, record);
+                                  Attr(stored, idName) == Attr(record, idName) &&
+                                  HoldsSavedValues(stored, record);
                        });
 }
 
@@ -78,8 +79,7 @@ bool DeletedEntriesGone(const Vault& fresh, const wxString& ids)
         const bool application = piece.StartsWith("app");
         const wxString id = application ? piece.Mid(3) : piece;
         const bool left = std::any_of(fresh.m_accounts.begin(), fresh.m_accounts.end(),
-                                      [&](const Account& stored)
-                                      {
+                                      [&](const Account& stored) {
                                           return stored.m_application == application &&
                                                  Attr(stored, application ? "appaid" : "aid") == id;
                                       });

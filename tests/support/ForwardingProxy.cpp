@@ -59,8 +59,8 @@ Forwarded Forward(const std::string& url, const std::string& body)
 
 ForwardingProxy::ForwardingProxy(std::string upstreamBase, Plan plan, std::chrono::milliseconds delay)
     : m_upstream(std::move(upstreamBase)), m_plan(std::move(plan)), m_delay(delay),
-      m_peer([this](const HostilePeer::Request& request, std::size_t index, HostilePeer::Connection& connection)
-             { Serve(request, index, connection); })
+      m_peer([this](const HostilePeer::Request& request, std::size_t index,
+                    HostilePeer::Connection& connection) { Serve(request, index, connection); })
 {
 }
 
@@ -75,9 +75,8 @@ std::vector<std::string> ForwardingProxy::Commands() const
 void ForwardingProxy::Serve(const HostilePeer::Request& request, std::size_t index,
                             HostilePeer::Connection& connection)
 {
-    const std::string target = !request.target.empty() && request.target.front() == '/'
-                                   ? request.target.substr(1)
-                                   : request.target;
+    const std::string target =
+        !request.target.empty() && request.target.front() == '/' ? request.target.substr(1) : request.target;
     const Forwarded reply = Forward(m_upstream + target, request.body);
     const std::string command = CommandOf(request.body);
     const std::vector<std::string> commands = Commands();
@@ -90,7 +89,8 @@ void ForwardingProxy::Serve(const HostilePeer::Request& request, std::size_t ind
     case Fault::DropReply:
         return; // the peer closes the connection: the service acted, the client hears nothing
     case Fault::Answer500:
-        connection.Send("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        connection.Send(
+            "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     case Fault::DelayReply:
         if (!connection.Pause(m_delay))

@@ -355,7 +355,8 @@ void Frameedit::ApplyConfirmed(const wxString& aid)
     Vault scratch;
     Vault& records = m_records != nullptr ? *m_records : scratch;
     const long long now = static_cast<long long>(std::time(nullptr));
-    m_record = m_sentUpload ? ApplyUploadAck(records, m_sent, aid, now) : ApplyUpdateAck(records, m_sent, aid, now);
+    m_record =
+        m_sentUpload ? ApplyUploadAck(records, m_sent, aid, now) : ApplyUpdateAck(records, m_sent, aid, now);
     m_saved = true;
     if (m_changed)
         m_changed();

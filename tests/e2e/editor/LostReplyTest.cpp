@@ -30,8 +30,8 @@ using Fault = ForwardingProxy::Fault;
 std::size_t CountNamed(const Vault& vault, const wxString& name)
 {
     return static_cast<std::size_t>(std::count_if(vault.m_accounts.begin(), vault.m_accounts.end(),
-                                                   [&](const Account& a)
-                                                   { return a.m_attributes.GetText("name") == name; }));
+                                                  [&](const Account& a)
+                                                  { return a.m_attributes.GetText("name") == name; }));
 }
 
 const Account* FindNamed(const Vault& vault, const wxString& name)
@@ -45,7 +45,8 @@ struct LostReply : ::testing::Test
 {
     void SetUp() override
     {
-        m_log = (TestHome::NewFolder(wxString::Format("requests-%d", ++s_run)) + "/requests.log").utf8_string();
+        m_log =
+            (TestHome::NewFolder(wxString::Format("requests-%d", ++s_run)) + "/requests.log").utf8_string();
         m_server = std::make_unique<ServerProcess>(
             std::vector<std::string>{"serve", "--port", "0", "--data", FreshDataFile("lost.db"), "--seed",
                                      "demo", "--request-log", m_log});
@@ -99,8 +100,8 @@ struct LostReply : ::testing::Test
     {
         const std::size_t messages = m_prompts.Messages().size();
         editor.Save();
-        return GuiTest::PumpUntil([&]
-                                  { return !caller.m_actions.empty() || m_prompts.Messages().size() > messages; });
+        return GuiTest::PumpUntil(
+            [&] { return !caller.m_actions.empty() || m_prompts.Messages().size() > messages; });
     }
 
     static inline int s_run = 0;
@@ -147,7 +148,8 @@ TEST_F(LostReply, ANewSiteIsStoredOnceAndShownWhenItsReplyIsLost)
         EXPECT_EQ(m_records.m_accounts.size(), before + 1);
         const Account* listed = FindNamed(m_records, name);
         ASSERT_NE(listed, nullptr);
-        EXPECT_EQ(listed->m_attributes.GetText("aid"), FindNamed(Stored(), name)->m_attributes.GetText("aid"));
+        EXPECT_EQ(listed->m_attributes.GetText("aid"),
+                  FindNamed(Stored(), name)->m_attributes.GetText("aid"));
         editor->Destroy();
         GuiTest::Pump();
     }
@@ -253,7 +255,8 @@ TEST_F(LostReply, ADeleteWhoseReplyIsLostIsSettledByReadingTheVaultAgain)
         [&]
         {
             return frame->m_vault.m_accounts.size() != before ||
-                   (!m_prompts.Messages().empty() && m_prompts.Messages().back().caption != "Delete Confirmation");
+                   (!m_prompts.Messages().empty() &&
+                    m_prompts.Messages().back().caption != "Delete Confirmation");
         }));
     EXPECT_EQ(frame->m_vault.m_accounts.size(), before - 1);
     EXPECT_EQ(FindNamed(frame->m_vault, "GitHub"), nullptr);

@@ -1,6 +1,6 @@
+#include "session/ChangeOutcome.h"
 #include "ground/AppProperties.h"
 #include "messaging/XmlReply.h"
-#include "session/ChangeOutcome.h"
 #include "vault/ChangeMatch.h"
 #include "vault/ListModel.h"
 #include "vault/Upload.h"
@@ -12,8 +12,8 @@ namespace
 Account Entry(const wxString& aid, const wxString& name, const wxString& password = "pw")
 {
     Account a;
-    a.m_attributes = {{"name", name},         {"group", "(none)"},    {"extra", ""},
-                      {"url", "https://e.example/"}, {"username", "u"}, {"password", password}};
+    a.m_attributes = {{"name", name},    {"group", "(none)"},   {"extra", ""}, {"url", "https://e.example/"},
+                      {"username", "u"}, {"password", password}};
     if (!aid.empty())
         a.m_attributes.Set("aid", aid);
     return a;
