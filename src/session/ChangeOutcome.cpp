@@ -89,9 +89,8 @@ wxString RefusalText(const wxString& code)
         const char* m_code;
         const char* m_text;
     } refusals[] = {
-        {"SERVER_notloggedin",
-         wxTRANSLATE("The service says you are not logged in (your session has ended).\n"
-                     "Log in again (File > Open), then try once more.")},
+        {"SERVER_notloggedin", wxTRANSLATE("You are not logged in any more (your session has ended).\n"
+                                           "Log in again (File > Open), then try once more.")},
         {"SERVER_aidnotfound", wxTRANSLATE("The service no longer has this entry: it may have been deleted "
                                            "on another device.")},
         {"SERVER_notmember", wxTRANSLATE("You are no longer a member of this shared folder.")},
@@ -102,7 +101,7 @@ wxString RefusalText(const wxString& code)
     };
     for (const auto& refusal : refusals)
         if (code == refusal.m_code)
-            return wxString::Format(_("The service refused the change: %s\n(%s)"),
+            return wxString::Format(_("The service refused the change.\n%s\n(code %s)"),
                                     wxGetTranslation(refusal.m_text), code);
     return wxString::Format(_("The service refused the change with the code \"%s\"."), code);
 }
