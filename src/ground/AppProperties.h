@@ -61,6 +61,9 @@ inline constexpr TextProperty ServerUserName{"server_username"};
 // The open vault's address and key text.
 inline constexpr TextProperty Email{"email"};
 inline constexpr TextProperty VaultKey{"keyhex"};
+// The open vault's login hash, kept while it came from the service: with it the program reads the vault
+// again to learn what a change whose reply was lost did, without asking for the password.
+inline constexpr TextProperty VaultPasswordHash{"passwordhash"};
 // An open in progress: the address and key text that become Email and VaultKey when it succeeds.
 inline constexpr TextProperty PendingEmail{"emailtemp"};
 inline constexpr TextProperty PendingVaultKey{"keyhextemp"};

@@ -25,6 +25,12 @@ PendingOpenResult TakePendingOpen(PropertyStore& properties)
             AppProperty::VaultKey.Set(key, properties);
             result.dataLoaded = true;
             result.editing = AppProperty::DataLocation.Get(properties) == "korvatin";
+            // The log-in's hash stays with a vault from the service, to read it again after a lost reply.
+            if (result.editing && AppProperty::LoginPasswordHash.Exists(properties))
+                AppProperty::VaultPasswordHash.Set(AppProperty::LoginPasswordHash.Get(properties),
+                                                   properties);
+            else
+                AppProperty::VaultPasswordHash.Wipe(properties);
         }
     }
     if (AppProperty::PendingNotice.Exists(properties))

@@ -16,7 +16,8 @@ struct PendingOpenResult
 
 // Moves the log-in results that the open window left waiting ("emailtemp", "keyhextemp") to "email"
 // and "keyhex". An empty waiting value leaves the previous one in place (and the status bar alone);
-// only a waiting key means that data was loaded, and editing is allowed when "loc" is "korvatin".
+// only a waiting key means that data was loaded, and editing is allowed when "loc" is "korvatin"; the
+// log-in's password hash is then kept as VaultPasswordHash (and dropped for any other data).
 // A waiting notice ("noticetemp") is taken with them.
 PendingOpenResult TakePendingOpen(PropertyStore& properties);
 

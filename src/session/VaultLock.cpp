@@ -37,9 +37,11 @@ bool VaultLock::KeyMatches(const wxString& keyText) const
     return m_locked && m_check.Matches(std::string_view(key.data(), key.size()));
 }
 
-void VaultLock::Unlocked(const wxString& keyText, PropertyStore& properties)
+void VaultLock::Unlocked(const wxString& keyText, const wxString& passwordHash, PropertyStore& properties)
 {
     AppProperty::VaultKey.Set(keyText, properties);
+    if (m_editing && !passwordHash.empty())
+        AppProperty::VaultPasswordHash.Set(passwordHash, properties);
     m_check.Clear();
     m_locked = false;
 }
@@ -59,7 +61,7 @@ void VaultLock::Forget()
 void WipeVaultSecrets(PropertyStore& properties)
 {
     for (const TextProperty& secret :
-         {AppProperty::VaultKey, AppProperty::PendingVaultKey, AppProperty::LoginVaultKey,
-          AppProperty::LoginPasswordHash, AppProperty::ProtectedNotes})
+         {AppProperty::VaultKey, AppProperty::VaultPasswordHash, AppProperty::PendingVaultKey,
+          AppProperty::LoginVaultKey, AppProperty::LoginPasswordHash, AppProperty::ProtectedNotes})
         secret.Wipe(properties);
 }

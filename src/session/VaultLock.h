@@ -44,8 +44,10 @@ class VaultLock
     std::int32_t Iterations() const { return m_iterations; }
     bool Editing() const { return m_editing; }
 
-    // The vault was parsed again from Data() under `keyText` and is shown: puts the key back in place.
-    void Unlocked(const wxString& keyText, PropertyStore& properties = Properties());
+    // The vault was parsed again from Data() under `keyText` and is shown: puts the key back in place,
+    // and for a vault from the service the login hash derived with it (see VaultPasswordHash).
+    void Unlocked(const wxString& keyText, const wxString& passwordHash = wxString(),
+                  PropertyStore& properties = Properties());
 
     // Nothing is kept any more (another vault is opened, or the person logs in as someone else).
     void Forget();

@@ -132,7 +132,8 @@ void CopyInputToRecord(Account& record, const EditInput& input, const wxString& 
         a.Set("appname", input.m_url);
     else
         a.Set("url", kind == EntryKind::SecureNote ? wxString("http://sn") : input.m_url);
-    a.Set("group", input.m_group);
+    // An empty group reads back from the service as "(none)", and is shown so at once.
+    a.Set("group", input.m_group.empty() ? NoGroupName() : input.m_group);
 
     const wxString oldUsername = Attr(record, "username");
     const wxString oldPassword = Attr(record, "password");
@@ -250,9 +251,10 @@ RequestParams BuildUploadRequest(const Account& r, const wxString& key, const wx
     return p;
 }
 
-Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid)
+Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid, long long confirmedAt)
 {
     Attributes& a = record.m_attributes;
+    a.Set("last_touch", wxString::Format("%lld", confirmedAt));
     if (a.Has("newsharefolderid"))
     {
         a.Set("sharefolderid", a.Get("newsharefolderid"));
@@ -273,9 +275,10 @@ Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid)
     return record;
 }
 
-Account ApplyUploadAck(Vault& records, Account record, const wxString& rowAid)
+Account ApplyUploadAck(Vault& records, Account record, const wxString& rowAid, long long confirmedAt)
 {
     Attributes& a = record.m_attributes;
+    a.Set("last_touch", wxString::Format("%lld", confirmedAt));
     a.Set("sharefolderid", Attr(record, "newsharefolderid"));
     a.Erase("newsharefolderid");
     const AttributeName idName = EntryIdName(record);

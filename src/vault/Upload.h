@@ -51,7 +51,8 @@ struct SaveDecision
 SaveDecision DecideSave(const Account& record, const wxString& name, const wxString& group,
                         const std::vector<Share>& shares, const wxString& vaultKey);
 
-// Copies the editor's input into the record (forms that held the old user name or password follow).
+// Copies the editor's input into the record (forms that held the old user name or password follow); an
+// empty group becomes NoGroupName, as the parsers read it.
 // `folder` is the target folder id or empty.
 void CopyInputToRecord(Account& record, const EditInput& input, const wxString& folder);
 
@@ -66,12 +67,12 @@ RequestParams BuildUploadRequest(const Account& record, const wxString& key, con
 
 // The confirmed "update": the record (with "newsharefolderid" made its "sharefolderid") replaces the
 // records of the same id, or joins the list as a new entry with the id `rowAid`. Returns the record as
-// it now stands in the list.
-Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid);
+// it now stands in the list, modified at `confirmedAt` (seconds since 1970, the confirmation's time).
+Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid, long long confirmedAt);
 
 // The confirmed "uploadaccounts": the moved entry leaves the list (a copy keeps it) and the record
-// joins with the id `rowAid`.
-Account ApplyUploadAck(Vault& records, Account record, const wxString& rowAid);
+// joins with the id `rowAid`, modified at `confirmedAt`.
+Account ApplyUploadAck(Vault& records, Account record, const wxString& rowAid, long long confirmedAt);
 
 // The sorted distinct non-empty groups of the records, for the editor's group list.
 std::vector<wxString> CollectGroups(const Vault& records);

@@ -7,6 +7,7 @@
 #include "messaging/Replies.h"
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlReply.h"
+#include "session/ChangeOutcome.h"
 #include "session/Login.h"
 #include "ui/app/App.h"
 #include "ui/dialogs/GeneratorPopup.h"
@@ -17,6 +18,7 @@
 #include <wx/msgdlg.h>
 
 #include <algorithm>
+#include <ctime>
 
 namespace
 {
@@ -60,6 +62,7 @@ Frameedit::~Frameedit()
 {
     Unbind(wxEVT_BRIMEL, &Frameedit::OnUploadReply, this, ReceiverEdit);
     WipeInput(m_filled);
+    WipeInput(m_sentInput);
 }
 
 void Frameedit::ShowStrength()
@@ -203,7 +206,22 @@ void Frameedit::OnSave(wxCommandEvent&)
             return;
 
     wxGetApp().OpenProgressWindow();
-    CopyInputToRecord(m_record, ReadInput(), decision.m_folder);
+    if (m_unconfirmed)
+    {
+        // The entry may be on the service already: it is sent only once the service says it is not.
+        m_decision = decision;
+        m_checkFirst = true;
+        CheckWithService(m_failure);
+        return;
+    }
+    Send(decision);
+}
+
+void Frameedit::Send(const SaveDecision& decision)
+{
+    WipeInput(m_sentInput);
+    m_sentInput = ReadInput();
+    CopyInputToRecord(m_record, m_sentInput, decision.m_folder);
     const bool upload = decision.m_kind == SaveKind::Upload;
     const wxString serverUsername =
         AppProperty::ServerUserName.Exists() ? AppProperty::ServerUserName.Get() : wxString("unknown");
@@ -214,10 +232,15 @@ void Frameedit::OnSave(wxCommandEvent&)
     wxEVENT request;
     for (const auto& [name, value] : params)
         request.SetString(name, value);
+    const wxString command = upload ? "uploadaccounts" : "update";
     request.SetCallback(this, ReceiverEdit, upload ? "uploadaccountsack" : "updateack");
+    SetChangeControls(request, command);
+    m_sent = m_record;
+    m_sentUpload = upload;
+    m_sentCreates = !IsIdempotentChange(command, request);
     ThreadSend* pool = wxGetApp().RequestPool();
     Error(pool != nullptr, "Frameedit::OnSave no request pool");
-    if (pool != nullptr && pool->Post(request, upload ? "uploadaccounts" : "update"))
+    if (pool != nullptr && pool->Post(request, command))
         return;
     // A request that never reached the queue gets no reply: end the wait here.
     wxGetApp().CloseProgressWindow();
@@ -231,39 +254,109 @@ void Frameedit::OnUploadReply(wxEVENT& event)
         HandleAck(event, "data", false);
     else if (command == "uploadaccountsack")
         HandleAck(event, "result", true);
+    else if (command == "brimelgetdataack")
+        HandleCheck(event);
 }
 
 void Frameedit::HandleAck(wxEVENT& event, const wxString& rowName, bool upload)
 {
-    wxGetApp().CloseProgressWindow();
-    if (event.GetLong("rc") != 0)
+    ChangeReply reply = ReadChangeReply(event, upload ? "uploadaccountsack" : "updateack", rowName);
+    switch (reply.m_verdict)
     {
-        if (IsUnreadableReply(event))
-            Prompts().MessageBox(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
-        else
-            ShowConnectivityFailure(event.GetString("errordesc"));
+    case ChangeVerdict::Confirmed:
+        wxGetApp().CloseProgressWindow();
+        ApplyConfirmed(reply.m_row["aid"]);
+        return;
+    case ChangeVerdict::Refused:
+        wxGetApp().CloseProgressWindow();
+        Prompts().MessageBox(RefusalText(reply.m_code), _("Not Saved"), wxOK | wxICON_ERROR);
+        return;
+    case ChangeVerdict::Unknown:
+        // The progress window stays while the service is asked what it did.
+        m_failureUnreadable = event.GetLong("rc") != 0 && IsUnreadableReply(event);
+        CheckWithService(reply.m_detail);
         return;
     }
-    // Only a reply that arrived carries a parsed document.
-    XmlHolder holder(event);
-    if (holder.GetXMLRC() != "OK")
-        return;
-    const XmlReply* reply = holder.Get();
-    const wxString ackName = upload ? "uploadaccountsack" : "updateack";
-    if (reply->m_rows.size() != 1)
-        Error(false, ackName + " error invalid ok xml");
-    // A confirmation without a row gives no id to apply; the editor stays open.
-    if (reply->m_rows.empty())
-        return;
-    XmlReply::Attributes row = reply->m_rows.front();
-    if (row["_name"] != rowName)
-        Error(false, ackName + " error invalid ok row xml");
-    row.erase("_name");
+}
 
+void Frameedit::CheckWithService(const wxString& detail)
+{
+    m_failure = detail;
+    wxEVENT request;
+    ThreadSend* pool = wxGetApp().RequestPool();
+    if (FillVaultCheckRequest(request) && pool != nullptr)
+    {
+        request.SetCallback(this, ReceiverEdit, "brimelgetdataack");
+        if (pool->Post(request, "brimelgetdata"))
+            return;
+    }
+    // Nothing to ask with (the vault did not come from the service): the failure as it came.
+    wxGetApp().CloseProgressWindow();
+    m_checkFirst = false;
+    if (m_failureUnreadable)
+        Prompts().MessageBox(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
+    else
+        ShowConnectivityFailure(detail);
+}
+
+void Frameedit::HandleCheck(wxEVENT& event)
+{
+    wxGetApp().CloseProgressWindow();
+    static const Vault noRecords;
+    wxString aid;
+    const CheckVerdict verdict =
+        CheckSave(event, m_records != nullptr ? *m_records : noRecords, m_sent, m_sentCreates, aid);
+    const bool checkFirst = m_checkFirst;
+    m_checkFirst = false;
+    if (verdict == CheckVerdict::Done)
+    {
+        m_unconfirmed = false;
+        EditInput now = ReadInput();
+        const bool laterChanges = checkFirst && !(now == m_sentInput);
+        WipeInput(now);
+        if (!laterChanges)
+        {
+            ApplyConfirmed(aid);
+            return;
+        }
+        // The entry stands as first sent; what was typed since stays for the next OK, as an edit of it.
+        Vault scratch;
+        Vault& records = m_records != nullptr ? *m_records : scratch;
+        const long long confirmedAt = static_cast<long long>(std::time(nullptr));
+        m_record = m_sentUpload ? ApplyUploadAck(records, m_sent, aid, confirmedAt)
+                                : ApplyUpdateAck(records, m_sent, aid, confirmedAt);
+        WipeInput(m_filled);
+        m_filled = m_sentInput;
+        if (m_changed)
+            m_changed();
+        Prompts().MessageBox(_("The service had saved the entry as it was first sent.\nPress OK to save "
+                               "your later changes."),
+                             _("Saved Earlier"), wxOK | wxICON_INFORMATION);
+        return;
+    }
+    if (verdict == CheckVerdict::NotDone)
+    {
+        m_unconfirmed = false;
+        if (checkFirst)
+        {
+            wxGetApp().OpenProgressWindow();
+            Send(m_decision);
+            return;
+        }
+    }
+    else if (m_sentCreates)
+        m_unconfirmed = true;
+    Prompts().MessageBox(UnconfirmedSaveText(verdict, m_failure), _("Save Not Confirmed"),
+                         wxOK | wxICON_ERROR);
+}
+
+void Frameedit::ApplyConfirmed(const wxString& aid)
+{
     Vault scratch;
     Vault& records = m_records != nullptr ? *m_records : scratch;
-    m_record = upload ? ApplyUploadAck(records, m_record, row["aid"])
-                      : ApplyUpdateAck(records, m_record, row["aid"]);
+    const long long now = static_cast<long long>(std::time(nullptr));
+    m_record =
+        m_sentUpload ? ApplyUploadAck(records, m_sent, aid, now) : ApplyUpdateAck(records, m_sent, aid, now);
     m_saved = true;
     if (m_changed)
         m_changed();

@@ -48,7 +48,14 @@ class Frameedit : public FBframeedit
     void HideRow(wxWindow* control);
     void FillFields();
     EditInput ReadInput() const;
+    // Sends the input as the save `decision` says.
+    void Send(const SaveDecision& decision);
     void HandleAck(wxEVENT& event, const wxString& rowName, bool upload);
+    // Asks the service for the vault, to learn what the save sent last did.
+    void CheckWithService(const wxString& detail);
+    void HandleCheck(wxEVENT& event);
+    // The save sent last is confirmed: the list shows it, with `aid` for an entry it created.
+    void ApplyConfirmed(const wxString& aid);
     void NotifyCaller(const wxString& action);
 
     wxEVENT m_request;
@@ -56,6 +63,19 @@ class Frameedit : public FBframeedit
     // The fields as filled from the record, and whether the service confirmed a save since.
     EditInput m_filled;
     bool m_saved = false;
+    // The record as sent last, whether that save creates an entry or moves one (not to be sent twice),
+    // and what went wrong with its reply.
+    Account m_sent;
+    EditInput m_sentInput;
+    bool m_sentUpload = false;
+    bool m_sentCreates = false;
+    wxString m_failure;
+    bool m_failureUnreadable = false;
+    // A save that creates was sent and nobody could tell whether the service made it: the next OK asks
+    // the service first (m_checkFirst while that question is out), with the decision it then sends.
+    bool m_unconfirmed = false;
+    bool m_checkFirst = false;
+    SaveDecision m_decision;
     Vault* m_records;
     std::function<void()> m_changed;
     LiveReceiver m_receiver;

@@ -198,11 +198,13 @@ class Frame : public FBframe
     void HideLockScreen();
     // Unlocking: derives the key from `password` off the window's thread, then FinishUnlock.
     void UnlockWith(const wxString& password);
-    void FinishUnlock(const wxString& keyText);
+    void FinishUnlock(const wxString& keyText, const wxString& passwordHash = wxString());
     // Empties the three lists, the notes and the revealed state, and wipes the vault.
     void WipeShownVault();
     void EventExportDone(wxEVENT& event);
     void EventDeleteAck(wxEVENT& event);
+    // The vault read again after a delete whose reply was lost.
+    void EventDeleteCheck(wxEVENT& event);
     void HandOutRequest(wxEVENT& request, const wxString& callback);
 
     // The column under x (pixels from the left of the visible list) in the site list (-1: none).
@@ -219,6 +221,9 @@ class Frame : public FBframe
     // The opened vault's data for unlocking, and whether a requested lock waits.
     VaultLock m_vaultLock;
     bool m_lockPending = false;
+    // The ids of the delete sent last, and what went wrong with its reply.
+    wxString m_deleteIds;
+    wxString m_deleteFailure;
     wxString m_openNotice;
     // The search history as typed, top first, in the order of the history menu's entries.
     std::vector<wxString> m_searchTexts;

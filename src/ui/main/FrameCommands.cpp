@@ -11,6 +11,7 @@
 #include "messaging/ThreadSend.h"
 #include "messaging/XmlReply.h"
 #include "session/BaseUrl.h"
+#include "session/ChangeOutcome.h"
 #include "session/EntryRules.h"
 #include "session/ExportVerification.h"
 #include "session/LaunchBrowser.h"
@@ -479,6 +480,8 @@ void Frame::OnMenuDelete(wxCommandEvent&)
     if (!plan.m_sharedFolderId.empty())
         request.SetString("sharedfolderid", plan.m_sharedFolderId);
     HandOutRequest(request, "deleteack");
+    SetChangeControls(request, "delete");
+    m_deleteIds = plan.m_ids;
     PostRequest(request, "delete");
 }
 
@@ -572,6 +575,8 @@ void Frame::Events(wxEVENT& event)
         EventExportDone(event);
     else if (command == wxString("deleteack"))
         EventDeleteAck(event);
+    else if (command == wxString("deletecheckack"))
+        EventDeleteCheck(event);
     else
         Error(false, wxString::Format("Frame::Events() received invalid cmd=%s", command));
 }
@@ -663,33 +668,63 @@ void Frame::EventExportDone(wxEVENT& event)
 void Frame::EventDeleteAck(wxEVENT& event)
 {
     App* app = RunningApp();
+    const long rc = event.GetLong("rc");
+    const bool unreadable = rc != 0 && IsUnreadableReply(event);
+    ChangeReply reply = ReadChangeReply(event, "deleteack", "data");
+    if (reply.m_verdict == ChangeVerdict::Unknown)
+    {
+        // The service may have deleted them: it is asked, with the progress window still up.
+        m_deleteFailure = reply.m_detail;
+        wxEVENT check;
+        if (FillVaultCheckRequest(check))
+        {
+            HandOutRequest(check, "deletecheckack");
+            PostRequest(check, "brimelgetdata");
+            return;
+        }
+    }
     if (app != nullptr)
         app->CloseProgressWindow();
-    long rc = event.GetLong("rc");
-    if (rc != 0 && IsUnreadableReply(event))
+    switch (reply.m_verdict)
     {
-        Prompts().MessageBox(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
+    case ChangeVerdict::Confirmed:
+        DeleteAllItems();
+        RemoveDeletedAccounts(m_vault, reply.m_row["aid"]);
+        RecordsChanged();
         return;
+    case ChangeVerdict::Refused:
+        Prompts().MessageBox(RefusalText(reply.m_code), _("Not Deleted"), wxOK | wxICON_ERROR);
+        return;
+    case ChangeVerdict::Unknown:
+        break;
     }
-    if (rc != 0)
-    {
+    // Nothing to ask with (the vault did not come from the service): the failure as it came.
+    if (unreadable)
+        Prompts().MessageBox(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
+    else if (rc != 0)
         Prompts().MessageBox(
             _("We could not connect to the Internet.\nPlease check your Internet settings and try "
               "again.\nError: ") +
                 wxString::Format("%ld", rc),
             _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
+    else
+        Prompts().MessageBox(UnconfirmedDeleteText(CheckVerdict::CannotTell, m_deleteFailure),
+                             _("Delete Not Confirmed"), wxOK | wxICON_ERROR);
+}
+
+void Frame::EventDeleteCheck(wxEVENT& event)
+{
+    App* app = RunningApp();
+    if (app != nullptr)
+        app->CloseProgressWindow();
+    const CheckVerdict verdict = CheckDelete(event, m_deleteIds);
+    if (verdict == CheckVerdict::Done)
+    {
+        DeleteAllItems();
+        RemoveDeletedAccounts(m_vault, m_deleteIds);
+        RecordsChanged();
         return;
     }
-    XmlHolder holder(event);
-    if (holder.GetXMLRC() != wxString("OK"))
-        return;
-    XmlReply* reply = holder.Get();
-    Error(reply->m_rows.size() == 1, "deleteack error invalid ok xml");
-    if (reply->m_rows.empty())
-        return;
-    XmlReply::Attributes& row = reply->m_rows.front();
-    Error(row["_name"] == wxString("data"), "deleteack error invalid ok row xml");
-    DeleteAllItems();
-    RemoveDeletedAccounts(m_vault, row["aid"]);
-    RecordsChanged();
+    Prompts().MessageBox(UnconfirmedDeleteText(verdict, m_deleteFailure), _("Delete Not Confirmed"),
+                         wxOK | wxICON_ERROR);
 }

@@ -123,11 +123,12 @@ void Frame::UnlockWith(const wxString& password)
     m_panellock->SetBusy(true);
     // The key is derived as it was for the locked vault, whatever another open has set since.
     SetIterationCount(m_vaultLock.Iterations());
-    DeriveKeys(this, m_vaultLock.Email(), password, false,
-               [this](DerivedKeys& keys) { FinishUnlock(keys.keyText); });
+    // A vault from the service gets its login hash back too: a lost reply is settled by reading it again.
+    DeriveKeys(this, m_vaultLock.Email(), password, m_vaultLock.Editing(),
+               [this](DerivedKeys& keys) { FinishUnlock(keys.keyText, keys.hash); });
 }
 
-void Frame::FinishUnlock(const wxString& keyText)
+void Frame::FinishUnlock(const wxString& keyText, const wxString& passwordHash)
 {
     // Another vault may have been opened meanwhile ("Log in as someone else").
     if (!m_vaultLock.Locked())
@@ -143,7 +144,7 @@ void Frame::FinishUnlock(const wxString& keyText)
         m_panellock->ShowError(_("Your vault could not be read again.\nPlease log in again."));
         return;
     }
-    m_vaultLock.Unlocked(keyText);
+    m_vaultLock.Unlocked(keyText, passwordHash);
     const bool editing = m_vaultLock.Editing();
     ShowVault(std::move(vault));
     EnableCommands(true, editing);

@@ -141,7 +141,7 @@ TEST(Upload, IndividuallySharedCopyDeletesNothingAndKeepsTheEarlierRecord)
     site.m_attributes.Set("newsharefolderid", "501");
     EXPECT_EQ(BuildUploadRequest(site, FolderKey, "", "501", "me").count("todelete"), 0u);
 
-    const Account added = ApplyUploadAck(records, site, "900");
+    const Account added = ApplyUploadAck(records, site, "900", 1700000000);
     ASSERT_EQ(records.m_accounts.size(), 2u);
     EXPECT_EQ(Attribute(records, 0, "aid"), "11");
     EXPECT_EQ(added.m_attributes.GetText("aid"), "900");
@@ -156,7 +156,7 @@ TEST(Upload, MovedSiteReplacesItsEarlierRecord)
     records.m_accounts = {Site("10"), Site("11")};
     Account moved = Site("11");
     moved.m_attributes.Set("newsharefolderid", "501");
-    ApplyUploadAck(records, moved, "901");
+    ApplyUploadAck(records, moved, "901", 1700000000);
     EXPECT_EQ(Column(records, "aid"), (std::vector<wxString>{"10", "901"}));
 }
 
@@ -166,14 +166,14 @@ TEST(UpdateAck, NewEntryJoinsWithTheRowIdAndAnEditReplaces)
     records.m_accounts = {Site("10")};
     Account note;
     note.m_attributes = {{"sn", "1"}, {"name", "N"}};
-    ApplyUpdateAck(records, note, "55");
+    ApplyUpdateAck(records, note, "55", 1700000000);
     ASSERT_EQ(records.m_accounts.size(), 2u);
     EXPECT_EQ(Attribute(records, 1, "aid"), "55");
 
     Account edited = Site("10");
     edited.m_attributes.Set("name", "Renamed");
     edited.m_attributes.Set("newsharefolderid", "501");
-    ApplyUpdateAck(records, edited, "");
+    ApplyUpdateAck(records, edited, "", 1700000000);
     ASSERT_EQ(records.m_accounts.size(), 2u);
     EXPECT_EQ(Attribute(records, 0, "name"), "Renamed");
     EXPECT_EQ(Attribute(records, 0, "sharefolderid"), "501");
@@ -281,7 +281,7 @@ TEST(XmlFormEntry, EditSendsItsIdAndReplacesItsRecord)
     ASSERT_EQ(d.m_kind, SaveKind::Update);
     EXPECT_EQ(BuildUpdateRequest(record, d.m_key, d.m_group, d.m_folder).at("aid"), "77");
     record.m_attributes.Set("name", "Renamed");
-    ApplyUpdateAck(records, record, "77");
+    ApplyUpdateAck(records, record, "77", 1700000000);
     ASSERT_EQ(records.m_accounts.size(), 1u);
     EXPECT_EQ(Attribute(records, 0, "name"), "Renamed");
 }

@@ -53,7 +53,7 @@ TEST_F(VaultLockTest, OnlyTheKeyOfTheLockedVaultUnlocksIt)
     for (const wxString& wrong : {OtherKey, wxString(), Key.Left(63), Key + "a", Key.Upper()})
         EXPECT_FALSE(m_lock.KeyMatches(wrong)) << wrong;
 
-    m_lock.Unlocked(Key, m_store);
+    m_lock.Unlocked(Key, wxString(), m_store);
     EXPECT_FALSE(m_lock.Locked());
     EXPECT_EQ(AppProperty::VaultKey.Get(m_store), Key);
     EXPECT_FALSE(m_lock.KeyMatches(Key)) << "the check goes with the unlock";
