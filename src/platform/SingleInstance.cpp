@@ -192,10 +192,9 @@ enum class Asked
 Asked AskOverBus(State& state, const std::string& name, Clock::time_point until)
 {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(state.connection, name.c_str(), ObjectPath, InterfaceName,
-                                                  "Activate", nullptr, G_VARIANT_TYPE("(u)"),
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, RemainingMilliseconds(until),
-                                                  nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(
+        state.connection, name.c_str(), ObjectPath, InterfaceName, "Activate", nullptr, G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, RemainingMilliseconds(until), nullptr, &error);
     if (reply)
     {
         guint32 pid = 0;
@@ -392,7 +391,8 @@ Asked AskOverSocket(State& state, Clock::time_point until)
         return Asked::Gone;
     }
     std::string reply;
-    bool sent = ::send(fd, Request, std::strlen(Request), MSG_NOSIGNAL) == static_cast<ssize_t>(std::strlen(Request));
+    bool sent =
+        ::send(fd, Request, std::strlen(Request), MSG_NOSIGNAL) == static_cast<ssize_t>(std::strlen(Request));
     while (sent && reply.find('\n') == std::string::npos && Clock::now() < until)
     {
         pollfd wait = {fd, POLLIN, 0};
@@ -598,16 +598,18 @@ StartVerdict DecideStart(SingleInstance::Outcome outcome, long otherPid, const s
     case Outcome::HandedOver:
         verdict.run = false;
         verdict.message =
-            (otherPid > 0 ? wxString::Format(_("brimel: handed over to the Brimel already running (process %ld)."),
-                                             otherPid)
-                          : wxString(_("brimel: handed over to the Brimel already running.")))
+            (otherPid > 0
+                 ? wxString::Format(_("brimel: handed over to the Brimel already running (process %ld)."),
+                                    otherPid)
+                 : wxString(_("brimel: handed over to the Brimel already running.")))
                 .utf8_string() +
             "\n";
         break;
     case Outcome::Unanswered:
         verdict.message =
-            wxString::Format(_("brimel: another Brimel runs for this user but did not answer (%s); starting anyway."),
-                             wxString::FromUTF8(problem))
+            wxString::Format(
+                _("brimel: another Brimel runs for this user but did not answer (%s); starting anyway."),
+                wxString::FromUTF8(problem))
                 .utf8_string() +
             "\n";
         break;

@@ -16,8 +16,8 @@ namespace
 // `status`.
 std::unique_ptr<SingleInstance> ClaimTheHome(int& status)
 {
-    auto instance = std::make_unique<SingleInstance>(
-        SingleInstance::ForFolder(UserDirs::TempDir().utf8_string()));
+    auto instance =
+        std::make_unique<SingleInstance>(SingleInstance::ForFolder(UserDirs::TempDir().utf8_string()));
     const StartVerdict verdict = DecideStart(instance->Result(), instance->OtherPid(), instance->Problem());
     if (!verdict.message.empty())
         std::fputs(verdict.message.c_str(), stderr);

@@ -15,7 +15,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -80,9 +82,9 @@ testing::AssertionResult ActiveIs(unsigned long pid, const std::string& title)
             const unsigned long window = WindowOf(pid, title);
             result = window != 0 && Desktop::ActiveWindow() == window
                          ? testing::AssertionSuccess()
-                         : testing::AssertionFailure() << "active window " << Desktop::ActiveWindow()
-                                                       << ", the one of process " << pid << " titled \""
-                                                       << title << "\" is " << window;
+                         : testing::AssertionFailure()
+                               << "active window " << Desktop::ActiveWindow() << ", the one of process "
+                               << pid << " titled \"" << title << "\" is " << window;
             return static_cast<bool>(result);
         },
         std::chrono::seconds(15));
@@ -108,6 +110,48 @@ bool EndsBy(ProgramRunner& program, std::chrono::seconds limit)
 {
     return WaitFor([&] { return !program.Running(); }, limit);
 }
+
+// A window of another program, which takes the focus as when the person works elsewhere.
+class OtherProgramWindow
+{
+  public:
+    OtherProgramWindow()
+    {
+        m_display = XOpenDisplay(nullptr);
+        if (m_display == nullptr)
+            return;
+        m_window = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 100, 100, 600, 400, 0, 0,
+                                       WhitePixel(m_display, DefaultScreen(m_display)));
+        XStoreName(m_display, m_window, "Another program");
+        XMapRaised(m_display, m_window);
+        XFlush(m_display);
+    }
+    ~OtherProgramWindow()
+    {
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+    }
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+
+    // Activates it as a click would; true once the window manager says it is the active window.
+    bool TakeFocus()
+    {
+        if (m_display == nullptr)
+            return false;
+        const std::string id = std::to_string(m_window);
+        return WaitFor(
+                   [&] {
+                       return Xdotool({"search", "--name", "^Another program$"});
+                   }) &&
+               Xdotool({"windowactivate", "--sync", id}) &&
+               WaitFor([&] { return Desktop::ActiveWindow() == m_window; }, std::chrono::seconds(15));
+    }
+
+  private:
+    Display* m_display = nullptr;
+    Window m_window = 0;
+};
 
 std::vector<wxString> RememberedAddresses()
 {
@@ -172,6 +216,8 @@ TEST_P(SecondStartTest, RaisesTheFirstAndLosesNoRememberedAddress)
     const auto firstPid = static_cast<unsigned long>(first->Pid());
     ASSERT_TRUE(WaitFor([&] { return WindowOf(firstPid, OpenTitle) != 0; }));
     ASSERT_TRUE(ActiveIs(firstPid, OpenTitle));
+    OtherProgramWindow elsewhere;
+    ASSERT_TRUE(elsewhere.TakeFocus());
 
     auto second = StartBrimel();
     ASSERT_TRUE(second->Started());
@@ -204,14 +250,58 @@ TEST_P(SecondStartTest, RaisesTheFirstAndLosesNoRememberedAddress)
     EXPECT_TRUE(ActiveIs(firstPid, MainTitle)) << "the minimised main window did not come back";
 
     if (const char* folder = std::getenv("BRIMEL_SCREENSHOT_DIR"))
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // until the restored window is drawn
         RunCapture({"import", "-window", "root", std::string(folder) + "/brimel-second-start.png"}, {},
                    ProgramOptions().SearchPath());
+    }
 
     first->Stop(SIGTERM, std::chrono::seconds(30));
     second->Stop(SIGTERM, std::chrono::seconds(30));
     const std::vector<wxString> remembered = RememberedAddresses();
+    std::string listed;
+    for (const wxString& address : remembered)
+        listed += " " + address.utf8_string();
     EXPECT_NE(std::find(remembered.begin(), remembered.end(), wxString(DemoEmail)), remembered.end())
-        << "demo@ was lost; remembered: " << remembered.size();
+        << "demo@ was lost; remembered:" << listed;
+}
+
+// Help needs no display and is answered even while the program runs; a program that crashed and
+// restarted itself in the same process holds the home again, and a later start is handed to it.
+TEST_P(SecondStartTest, HelpAndTheRestartAfterACrashWorkAsBefore)
+{
+    auto first = StartBrimel();
+    ASSERT_TRUE(first->Started());
+    const auto firstPid = static_cast<unsigned long>(first->Pid());
+    ASSERT_TRUE(WaitFor([&] { return WindowOf(firstPid, OpenTitle) != 0; }));
+
+    ProgramResult help = RunCapture({Program, "-h"}, {}, ProgramOptions().Unset({"DISPLAY"}));
+    EXPECT_EQ(help.exit, 0);
+    EXPECT_EQ(help.output.rfind("Usage: brimel", 0), 0u) << help.output;
+    EXPECT_EQ(help.errors.find("handed over"), std::string::npos) << help.errors;
+
+    // The crash handler replaces the process with a fresh run, started with "-r", which shows the
+    // crash message and goes on as the program.
+    ASSERT_EQ(::kill(static_cast<pid_t>(firstPid), SIGSEGV), 0);
+    ASSERT_TRUE(WaitFor([&] { return WindowOf(firstPid, "An Internal Error Occurred") != 0; }))
+        << first->Errors();
+    ASSERT_TRUE(Xdotool(
+        {"windowactivate", "--sync", std::to_string(WindowOf(firstPid, "An Internal Error Occurred"))}));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    ASSERT_TRUE(WaitFor([&] { return WindowOf(firstPid, OpenTitle) != 0; })) << first->Errors();
+    EXPECT_EQ(first->Errors().find("starting anyway"), std::string::npos) << first->Errors();
+    std::ifstream commandLine("/proc/" + std::to_string(firstPid) + "/cmdline");
+    const std::string arguments((std::istreambuf_iterator<char>(commandLine)),
+                                std::istreambuf_iterator<char>());
+    EXPECT_NE(arguments.find(std::string("\0-r", 3)), std::string::npos) << "not the restarted program";
+
+    auto second = StartBrimel();
+    ASSERT_TRUE(second->Started());
+    ASSERT_TRUE(EndsBy(*second, std::chrono::seconds(20)));
+    EXPECT_EQ(second->Finish(std::chrono::seconds(5)), 0);
+    EXPECT_NE(second->Errors().find("(process " + std::to_string(firstPid) + ")"), std::string::npos)
+        << second->Errors();
+    first->Stop(SIGTERM, std::chrono::seconds(30));
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, SecondStartTest, testing::Values(Channel::SessionBus, Channel::NoBus),
