@@ -1,13 +1,13 @@
 #include "platform/DesktopLockSignals.h"
 
 #include "ground/Diagnostics.h"
+#include "platform/SessionBus.h"
 
 #include <gio/gio.h>
 
 #include <array>
 #include <exception>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -122,25 +122,6 @@ std::string SystemBusAddress()
         g_free(address);
     }
     return result;
-}
-
-// DBUS_SESSION_BUS_ADDRESS, else the user bus in the runtime folder. Unlike GLib's own look-up this
-// never launches a bus: no screen saver would be on a bus we started.
-std::string SessionBusAddress()
-{
-    if (const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return address;
-    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        return {};
-    const std::string path = std::string(runtime) + "/bus";
-    struct stat status = {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode))
-        return {};
-    gchar* escaped = g_dbus_address_escape_value(path.c_str());
-    std::string address = std::string("unix:path=") + escaped;
-    g_free(escaped);
-    return address;
 }
 
 void EndStart(State::Bus& bus)

@@ -20,6 +20,19 @@ class MessageDiscard : public wxMessageOutput
   protected:
     void Output(const wxString&) override {}
 };
+
+// Parses with the program's own switches, quietly: without an application object the parser has
+// nowhere to write its complaints; they are not wanted here anyway, as the toolkit parses the same
+// command line again and reports them.
+int ParseQuietly(wxCmdLineParser& parser)
+{
+    MessageDiscard discard;
+    wxMessageOutput* previous = wxMessageOutput::Set(&discard);
+    DescribeCommandLine(parser);
+    const int result = parser.Parse(false);
+    wxMessageOutput::Set(previous);
+    return result;
+}
 } // namespace
 
 void DescribeCommandLine(wxCmdLineParser& parser)
@@ -54,20 +67,19 @@ std::string VersionText()
 
 std::optional<CommandLineAnswer> AnswerBeforeToolkit(int argc, char** argv)
 {
-    // Without an application object the parser has nowhere to write its complaints; they are not
-    // wanted here anyway, as the toolkit parses the same command line again and reports them.
-    MessageDiscard discard;
-    wxMessageOutput* previous = wxMessageOutput::Set(&discard);
     wxCmdLineParser parser(argc, argv);
-    DescribeCommandLine(parser);
-    int result = parser.Parse(false);
-    wxMessageOutput::Set(previous);
-
+    const int result = ParseQuietly(parser);
     if (result == -1)
         return CommandLineAnswer{parser.GetUsageString().utf8_string(), false, CommandLineHelpStatus};
     if (result == 0 && parser.Found("version"))
         return CommandLineAnswer{VersionText() + "\n", false, 0};
     return std::nullopt;
+}
+
+bool CommandLineParses(int argc, char** argv)
+{
+    wxCmdLineParser parser(argc, argv);
+    return ParseQuietly(parser) == 0;
 }
 
 void SetCommandLineExit(int status)

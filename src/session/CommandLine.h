@@ -32,6 +32,10 @@ struct CommandLineAnswer
 // "--display"), is left to the toolkit: no answer.
 std::optional<CommandLineAnswer> AnswerBeforeToolkit(int argc, char** argv);
 
+// Whether the command line holds only the program's own switches and parses: a start that goes on
+// to the windows, as opposed to one whose command line the toolkit is to judge.
+bool CommandLineParses(int argc, char** argv);
+
 // The exit status the command line asks for when the toolkit's own handling stopped the start-up:
 // 0 after the usage text that was asked for, 2 after a switch it does not know. Nothing otherwise.
 void SetCommandLineExit(int status);

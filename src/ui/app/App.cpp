@@ -336,6 +336,19 @@ void App::RaiseMainWindow()
         m_frame->Raise();
 }
 
+void App::ComeForward()
+{
+    if (m_frame == nullptr)
+        return;
+    if (m_frame->IsIconized())
+        m_frame->Iconize(false);
+    const std::vector<wxTopLevelWindow*>& windows = m_modalStack.Windows();
+    if (!windows.empty() && windows.back()->IsShown())
+        windows.back()->Raise();
+    else
+        m_frame->Raise();
+}
+
 void App::OnClipboardTimer(wxTimerEvent&)
 {
     CheckClipboard();

@@ -103,6 +103,10 @@ class App : public wxApp
 
     void RaiseMainWindow();
 
+    // A later start on this home handed over: the main window comes back if minimised, and the task
+    // window in front of it (or the main window itself) is raised and activated.
+    void ComeForward();
+
     // The security report over `vault`; `openEntry` opens an entry (by its id) in the editor.
     void OpenReportWindow(const Vault& vault, std::function<void(const wxString& id)> openEntry);
     void CloseReportWindow();
