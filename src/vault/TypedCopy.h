@@ -38,6 +38,7 @@ struct VerifyReply
     std::size_t rowCount = 0;
     wxString firstRowName; // "_name" of the first row
     wxString otpSecretKey; // "otpsecretkey" of the first row
+    wxString transportCause; // a transport failure the person can mend on this machine, in words
 };
 
 // The open window's handling of a verify reply: closes the progress window; a transport failure
