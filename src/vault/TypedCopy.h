@@ -36,8 +36,8 @@ struct VerifyReply
     long transportRc = 0; // the long "rc": 0 when a service document arrived
     wxString resultCode;  // the document's root "rc" (GetXMLRC)
     std::size_t rowCount = 0;
-    wxString firstRowName; // "_name" of the first row
-    wxString otpSecretKey; // "otpsecretkey" of the first row
+    wxString firstRowName;   // "_name" of the first row
+    wxString otpSecretKey;   // "otpsecretkey" of the first row
     wxString transportCause; // a transport failure the person can mend on this machine, in words
 };
 

@@ -211,7 +211,8 @@ TEST_F(TypedCopyTest, VerifyReplyOpensTheWaitingCopy)
         {"refused", {command, 0, "SERVER_otpwrong", 1, "data", OnlineKey, ""}, DecryptionFailed},
         {"no row", {command, 0, "OK", 0, "", "", ""}, DecryptionFailed},
         {"transport", {command, 7, "", 0, "", "", ""}, "message:Internet Connectivity Failure"},
-        {"mendable", {command, 2, "", 0, "", "", "The store could not be read."},
+        {"mendable",
+         {command, 2, "", 0, "", "", "The store could not be read."},
          "message:Internet Connectivity Failure"},
     };
     for (const Case& test : cases)

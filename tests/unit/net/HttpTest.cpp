@@ -191,7 +191,8 @@ TEST_F(HttpTest, AnUnreadableCertificateStoreIsNamedWithWhatToInstall)
     const std::string folder = TestHome::NewFolder("store").utf8_string();
     std::ofstream(folder + "/empty.crt").flush();
     std::ofstream(folder + "/junk.crt") << "not a certificate\n";
-    for (const std::string& store : {folder + "/missing.crt", folder, folder + "/empty.crt", folder + "/junk.crt"})
+    for (const std::string& store :
+         {folder + "/missing.crt", folder, folder + "/empty.crt", folder + "/junk.crt"})
     {
         CertificateStoreScope broken(store);
         EXPECT_EQ(Http::CertificateStore(), store);
@@ -214,7 +215,8 @@ TEST_F(HttpTest, AnUnreadableCertificateStoreIsNamedWithWhatToInstall)
 
     // Without a test's store the words name the file libcurl reads, the system's store.
     EXPECT_NE(Http::CertificateStore(), "");
-    EXPECT_TRUE(Http::SetupProblemText(CURLE_SSL_CACERT_BADFILE).Contains("(" + Http::CertificateStore() + ")"));
+    EXPECT_TRUE(
+        Http::SetupProblemText(CURLE_SSL_CACERT_BADFILE).Contains("(" + Http::CertificateStore() + ")"));
     for (long other : {0L, long(CURLE_COULDNT_CONNECT), long(CURLE_PEER_FAILED_VERIFICATION)})
         EXPECT_EQ(Http::SetupProblemText(other), "") << other;
 }

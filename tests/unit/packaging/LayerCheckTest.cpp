@@ -71,10 +71,10 @@ fs::path MakeTree(Listing listing, bool planted)
         WriteText(tree / "src/net/Planted.cpp", "#include \"net/Http.h\"\n#include \"ui/Window.h\"\n");
     if (listing == Listing::Checkout)
     {
-        ProgramResult init = RunCapture({"git", "-C", tree.string(), "init", "-q"}, {},
-                                        ProgramOptions().SearchPath());
-        ProgramResult add = RunCapture({"git", "-C", tree.string(), "add", "-A"}, {},
-                                       ProgramOptions().SearchPath());
+        ProgramResult init =
+            RunCapture({"git", "-C", tree.string(), "init", "-q"}, {}, ProgramOptions().SearchPath());
+        ProgramResult add =
+            RunCapture({"git", "-C", tree.string(), "add", "-A"}, {}, ProgramOptions().SearchPath());
         EXPECT_EQ(init.exit + add.exit, 0) << init.errors << add.errors;
     }
     return tree;
@@ -101,7 +101,8 @@ TEST(LayerCheck, AnUpwardIncludeFailsHoweverTheFilesAreListed)
         EXPECT_EQ(result.exit, 1) << Name(listing) << "\n" << result.output << result.errors;
         EXPECT_NE(result.errors.find("src/net/Planted.cpp:2: the net layer may not include \"ui/...\""),
                   std::string::npos)
-            << Name(listing) << "\n" << result.errors;
+            << Name(listing) << "\n"
+            << result.errors;
         EXPECT_EQ(result.errors.find("command not found"), std::string::npos) << Name(listing);
     }
 }
@@ -129,7 +130,8 @@ TEST(LayerCheck, NoSourceFileToCheckFails)
             RunCapture({"git", "-C", tree.string(), "add", "-A"}, {}, ProgramOptions().SearchPath());
         ProgramResult result = RunCheck(tree, listing);
         EXPECT_EQ(result.exit, 1) << Name(listing) << "\n" << result.output;
-        EXPECT_NE(result.errors.find("nothing was checked"), std::string::npos) << Name(listing) << result.errors;
+        EXPECT_NE(result.errors.find("nothing was checked"), std::string::npos)
+            << Name(listing) << result.errors;
     }
 }
 } // namespace
