@@ -30,6 +30,11 @@ package=$(ls "$build"/brimel_*.deb)
 echo "== $package ($(stat -c %s "$package") bytes)"
 dpkg-deb --info "$package"
 dpkg-deb --contents "$package"
+# No library needs the certificate store, so shlibdeps cannot find it: without it https fails.
+if ! dpkg-deb --field "$package" Depends | grep -qw ca-certificates; then
+  echo "the package does not depend on ca-certificates" >&2
+  exit 1
+fi
 
 installed=0
 work=$(mktemp -d)

@@ -52,6 +52,15 @@ namespace
 std::atomic<long> processSendTimeoutMs{30000};
 std::atomic<long> processReceiveTimeoutMs{30000};
 
+std::mutex certificateStoreLock;
+std::string certificateStore; // empty: libcurl's own
+
+std::string CertificateStoreOverride()
+{
+    std::lock_guard<std::mutex> guard(certificateStoreLock);
+    return certificateStore;
+}
+
 void GlobalInit()
 {
     static std::once_flag once;
@@ -242,7 +251,14 @@ bool Http::Fail(const wxString& what, long code, bool closeAll)
 {
     m_lastError = code;
     m_errorText = what;
-    if (code != 0)
+    const wxString setupProblem = SetupProblemText(code);
+    if (!setupProblem.empty())
+    {
+        // Another attempt would meet the same store; the person has to mend the machine first.
+        m_permanent = true;
+        m_errorText += "\n" + setupProblem;
+    }
+    else if (code != 0)
     {
         const char* detail = m_request && m_request->errorBuffer[0]
                                  ? m_request->errorBuffer
@@ -273,6 +289,39 @@ long Http::ProcessSendTimeoutMs()
     return processSendTimeoutMs.load();
 }
 
+void Http::SetCertificateStore(const std::string& file)
+{
+    std::lock_guard<std::mutex> guard(certificateStoreLock);
+    certificateStore = file;
+}
+
+std::string Http::CertificateStore()
+{
+    std::string named = CertificateStoreOverride();
+    if (!named.empty())
+        return named;
+    // libcurl's built-in default, the file its build was configured with.
+    GlobalInit();
+    std::string store;
+    if (CURL* probe = curl_easy_init())
+    {
+        char* file = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &file) == CURLE_OK && file != nullptr)
+            store = file;
+        curl_easy_cleanup(probe);
+    }
+    return store;
+}
+
+wxString Http::SetupProblemText(long code)
+{
+    if (code != CURLE_SSL_CACERT_BADFILE)
+        return wxString();
+    return wxString::Format(_("The system's certificate store (%s) could not be read; install the "
+                              "ca-certificates package."),
+                            wxString::FromUTF8(CertificateStore()));
+}
+
 bool Http::Ping()
 {
     CURL* probe = curl_easy_init();
@@ -285,6 +334,9 @@ bool Http::Ping()
     curl_easy_setopt(probe, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(probe, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(probe, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string store = CertificateStoreOverride();
+    if (!store.empty())
+        curl_easy_setopt(probe, CURLOPT_CAINFO, store.c_str());
     curl_easy_setopt(probe, CURLOPT_CONNECTTIMEOUT_MS, processSendTimeoutMs.load());
     CURLcode result = curl_easy_perform(probe);
     curl_easy_cleanup(probe);
@@ -470,6 +522,9 @@ bool Http::Request(const wxString& method, const wxString& newPath)
     option(curl_easy_setopt(m_connect, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1));
     option(curl_easy_setopt(m_connect, CURLOPT_SSL_VERIFYPEER, 1L));
     option(curl_easy_setopt(m_connect, CURLOPT_SSL_VERIFYHOST, 2L));
+    const std::string store = CertificateStoreOverride();
+    if (!store.empty())
+        option(curl_easy_setopt(m_connect, CURLOPT_CAINFO, store.c_str()));
     option(curl_easy_setopt(m_connect, CURLOPT_FOLLOWLOCATION, 0L)); // redirects go back to the caller
     option(curl_easy_setopt(m_connect, CURLOPT_NOSIGNAL, 1L));
     option(curl_easy_setopt(m_connect, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include <wx/string.h>
 
@@ -100,6 +101,15 @@ class Http
     // Credentials go only over https, or over plain http to this machine: a server's (401) when
     // `url` is the request's, a proxy's (407) when it is the proxy's.
     static bool MaySendCredentials(const wxString& url);
+
+    // The file of trusted certificates for https: libcurl's own, the system's store, unless a test
+    // has named another one (process-wide; empty restores the system's).
+    static void SetCertificateStore(const std::string& file);
+    static std::string CertificateStore();
+
+    // The words for a failure that this machine's own set-up causes and its owner can mend (the
+    // certificate store missing or unreadable); empty for every other libcurl code.
+    static wxString SetupProblemText(long code);
 
     // The largest reply body accepted; a larger one fails. Far above the largest real vault.
     static constexpr std::size_t MaxReplyBytes = 64u << 20;

@@ -443,6 +443,8 @@ bool ReadVerifyReply(wxEVENT& event, VerifyReply& reply)
     reply = VerifyReply();
     reply.command = command;
     reply.transportRc = event.Has("rc") ? event.GetLong("rc") : 2;
+    if (reply.transportRc != 0)
+        reply.transportCause = TransportCause(event);
     if (reply.transportRc == 0)
     {
         XmlHolder holder(event);
@@ -463,17 +465,25 @@ bool ReadVerifyReply(wxEVENT& event, VerifyReply& reply)
     return true;
 }
 
-wxString ConnectivityFailureText(long rc)
+wxString ConnectivityFailureText(long rc, const wxString& cause)
 {
+    if (!cause.empty())
+        return wxString::Format(_("%s\nError: frameopen(%d)"), cause, static_cast<int>(rc));
     return wxString::Format(
         _("We could not connect to the Internet.\nPlease check your Internet settings and "
           "try again.\nError: frameopen(%d)"),
         static_cast<int>(rc));
 }
 
-void ShowConnectivityFailure(LoginHost& host, long rc)
+void ShowConnectivityFailure(LoginHost& host, long rc, const wxString& cause)
 {
-    host.ShowMessage(ConnectivityFailureText(rc), _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
+    host.ShowMessage(ConnectivityFailureText(rc, cause), _("Internet Connectivity Failure"),
+                     wxOK | wxICON_ERROR);
+}
+
+wxString TransportCause(wxEVENT& reply)
+{
+    return reply.Has("errorcode") ? Http::SetupProblemText(reply.GetLong("errorcode")) : wxString();
 }
 
 bool IsUnreadableReply(wxEVENT& reply)
@@ -603,8 +613,8 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply)
         // A reply that arrived but could not be read is not a connection problem.
         if (IsUnreadableReply(reply))
             host.ShowMessage(UnreadableReplyText(), _("Unknown Error"), wxOK | wxICON_ERROR);
-        else if (!host.OfferOfflineCopy(ConnectivityFailureText(rc)))
-            ShowConnectivityFailure(host, rc);
+        else if (!host.OfferOfflineCopy(ConnectivityFailureText(rc, TransportCause(reply))))
+            ShowConnectivityFailure(host, rc, TransportCause(reply));
         break;
     case LoginStep::Success:
         FinishLogin(host, outcome.data);

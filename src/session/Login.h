@@ -231,9 +231,13 @@ void HandleLoginReply(LoginHost& host, wxEVENT& reply);
 // False, with the event untouched, for any other command.
 bool ReadVerifyReply(wxEVENT& event, VerifyReply& reply);
 
-// The "Internet Connectivity Failure" message with the transport code, and its text.
-void ShowConnectivityFailure(LoginHost& host, long rc);
-wxString ConnectivityFailureText(long rc);
+// The "Internet Connectivity Failure" message with the transport code, and its text. A cause the
+// person can mend on this machine (TransportCause) takes the place of the general advice.
+void ShowConnectivityFailure(LoginHost& host, long rc, const wxString& cause = wxString());
+wxString ConnectivityFailureText(long rc, const wxString& cause = wxString());
+// What a failed reply names as a set-up problem of this machine (Http::SetupProblemText of its
+// libcurl code); empty for every other failure.
+wxString TransportCause(wxEVENT& reply);
 
 // True for a failed reply that did arrive but could not be read: no connection problem, and told as
 // UnreadableReplyText.

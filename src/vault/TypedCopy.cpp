@@ -142,10 +142,13 @@ void HandleVerifyReply(LocalDataHost& host, const VerifyReply& reply, PropertySt
     AppProperty::WaitingCopyData.Set(wxString(), properties);
     if (reply.transportRc != 0)
     {
+        const int rc = static_cast<int>(reply.transportRc);
         host.ShowMessage(
-            wxString::Format(_("We could not connect to the Internet.\nPlease check your Internet "
-                               "settings and try again.\nError: frameopen(%d)"),
-                             static_cast<int>(reply.transportRc)),
+            !reply.transportCause.empty()
+                ? wxString::Format(_("%s\nError: frameopen(%d)"), reply.transportCause, rc)
+                : wxString::Format(_("We could not connect to the Internet.\nPlease check your Internet "
+                                     "settings and try again.\nError: frameopen(%d)"),
+                                   rc),
             _("Internet Connectivity Failure"), wxOK | wxICON_ERROR);
         return;
     }

@@ -36,8 +36,9 @@ struct VerifyReply
     long transportRc = 0; // the long "rc": 0 when a service document arrived
     wxString resultCode;  // the document's root "rc" (GetXMLRC)
     std::size_t rowCount = 0;
-    wxString firstRowName; // "_name" of the first row
-    wxString otpSecretKey; // "otpsecretkey" of the first row
+    wxString firstRowName;   // "_name" of the first row
+    wxString otpSecretKey;   // "otpsecretkey" of the first row
+    wxString transportCause; // a transport failure the person can mend on this machine, in words
 };
 
 // The open window's handling of a verify reply: closes the progress window; a transport failure

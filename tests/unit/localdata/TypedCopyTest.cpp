@@ -207,10 +207,13 @@ TEST_F(TypedCopyTest, VerifyReplyOpensTheWaitingCopy)
     };
     const wxString command = "brimelverifymirelootpack";
     const std::vector<Case> cases = {
-        {"ok", {command, 0, "OK", 1, "data", OnlineKey}, "handover"},
-        {"refused", {command, 0, "SERVER_otpwrong", 1, "data", OnlineKey}, DecryptionFailed},
-        {"no row", {command, 0, "OK", 0, "", ""}, DecryptionFailed},
-        {"transport", {command, 7, "", 0, "", ""}, "message:Internet Connectivity Failure"},
+        {"ok", {command, 0, "OK", 1, "data", OnlineKey, ""}, "handover"},
+        {"refused", {command, 0, "SERVER_otpwrong", 1, "data", OnlineKey, ""}, DecryptionFailed},
+        {"no row", {command, 0, "OK", 0, "", "", ""}, DecryptionFailed},
+        {"transport", {command, 7, "", 0, "", "", ""}, "message:Internet Connectivity Failure"},
+        {"mendable",
+         {command, 2, "", 0, "", "", "The store could not be read."},
+         "message:Internet Connectivity Failure"},
     };
     for (const Case& test : cases)
     {
@@ -230,12 +233,16 @@ TEST_F(TypedCopyTest, VerifyReplyOpensTheWaitingCopy)
                       "We could not connect to the Internet.\nPlease check your Internet "
                       "settings and try again.\nError: frameopen(7)");
         }
+        if (test.name == "mendable")
+        {
+            EXPECT_EQ(host.m_messages[0].text, "The store could not be read.\nError: frameopen(2)");
+        }
         EXPECT_EQ(AppProperty::WaitingCopyData.Get(), "");
     }
 
     // A second reply finds nothing waiting.
     ScriptedHost host(Email, Password, "");
-    HandleVerifyReply(host, {command, 0, "OK", 1, "data", OnlineKey}, Properties());
+    HandleVerifyReply(host, {command, 0, "OK", 1, "data", OnlineKey, ""}, Properties());
     EXPECT_EQ(host.Outcome(), DecryptionFailed);
 }
 

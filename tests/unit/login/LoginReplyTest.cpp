@@ -3,9 +3,11 @@
 #include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "messaging/XmlReply.h"
+#include "net/Http.h"
 #include "session/Login.h"
 #include "session/PendingOpen.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -293,6 +295,27 @@ TEST_F(LoginReply, AMultifactorErrorLeavesThePreviousOpenInPlace)
     EXPECT_FALSE(cancelled.showEmail);
     EXPECT_EQ(AppProperty::VaultKey.Get(), "earlier-key");
     EXPECT_EQ(AppProperty::Email.Get(), "earlier@example.com");
+}
+
+// A failure this machine's owner can mend is told in words; any other keeps the general advice.
+TEST_F(LoginReply, AnUnreadableCertificateStoreIsToldInWords)
+{
+    for (long code : {long(CURLE_SSL_CACERT_BADFILE), long(CURLE_COULDNT_CONNECT)})
+    {
+        wxEVENT failed(ReceiverOpen);
+        failed.SetString("cmd", "brimelgetdataack");
+        failed.SetLong("rc", 2);
+        failed.SetLong("errorcode", code);
+        HandleLoginReply(host, failed);
+        ASSERT_FALSE(host.messages.empty());
+        const wxString advice = code == CURLE_SSL_CACERT_BADFILE
+                                    ? Http::SetupProblemText(code)
+                                    : "We could not connect to the Internet.\nPlease check your Internet "
+                                      "settings and try again.";
+        EXPECT_EQ(host.messages.back(), "Internet Connectivity Failure: " + advice + "\nError: frameopen(2)");
+        EXPECT_EQ(host.messages.back().Contains("install the ca-certificates package"),
+                  code == CURLE_SSL_CACERT_BADFILE);
+    }
 }
 
 // A reply that never arrived carries no document; reading one must not be attempted (nor reported).

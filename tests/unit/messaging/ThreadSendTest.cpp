@@ -7,7 +7,9 @@
 #include "ground/Diagnostics.h"
 #include "net/Envelope.h"
 #include "net/Http.h"
+#include "session/Login.h"
 #include "support/RecordingPrompts.h"
+#include "support/TestHome.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -235,6 +237,32 @@ TEST_F(ThreadSendTest, ASelfSignedServerIsRefusedAndReceivesNothing)
     EXPECT_EQ(reply.event.GetLong("rc"), 2);
     EXPECT_EQ(reply.event.GetLong("errorcode"), CURLE_PEER_FAILED_VERIFICATION);
     EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// Without a readable certificate store the open window's message says so and what to install,
+// in place of a bare transport code.
+TEST_F(ThreadSendTest, AnUnreadableCertificateStoreReachesTheOpenWindowInWords)
+{
+    TestServer server([](const httplib::Request&, httplib::Response& response)
+                      { TestServer::Reply(response, ValidReply); },
+                      TestServer::Kind::SelfSignedHttps);
+    const std::string store = TestHome::NewFolder("store").utf8_string() + "/ca-certificates.crt";
+    CertificateStoreScope missing(store);
+    Start(server);
+    ReplyCatcher::Caught reply = Send(m_caller.NewRequest());
+    EXPECT_EQ(reply.event.GetLong("rc"), 2);
+    EXPECT_EQ(reply.event.GetLong("errorcode"), CURLE_SSL_CACERT_BADFILE);
+    EXPECT_EQ(server.RequestCount(), 0u);
+    const wxString words = wxString::FromUTF8(UnreadableStoreText(store));
+    EXPECT_TRUE(reply.event.GetString("errordesc").Contains(words)) << reply.event.GetString("errordesc");
+
+    EXPECT_EQ(TransportCause(reply.event), words);
+    EXPECT_EQ(ConnectivityFailureText(reply.event.GetLong("rc"), TransportCause(reply.event)),
+              words + "\nError: frameopen(2)");
+    VerifyReply verify;
+    reply.event.SetString("cmd", "brimelverifyyubikeyotpack");
+    ASSERT_TRUE(ReadVerifyReply(reply.event, verify));
+    EXPECT_EQ(verify.transportCause, words);
 }
 
 TEST_F(ThreadSendTest, AThirdRequestWaitsWhileBothRequestWorkersAreBusy)

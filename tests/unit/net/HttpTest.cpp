@@ -3,9 +3,12 @@
 #include "TestServer.h"
 #include "ground/Diagnostics.h"
 #include "support/RecordingPrompts.h"
+#include "support/TestHome.h"
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace
 {
@@ -176,6 +179,46 @@ TEST_F(HttpTest, SelfSignedServerIsRefusedBeforeAnythingIsSent)
     EXPECT_FALSE(http.Request("FORMPOST", ""));
     EXPECT_EQ(http.ErrorCode(), CURLE_PEER_FAILED_VERIFICATION) << http.ErrorText();
     EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+// A machine without the ca-certificates package: the failure names the store and what to install,
+// for a request and for the connection check alike, it is not tried again, and nothing is sent.
+TEST_F(HttpTest, AnUnreadableCertificateStoreIsNamedWithWhatToInstall)
+{
+    TestServer server([](const httplib::Request&, httplib::Response& response)
+                      { response.set_content("ok", "text/plain"); },
+                      TestServer::Kind::SelfSignedHttps);
+    const std::string folder = TestHome::NewFolder("store").utf8_string();
+    std::ofstream(folder + "/empty.crt").flush();
+    std::ofstream(folder + "/junk.crt") << "not a certificate\n";
+    for (const std::string& store :
+         {folder + "/missing.crt", folder, folder + "/empty.crt", folder + "/junk.crt"})
+    {
+        CertificateStoreScope broken(store);
+        EXPECT_EQ(Http::CertificateStore(), store);
+        const wxString words = wxString::FromUTF8(UnreadableStoreText(store));
+
+        Http http;
+        ASSERT_TRUE(http.Connect(server.BaseUrl() + "korvatin/api.php", false));
+        http.AddParam("secret", "hash");
+        EXPECT_FALSE(http.Request("FORMPOST", ""));
+        EXPECT_EQ(http.ErrorCode(), CURLE_SSL_CACERT_BADFILE) << store;
+        EXPECT_EQ(http.ErrorText(), "HttpOpenRequest\n" + words);
+        EXPECT_TRUE(http.Permanent()) << store;
+
+        Http ping;
+        EXPECT_FALSE(ping.Connect(server.BaseUrl(), true));
+        EXPECT_EQ(ping.ErrorCode(), CURLE_SSL_CACERT_BADFILE) << store;
+        EXPECT_EQ(ping.ErrorText(), "InternetCheckConnection\n" + words);
+    }
+    EXPECT_EQ(server.RequestCount(), 0u);
+
+    // Without a test's store the words name the file libcurl reads, the system's store.
+    EXPECT_NE(Http::CertificateStore(), "");
+    EXPECT_TRUE(
+        Http::SetupProblemText(CURLE_SSL_CACERT_BADFILE).Contains("(" + Http::CertificateStore() + ")"));
+    for (long other : {0L, long(CURLE_COULDNT_CONNECT), long(CURLE_PEER_FAILED_VERIFICATION)})
+        EXPECT_EQ(Http::SetupProblemText(other), "") << other;
 }
 
 TEST_F(HttpTest, ServerAuthenticationAsksAndResendsOrFails)

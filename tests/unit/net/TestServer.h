@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/Http.h"
+
 #include <httplib.h>
 
 #include <condition_variable>
@@ -8,6 +10,24 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Names another file of trusted certificates for every https request while it lives (a machine
+// whose store is missing or broken); the system's store comes back after it.
+class CertificateStoreScope
+{
+  public:
+    explicit CertificateStoreScope(const std::string& file) { Http::SetCertificateStore(file); }
+    ~CertificateStoreScope() { Http::SetCertificateStore(std::string()); }
+    CertificateStoreScope(const CertificateStoreScope&) = delete;
+    CertificateStoreScope& operator=(const CertificateStoreScope&) = delete;
+};
+
+// The words a failed request carries when https cannot read the store `file`.
+inline std::string UnreadableStoreText(const std::string& file)
+{
+    return "The system's certificate store (" + file +
+           ") could not be read; install the ca-certificates package.";
+}
 
 // A real HTTP (or HTTPS, with a fresh self-signed certificate) server on 127.0.0.1 for the tests.
 // It records every request that reaches a handler and answers through the test's handler.
