@@ -1,15 +1,9 @@
 #include "support/ForwardingProxy.h"
 
-#include <curl/curl.h>
+#include "DevserverTestSupport.h"
 
 namespace
 {
-std::size_t Collect(char* data, std::size_t size, std::size_t count, void* target)
-{
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
-}
-
 // The form field "cmd" of a form body, or "".
 std::string CommandOf(const std::string& body)
 {
@@ -24,36 +18,6 @@ std::string CommandOf(const std::string& body)
         start = end + 1;
     }
     return {};
-}
-
-struct Forwarded
-{
-    bool m_ok = false;
-    long m_status = 0;
-    std::string m_body;
-};
-
-Forwarded Forward(const std::string& url, const std::string& body)
-{
-    Forwarded result;
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr)
-        return result;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.m_body);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    result.m_ok = curl_easy_perform(curl) == CURLE_OK;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.m_status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return result;
 }
 } // namespace
 
@@ -77,7 +41,8 @@ void ForwardingProxy::Serve(const HostilePeer::Request& request, std::size_t ind
 {
     const std::string target =
         !request.target.empty() && request.target.front() == '/' ? request.target.substr(1) : request.target;
-    const Forwarded reply = Forward(m_upstream + target, request.body);
+    const DevserverTest::HttpResult reply =
+        DevserverTest::PostTo(m_upstream + target, request.body, "application/x-www-form-urlencoded");
     const std::string command = CommandOf(request.body);
     const std::vector<std::string> commands = Commands();
     std::size_t earlier = 0;

@@ -35,13 +35,12 @@ std::string Escape(CURL* curl, const std::string& text)
 }
 } // namespace
 
-HttpResult PostRaw(const std::string& base, const std::string& body, const std::string& contentType)
+HttpResult PostTo(const std::string& url, const std::string& body, const std::string& contentType)
 {
     HttpResult result;
     CURL* curl = curl_easy_init();
     if (!curl)
         return result;
-    const std::string url = base + "korvatin/api.php?reqid=" + std::to_string(requestCounter++);
     curl_slist* headers = curl_slist_append(nullptr, ("Content-Type: " + contentType).c_str());
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -57,6 +56,11 @@ HttpResult PostRaw(const std::string& base, const std::string& body, const std::
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return result;
+}
+
+HttpResult PostRaw(const std::string& base, const std::string& body, const std::string& contentType)
+{
+    return PostTo(base + "korvatin/api.php?reqid=" + std::to_string(requestCounter++), body, contentType);
 }
 
 HttpResult PostForm(const std::string& base, const Fields& fields)

@@ -36,6 +36,8 @@ struct HttpResult
 // POST to base + "korvatin/api.php?reqid=N" with the fields form-encoded by libcurl.
 HttpResult PostForm(const std::string& base, const Fields& fields);
 HttpResult PostRaw(const std::string& base, const std::string& body, const std::string& contentType);
+// POST of `body` to `url` as it stands.
+HttpResult PostTo(const std::string& url, const std::string& body, const std::string& contentType);
 
 struct ParsedRow
 {
