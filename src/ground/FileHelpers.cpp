@@ -308,7 +308,11 @@ int LinkOver(const wxString& from, const wxString& to)
         if (::link(source.c_str(), name.c_str()) == 0)
         {
             if (::rename(name.c_str(), target.c_str()) == 0)
+            {
+                // Where `to` already was a name of the same file, rename does nothing and our name stays.
+                ::unlink(name.c_str());
                 return 0;
+            }
             const int error = LastError();
             ::unlink(name.c_str());
             return error;

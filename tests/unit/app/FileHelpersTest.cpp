@@ -275,6 +275,21 @@ TEST_F(FileHelpersTest, TheCheckReadsAFileWithoutAName)
     EXPECT_EQ(FolderContents(), std::vector<wxString>{"backup.csv"});
 }
 
+// Moving a copy along onto a name that is already the same file (a rotation cut short by a crash can
+// leave two names of one copy) leaves both names and no temporary name of ours.
+TEST_F(FileHelpersTest, LinkingOverASecondNameOfTheSameFileLeavesNoTemporary)
+{
+    ASSERT_TRUE(Write(m_folder + "/copy.1", "older"));
+    ASSERT_EQ(
+        ::link(FileSystemPath(m_folder + "/copy.1").c_str(), FileSystemPath(m_folder + "/copy.2").c_str()),
+        0);
+    EXPECT_EQ(LinkOver(m_folder + "/copy.1", m_folder + "/copy.2"), 0);
+    std::vector<wxString> names = FolderContents();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<wxString>{"copy.1", "copy.2"}));
+    EXPECT_EQ(Read(m_folder + "/copy.2"), "older");
+}
+
 TEST(Utf8Test, RoundTripAndZeroByte)
 {
     wxString text = wxString::FromUTF8("gr\xC3\xBC\xC3\x9F dich \xE2\x82\xAC \xF0\x9F\x94\x91");
