@@ -43,7 +43,8 @@ bool FindGroupRow(const Vault& vault, const wxString& text, wxString& row);
 
 // ---- entries
 
-// An entry's id: "appaid" for an application, else "aid".
+// An entry's id: "appaid" for an application, "id" for an entry read from the XML form (which
+// carries no "aid"), else "aid".
 wxString EntryId(const Account& account);
 
 // "site", "note", "application" or "folder".

@@ -23,7 +23,7 @@ std::vector<wxString> GridCellsFromLine(const wxString& line);
 // The question shown for a second factor.
 wxString FactorQuestion(SecondFactor factor, const wxString& username, const wxString& challenge);
 
-// The open window of brimel-cli: it runs the log-in (app/Login.h) and the local data reader
+// The open window of brimel-cli: it runs the log-in (session/Login.h) and the local data reader
 // (vault/LocalData.h) exactly as the window's open window does, with the console for its dialogs.
 // Service replies reach it as receiver 19 through the application object's pending events, which
 // Open pumps until the open has ended.

@@ -44,12 +44,6 @@ bool PropertyStore::Has(const wxString& key) const
     return m_strings.count(key) != 0;
 }
 
-bool PropertyStore::HasLong(const wxString& key) const
-{
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_longs.count(key) != 0;
-}
-
 void PropertyStore::Wipe(const wxString& key)
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -18,7 +18,6 @@ class PropertyStore
     void SetString(const wxString& key, const wxString& value);
     void SetLong(const wxString& key, long value);
     bool Has(const wxString& key) const; // the string map only
-    bool HasLong(const wxString& key) const;
     // Overwrites a text value's characters with zeroes and removes the key (a secret that must go).
     void Wipe(const wxString& key);
     void Clear();

@@ -356,7 +356,6 @@ bool Http::Connect(const wxString& url, bool ping)
         m_errorText.clear();
         m_url.clear();
         m_path.clear();
-        m_headers.clear();
         m_query.clear();
         std::lock_guard<std::mutex> guard(m_fieldsLock);
         m_fields.clear();
@@ -410,11 +409,6 @@ void Http::AddParam(const wxString& key, const wxString& value)
 void Http::AddQueryParam(const wxString& key, const wxString& value)
 {
     m_query[key] = value;
-}
-
-void Http::AddHeader(const wxString& name, const wxString& value)
-{
-    m_headers[name] = value;
 }
 
 bool Http::StartTransfer()
@@ -560,9 +554,6 @@ bool Http::Request(const wxString& method, const wxString& newPath)
     addHeader("Content-Type: application/x-www-form-urlencoded");
     addHeader("Pragma: no-cache");
     addHeader("Expect:");
-    for (const auto& [name, value] : m_headers)
-        addHeader(wxString::Format("%s: %s", name, value));
-    m_headers.clear();
     if (!headersAdded || curl_easy_setopt(m_connect, CURLOPT_HTTPHEADER, transfer.headers) != CURLE_OK)
         return Fail("HttpAddRequestHeaders", CURLE_OUT_OF_MEMORY, true);
 

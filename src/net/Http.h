@@ -58,8 +58,6 @@ class Http
     void AddParam(const wxString& key, const wxString& value);
     // A query parameter appended to the path of the next request.
     void AddQueryParam(const wxString& key, const wxString& value);
-    // A request header of the next request.
-    void AddHeader(const wxString& name, const wxString& value);
 
     // Sends the form as "FORMPOST" to the stored URL (its path replaced by `newPath` when that is not
     // empty) and checks the status: true for 200. A redirect returns false with Location() set.
@@ -135,7 +133,6 @@ class Http
     long m_lastError = 0;
     bool m_permanent = false;
     wxString m_errorText;
-    std::map<wxString, wxString> m_headers;
     std::map<wxString, wxString> m_query;
     std::mutex m_fieldsLock;
     std::map<wxString, wxString> m_fields;

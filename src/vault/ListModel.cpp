@@ -218,11 +218,6 @@ bool Matches(const Account& account, const GroupMatcher& matcher)
 }
 } // namespace
 
-bool AccountMatchesGroup(const Account& account, const wxString& name)
-{
-    return Matches(account, ResolveGroup(name));
-}
-
 std::vector<std::size_t> AccountsForGroups(const Vault& vault, const std::vector<wxString>& names)
 {
     std::vector<GroupMatcher> matchers;

@@ -118,9 +118,6 @@ std::size_t CountEntries(const Vault& vault);
 // "%d groups / %d items".
 wxString CountsText(std::size_t groups, std::size_t items);
 
-// Whether the group row `name` (built-in view or vault group) shows the account.
-bool AccountMatchesGroup(const Account& account, const wxString& name);
-
 // The indices of the vault's accounts that the selected group rows show, each once, in vault order.
 // Placeholders are included; the site list leaves them out.
 std::vector<std::size_t> AccountsForGroups(const Vault& vault, const std::vector<wxString>& names);

@@ -4,8 +4,9 @@
 #include "Seed.h"
 #include "Service.h"
 #include "Store.h"
-#include "Totp.h"
 
+#include "crypto/Base32.h"
+#include "crypto/Totp.h"
 #include "session/FailureNotices.h"
 
 #include <wx/init.h>

@@ -2,15 +2,6 @@
 
 #include <cstdio>
 
-const std::string& AttributeValue(const ReplyAttributes& attributes, const std::string& name)
-{
-    static const std::string empty;
-    for (const auto& [key, value] : attributes)
-        if (key == name)
-            return value;
-    return empty;
-}
-
 Reply ErrorReply(const std::string& rc, const std::string& description)
 {
     Reply reply;

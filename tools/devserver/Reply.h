@@ -22,9 +22,6 @@ struct Reply
     std::vector<Row> m_rows;
 };
 
-// The value of `name` in `attributes`, or the empty text.
-const std::string& AttributeValue(const ReplyAttributes& attributes, const std::string& name);
-
 // A reply with the code `rc`, and "desc" = `description` when one is given.
 Reply ErrorReply(const std::string& rc, const std::string& description = {});
 

@@ -1,9 +1,10 @@
 #include "Service.h"
 
 #include "Secrets.h"
-#include "Totp.h"
 #include "VaultRender.h"
+#include "crypto/Base32.h"
 #include "crypto/Codings.h"
+#include "crypto/Totp.h"
 
 #include <algorithm>
 #include <cctype>

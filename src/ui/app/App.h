@@ -28,7 +28,6 @@ class wxTimerEvent;
 class wxTopLevelWindow;
 class wxWindow;
 class wxWindowDestroyEvent;
-class wxEVENT;
 
 // The kinds of task window that stand over the main window; at most one of each is open.
 enum class TaskKind
@@ -121,8 +120,8 @@ class App : public wxApp
     // Ends the open dialogs and, while `held`, answers new ones with Cancel, so that a requested lock
     // can follow.
     void HoldDialogsForLock(bool held);
-    // Closes the editor, export, open and Preferences windows for a lock, wiping what was typed
-    // into them; true when the editor held unsaved changes.
+    // Closes the editor, export, open, Preferences and security report windows for a lock, wiping
+    // what was typed into them; true when the editor held unsaved changes.
     bool CloseTaskWindowsForLock();
     // The idle time after which the vault locks itself: from the setting, or set directly (the tests
     // use seconds). Zero: never.

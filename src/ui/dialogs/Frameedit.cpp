@@ -24,7 +24,7 @@ namespace
 {
 void Tell(const wxString& text)
 {
-    Prompts().MessageBox(text, "Message", wxOK | wxICON_INFORMATION);
+    Prompts().MessageBox(text, _("Message"), wxOK | wxICON_INFORMATION);
 }
 
 void ShowConnectivityFailure(const wxString& detail)

@@ -304,11 +304,6 @@ bool Frameopen::OfferOfflineCopy(const wxString& message)
     return true;
 }
 
-bool Frameopen::OfflineCopyOffered() const
-{
-    return m_offlinePanel->IsShown();
-}
-
 void Frameopen::HideOfflineOffer()
 {
     if (!m_offlinePanel->IsShown())

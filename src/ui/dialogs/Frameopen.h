@@ -11,7 +11,7 @@
 #include <wx/stattext.h>
 
 // The open / log-in window. It derives the key from the typed address and password and opens the
-// data online (the log-in in app/Login.h) or from a file (the local data reader), then reports to the
+// data online (the log-in in session/Login.h) or from a file (the local data reader), then reports to the
 // window that opened it with NotifyCaller. Receiver 19 for the service's replies.
 class Frameopen : public FBframeopen, public OpenHost
 {
@@ -64,7 +64,6 @@ class Frameopen : public FBframeopen, public OpenHost
     wxString PasswordError() const { return m_passwordErrorText->GetLabel(); }
     wxString DataFileError() const { return m_fileErrorText->GetLabel(); }
     bool CapsLockNoticeShown() const;
-    bool OfflineCopyOffered() const;
     wxButton* OpenOfflineCopyButton() const { return m_openOfflineCopy; }
     void ClickOpen();
     void ClickCancel();

@@ -3,7 +3,9 @@
 #include "support/GuiTestMain.h"
 #include "support/ProgramRunner.h"
 
+#include "crypto/Base32.h"
 #include "crypto/KeyDerivation.h"
+#include "crypto/Totp.h"
 #include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
 #include "session/SettingsStore.h"
@@ -12,8 +14,6 @@
 #include "ui/dialogs/Frameopen.h"
 #include "ui/main/Frame.h"
 
-#include <cryptopp/hmac.h>
-#include <cryptopp/sha.h>
 #include <gtest/gtest.h>
 #include <wx/combobox.h>
 #include <wx/listctrl.h>
@@ -32,45 +32,12 @@ namespace
 const char* const Password = "Brimel-demo-2026";
 const std::string DevServer = std::string(BRIMEL_BINARY_DIR) + "/tools/devserver/korvatin-devserver";
 
-std::string Base32Decode(const std::string& text)
-{
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-    std::string bytes;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char ch : text)
-    {
-        std::size_t value = alphabet.find(ch);
-        if (value == std::string::npos)
-            continue;
-        buffer = (buffer << 5) | static_cast<unsigned>(value);
-        bits += 5;
-        if (bits >= 8)
-        {
-            bits -= 8;
-            bytes.push_back(static_cast<char>((buffer >> bits) & 0xff));
-        }
-    }
-    return bytes;
-}
-
-// RFC 6238: HMAC-SHA-1 over the 30-second step, 6 digits.
+// The code an authenticator application shows now for the secret it was given.
 std::string Totp(const std::string& base32Secret)
 {
-    std::string key = Base32Decode(base32Secret);
-    std::uint64_t step = static_cast<std::uint64_t>(std::time(nullptr)) / 30;
-    unsigned char counter[8];
-    for (int i = 7; i >= 0; --i, step >>= 8)
-        counter[i] = static_cast<unsigned char>(step & 0xff);
-    CryptoPP::HMAC<CryptoPP::SHA1> hmac(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size());
-    CryptoPP::byte digest[CryptoPP::SHA1::DIGESTSIZE];
-    hmac.CalculateDigest(digest, counter, sizeof counter);
-    int offset = digest[19] & 0x0f;
-    std::uint32_t value = ((digest[offset] & 0x7fu) << 24) | (digest[offset + 1] << 16) |
-                          (digest[offset + 2] << 8) | digest[offset + 3];
-    char code[8];
-    std::snprintf(code, sizeof code, "%06u", value % 1000000);
-    return code;
+    std::string secret;
+    EXPECT_TRUE(Base32Decode(base32Secret, secret));
+    return TotpCode(secret, std::time(nullptr));
 }
 
 // Answers every code dialog of type Prompt with `code` (a text, or a function giving it at the time).

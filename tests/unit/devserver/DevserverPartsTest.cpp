@@ -1,5 +1,5 @@
-// The service's building blocks on their own: form coding, reply documents, one-time passwords, the
-// YubiKey and grid rules and the store.
+// The service's building blocks on their own: form coding, reply documents, the YubiKey and grid
+// rules and the store.
 
 #include "DevserverTestSupport.h"
 
@@ -7,7 +7,6 @@
 #include "Reply.h"
 #include "Secrets.h"
 #include "Service.h"
-#include "Totp.h"
 #include "crypto/Sha2.h"
 #include "vault/YubikeyOffline.h"
 
@@ -54,48 +53,6 @@ TEST(DevserverReply, DocumentKeepsEveryValue)
     EXPECT_TRUE(error.m_valid);
     EXPECT_EQ(error.m_root.at("desc"), "missing field: email");
     EXPECT_TRUE(error.m_rows.empty());
-}
-
-// RFC 6238, appendix B, SHA-1 with the 20-byte secret "12345678901234567890"; the service uses the
-// last six of the eight digits.
-TEST(DevserverTotp, MatchesTheRfcVectors)
-{
-    const std::string secret = "12345678901234567890";
-    const struct
-    {
-        std::int64_t m_time;
-        const char* m_eight;
-    } vectors[] = {{59, "94287082"},         {1111111109, "07081804"}, {1111111111, "14050471"},
-                   {1234567890, "89005924"}, {2000000000, "69279037"}, {20000000000, "65353130"}};
-    for (const auto& v : vectors)
-    {
-        EXPECT_EQ(TotpCode(secret, v.m_time, 8), v.m_eight) << v.m_time;
-        EXPECT_EQ(TotpCode(secret, v.m_time), std::string(v.m_eight).substr(2)) << v.m_time;
-    }
-}
-
-TEST(DevserverTotp, AcceptsOneStepOfDriftEachWay)
-{
-    const std::string secret = "12345678901234567890";
-    const std::int64_t now = 1111111111; // 23 s into its step
-    EXPECT_TRUE(VerifyTotp(secret, TotpCode(secret, now), now));
-    EXPECT_TRUE(VerifyTotp(secret, TotpCode(secret, now - 30), now));
-    EXPECT_TRUE(VerifyTotp(secret, TotpCode(secret, now + 30), now));
-    EXPECT_FALSE(VerifyTotp(secret, TotpCode(secret, now - 60), now));
-    EXPECT_FALSE(VerifyTotp(secret, TotpCode(secret, now + 60), now));
-    EXPECT_FALSE(VerifyTotp(secret, "", now));
-    EXPECT_FALSE(VerifyTotp(secret, TotpCode(secret, now, 8), now));
-}
-
-TEST(DevserverTotp, Base32)
-{
-    std::string bytes;
-    ASSERT_TRUE(Base32Decode("JBSWY3DPEHPK3PXP", bytes));
-    EXPECT_EQ(bytes, "Hello!\xDE\xAD\xBE\xEF");
-    ASSERT_TRUE(Base32Decode("jbsw y3dp ehpk 3pxp", bytes));
-    EXPECT_EQ(bytes, "Hello!\xDE\xAD\xBE\xEF");
-    EXPECT_EQ(Base32Encode("Hello!\xDE\xAD\xBE\xEF"), "JBSWY3DPEHPK3PXP");
-    EXPECT_FALSE(Base32Decode("JBSWY3DP1", bytes)); // "1" is outside the alphabet
 }
 
 TEST(DevserverYubikey, OtpMustCarryTheIdentity)

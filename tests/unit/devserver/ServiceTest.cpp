@@ -4,10 +4,11 @@
 #include "DevserverTestSupport.h"
 
 #include "Secrets.h"
-#include "Totp.h"
+#include "crypto/Base32.h"
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
 #include "crypto/Sha2.h"
+#include "crypto/Totp.h"
 #include "ground/Diagnostics.h"
 #include "vault/VaultParser.h"
 

@@ -5,7 +5,8 @@
 #include <string_view>
 
 // Time-based one-time passwords (RFC 6238 over RFC 4226): HMAC-SHA-1, 30-second steps, 6 digits.
-// Google Authenticator and the Mirelo application both produce these.
+// Google Authenticator and the Mirelo application both produce these. `secret` is the raw key (see
+// crypto/Base32.h for the form the applications are given it in).
 
 constexpr std::int64_t TotpStepSeconds = 30;
 
@@ -17,8 +18,3 @@ std::string TotpCode(std::string_view secret, std::int64_t unixSeconds, int digi
 
 // True when `code` is the code of the step of `unixSeconds` or of the step before or after it.
 bool VerifyTotp(std::string_view secret, std::string_view code, std::int64_t unixSeconds);
-
-// RFC 4648 base32 (the form authenticator applications are given a secret in); blanks and "=" are
-// ignored, letters in either case. False for any other character.
-bool Base32Decode(std::string_view text, std::string& bytes);
-std::string Base32Encode(std::string_view bytes);
