@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sched.h>
@@ -13,6 +14,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -21,7 +23,9 @@
 // namespace of this test program's own, which nobody else on the machine sees and which the programs
 // it starts inherit: a read-only one ("Read-only file system") and a full one ("No space left on
 // device"). Otherwise the read-only folder is one without write permission ("Permission denied") and
-// the full disk is the file size limit ("File too large"), which the started programs inherit too.
+// the full disk is the file size limit ("File too large"), which the started programs inherit too;
+// so is the full disk for root where no mount namespace may be made, and a read-only folder cannot
+// be had there (PossibleKinds).
 class RefusingFolder
 {
   public:
@@ -31,18 +35,30 @@ class RefusingFolder
         Full
     };
 
+    // The kinds this machine can make: root can be refused only by a file system of its own, and
+    // where no mount namespace may be made (inside a chroot) no read-only one can be had (said once).
+    static std::vector<Kind> PossibleKinds()
+    {
+        if (!Root() || PrivateMounts())
+            return {Kind::ReadOnly, Kind::Full};
+        static const bool said =
+            std::fputs("No mount namespace here: the read-only folder cannot refuse root and is left out.\n",
+                       stderr) >= 0;
+        (void)said;
+        return {Kind::Full};
+    }
+
     // Makes the folder `path` (which must not exist) with `earlierName` holding `earlier`.
     RefusingFolder(Kind kind, const wxString& path, const std::string& earlierName,
                    const std::string& earlier)
-        : m_kind(kind), m_path(FileSystemPath(path))
+        : m_kind(kind), m_path(FileSystemPath(path)), m_mounts(Root() && PrivateMounts())
     {
-        const bool root = ::geteuid() == 0;
-        m_ready = ::mkdir(m_path.c_str(), 0700) == 0 && (!root || (PrivateMounts() && Mount("size=64k", 0)));
+        m_ready = ::mkdir(m_path.c_str(), 0700) == 0 && (!m_mounts || Mount("size=64k", 0));
         m_ready = m_ready && Earlier(earlierName, earlier);
         if (kind == Kind::ReadOnly)
-            m_ready = m_ready &&
-                      (root ? Mount(nullptr, MS_REMOUNT | MS_RDONLY) : ::chmod(m_path.c_str(), 0500) == 0);
-        else if (root)
+            m_ready = m_ready && (m_mounts ? Mount(nullptr, MS_REMOUNT | MS_RDONLY)
+                                           : !Root() && ::chmod(m_path.c_str(), 0500) == 0);
+        else if (m_mounts)
             m_ready = m_ready && Filled();
         else
             m_limit = std::make_unique<FileSizeLimit>(64);
@@ -63,13 +79,14 @@ class RefusingFolder
     // The system's words for the refusal.
     wxString Cause() const
     {
-        const bool root = ::geteuid() == 0;
         if (m_kind == Kind::ReadOnly)
-            return SystemErrorText(root ? EROFS : EACCES);
-        return SystemErrorText(root ? ENOSPC : EFBIG);
+            return SystemErrorText(m_mounts ? EROFS : EACCES);
+        return SystemErrorText(m_mounts ? ENOSPC : EFBIG);
     }
 
   private:
+    static bool Root() { return ::geteuid() == 0; }
+
     static bool PrivateMounts()
     {
         static const bool done =
@@ -107,6 +124,7 @@ class RefusingFolder
 
     Kind m_kind;
     std::string m_path;
+    bool m_mounts; // the folder is a small file system of its own
     bool m_ready = false;
     bool m_mounted = false;
     std::unique_ptr<FileSizeLimit> m_limit;

@@ -531,7 +531,7 @@ TEST_F(CliProcess, CsvExportReadsBackWithAnIndependentReader)
 // cause, and the earlier file of that name stays as it was.
 TEST_F(CliProcess, AnExportTheDiskRefusesNamesTheCauseAndKeepsTheEarlierFile)
 {
-    for (const RefusingFolder::Kind kind : {RefusingFolder::Kind::ReadOnly, RefusingFolder::Kind::Full})
+    for (const RefusingFolder::Kind kind : RefusingFolder::PossibleKinds())
         for (const std::string form : {"--csv", "--encrypted"})
         {
             const wxString folder = TestHome::NewFolder("refusing") + "/disk";

@@ -120,7 +120,7 @@ TEST_F(ExportStories, AnExportDamagedAfterTheWriteFailsAndKeepsTheOlderFile)
 TEST_F(ExportStories, AnExportTheDiskRefusesNamesTheCauseAndKeepsTheEarlierFile)
 {
     ASSERT_TRUE(LogIn(DemoEmail, DemoPassword));
-    for (const RefusingFolder::Kind disk : {RefusingFolder::Kind::ReadOnly, RefusingFolder::Kind::Full})
+    for (const RefusingFolder::Kind disk : RefusingFolder::PossibleKinds())
         for (const char* kind : {"encrypted", "csv"})
         {
             const wxString folder =

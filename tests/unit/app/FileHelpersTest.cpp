@@ -190,7 +190,7 @@ TEST_F(FileHelpersTest, ACheckedWriteReplacesOnlyWithAFileThatPassesItsCheck)
 TEST_F(FileHelpersTest, ARefusedWriteCarriesTheSystemsCauseAndKeepsTheEarlierFile)
 {
     const std::string big(8192, 'x');
-    for (const RefusingFolder::Kind kind : {RefusingFolder::Kind::ReadOnly, RefusingFolder::Kind::Full})
+    for (const RefusingFolder::Kind kind : RefusingFolder::PossibleKinds())
     {
         const wxString folder = m_folder + (kind == RefusingFolder::Kind::Full ? "/full" : "/read-only");
         const RefusingFolder refusing(kind, folder, "backup.csv", "the earlier backup");

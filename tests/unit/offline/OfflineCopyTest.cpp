@@ -128,7 +128,7 @@ TEST_F(OfflineCopyTest, ACopyThatDoesNotReadBackLeavesTheEarlierCopiesAlone)
 // before stays as it was.
 TEST_F(OfflineCopyTest, ACopyTheDiskRefusesNamesTheCauseAndLeavesTheEarlierCopy)
 {
-    for (const RefusingFolder::Kind kind : {RefusingFolder::Kind::ReadOnly, RefusingFolder::Kind::Full})
+    for (const RefusingFolder::Kind kind : RefusingFolder::PossibleKinds())
     {
         m_folder = TestHome::NewFolder("refusing") + "/offline";
         const std::string name = FileSystemPath(OfflineCopy::PathFor(m_folder, Email, 0))
