@@ -2,10 +2,9 @@
 
 #include <chrono>
 
-// Locking for want of input (the minutes are the setting Setting::LockIdleMinutes): the clock that
-// tells when that time has passed.
-// Counts the time since the last input against a limit. The caller passes the time, so that the rule
-// is the same for the window and for the tests.
+// Locking for want of input (the minutes are the setting Setting::LockIdleMinutes): counts the time
+// since the last input against a limit. The caller passes the time, so that the rule is the same for
+// the window and for the tests.
 class IdleClock
 {
   public:

@@ -25,7 +25,8 @@ wxString TextSetting::Get(const SettingsStore& store) const
 
 void TextSetting::Set(const wxString& value, SettingsStore& store) const
 {
-    Replace(value, [this](const SettingsStore& from) { return Get(from); }, store);
+    Replace(
+        value, [this](const SettingsStore& from) { return Get(from); }, store);
 }
 
 bool FlagSetting::Get(const SettingsStore& store) const
@@ -36,7 +37,8 @@ bool FlagSetting::Get(const SettingsStore& store) const
 
 void FlagSetting::Set(bool value, SettingsStore& store) const
 {
-    Replace(value ? "1" : "0", [this](const SettingsStore& from) { return Get(from); }, store);
+    Replace(
+        value ? "1" : "0", [this](const SettingsStore& from) { return Get(from); }, store);
 }
 
 long NumberSetting::Get(const SettingsStore& store) const
@@ -50,7 +52,8 @@ long NumberSetting::Get(const SettingsStore& store) const
 void NumberSetting::Set(long value, SettingsStore& store) const
 {
     value = std::clamp(value, m_min, m_max);
-    Replace(wxString::Format("%ld", value), [this](const SettingsStore& from) { return Get(from); }, store);
+    Replace(
+        wxString::Format("%ld", value), [this](const SettingsStore& from) { return Get(from); }, store);
 }
 
 std::vector<wxString> ListSetting::GetAll(const SettingsStore& store) const

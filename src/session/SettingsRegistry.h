@@ -35,8 +35,7 @@ class SettingKey
   protected:
     // Stores `value` alone under the key, then tells the listeners when the typed value that `read`
     // gives differs from the one before.
-    template <typename Read>
-    void Replace(const wxString& value, const Read& read, SettingsStore& store) const
+    template <typename Read> void Replace(const wxString& value, const Read& read, SettingsStore& store) const
     {
         const auto before = read(store);
         store.Replace(m_key, value);
@@ -52,7 +51,8 @@ class SettingKey
 class TextSetting : public SettingKey
 {
   public:
-    constexpr explicit TextSetting(const char* key, const char* fallback = "") : SettingKey(key), m_default(fallback)
+    constexpr explicit TextSetting(const char* key, const char* fallback = "")
+        : SettingKey(key), m_default(fallback)
     {
     }
 
@@ -145,8 +145,8 @@ inline constexpr NumberSetting ClipboardSeconds{"dbclipboardseconds", 120, 10, 6
 
 // The password generator's choices: the length, the kinds of character as the letters u, l, d, s,
 // and whether look-alike characters are avoided.
-inline constexpr NumberSetting GeneratorLength{"dbgenlength", PasswordRules::DefaultLength, PasswordRules::MinLength,
-                                               PasswordRules::MaxLength};
+inline constexpr NumberSetting GeneratorLength{"dbgenlength", PasswordRules::DefaultLength,
+                                               PasswordRules::MinLength, PasswordRules::MaxLength};
 inline constexpr TextSetting GeneratorClasses{"dbgenclasses"};
 inline constexpr FlagSetting GeneratorAvoidLookalikes{"dbgenavoid", false};
 
@@ -154,9 +154,9 @@ inline constexpr FlagSetting GeneratorAvoidLookalikes{"dbgenavoid", false};
 inline constexpr const SettingKey* OpenWindowKeys[] = {&RememberEmail,  &RememberPassword, &RememberLocation,
                                                        &EmailPasswords, &EmailSelection,   &DataLocation,
                                                        &DataFiles,      &DataFileSelection};
-inline constexpr const SettingKey* ExportWindowKeys[] = {&RememberExportPassword, &RememberExportLocation,
-                                                         &ExportPassword,         &ExportType,
-                                                         &ExportFiles,            &ExportFileSelection};
+inline constexpr const SettingKey* ExportWindowKeys[] = {
+    &RememberExportPassword, &RememberExportLocation, &ExportPassword, &ExportType, &ExportFiles,
+    &ExportFileSelection};
 } // namespace Setting
 
 // Clears every key of `keys`.

@@ -44,7 +44,7 @@ TEST(SettingsRegistry, NumbersOutsideTheRangeReadAsTheDefaultAndAreStoredClamped
         const char* stored; // nullptr: no value
         long read;
     };
-    const Case cases[] = {{nullptr, 120}, {"10", 10}, {"600", 600}, {"45", 45}, {"9", 120},
+    const Case cases[] = {{nullptr, 120}, {"10", 10},  {"600", 600}, {"45", 45},        {"9", 120},
                           {"601", 120},   {"-5", 120}, {"", 120},    {"2 minutes", 120}};
     for (const Case& c : cases)
     {
@@ -67,10 +67,13 @@ TEST(SettingsRegistry, FlagsAndTextsReadTheirDefaultWhenEmpty)
     struct Case
     {
         const char* stored;
-        bool on; // for a flag that is on by default
+        bool on;  // for a flag that is on by default
         bool off; // for one that is off by default
     };
-    for (const Case& c : {Case{nullptr, true, false}, {"", true, false}, {"1", true, true}, {"0", false, false},
+    for (const Case& c : {Case{nullptr, true, false},
+                          {"", true, false},
+                          {"1", true, true},
+                          {"0", false, false},
                           {"yes", false, false}})
     {
         SettingsStore store;
@@ -130,9 +133,9 @@ TEST(SettingsRegistry, ListenersHearASetThatChangesTheValueOnly)
         Setting::ClipboardSeconds.Set(30, store);
         EXPECT_EQ(heard, 1);
         EXPECT_EQ(value, 30);
-        Setting::ClipboardSeconds.Set(30, store); // the same value
+        Setting::ClipboardSeconds.Set(30, store);  // the same value
         Setting::ClipboardSeconds.Set(120, other); // another store
-        Setting::LockIdleMinutes.Set(3, store);   // another key
+        Setting::LockIdleMinutes.Set(3, store);    // another key
         EXPECT_EQ(heard, 1);
         Setting::ClipboardSeconds.Set(700, store);
         Setting::ClipboardSeconds.Set(900, store); // clamped to the same 600
