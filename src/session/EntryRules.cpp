@@ -99,7 +99,7 @@ wxString JoinCopyText(const std::vector<wxString>& values)
     return text;
 }
 
-wxString CopyConfirmation(const wxString& text, bool password)
+wxString CopyConfirmation(const wxString& text, bool password, long clearSeconds)
 {
     wxString message;
     if (password)
@@ -112,7 +112,19 @@ wxString CopyConfirmation(const wxString& text, bool password)
         message =
             wxString::Format(_("The following selected values were copied to the clipboard:\n\n%s"), shown);
     }
-    return message + "\n\n" + _("Your data will be automatically cleared from the clipboard in 2 minutes.");
+    const wxString when =
+        clearSeconds % 60 == 0
+            ? wxString::Format(
+                  wxPLURAL("Your data will be automatically cleared from the clipboard in %ld minute.",
+                           "Your data will be automatically cleared from the clipboard in %ld minutes.",
+                           clearSeconds / 60),
+                  clearSeconds / 60)
+            : wxString::Format(
+                  wxPLURAL("Your data will be automatically cleared from the clipboard in %ld second.",
+                           "Your data will be automatically cleared from the clipboard in %ld seconds.",
+                           clearSeconds),
+                  clearSeconds);
+    return message + "\n\n" + when;
 }
 
 DeletePlan PlanDelete(const Vault& vault, const std::vector<const Account*>& accounts)

@@ -53,8 +53,9 @@ wxString CopyFieldValue(const Account& account, const wxString& field);
 wxString JoinCopyText(const std::vector<wxString>& values);
 
 // The confirmation text of a copy: passwords are never shown; other text is cut after 400
-// characters.
-wxString CopyConfirmation(const wxString& text, bool password);
+// characters. It ends with when the clipboard is cleared: in `clearSeconds`, said in whole minutes
+// where they are whole.
+wxString CopyConfirmation(const wxString& text, bool password, long clearSeconds);
 
 // ---- delete
 

@@ -11,7 +11,7 @@
 #include "net/Http.h"
 #include "session/OfflineCopy.h"
 #include "session/PendingOpen.h"
-#include "session/SettingsStore.h"
+#include "session/SettingsRegistry.h"
 #include "vault/ExtensionData.h"
 #include "vault/LocalData.h"
 #include "vault/SecretText.h"
@@ -29,11 +29,6 @@
 
 namespace
 {
-wxString Flag(bool on)
-{
-    return on ? "1" : "0";
-}
-
 wxString RowValue(const XmlReply::Attributes& row, const char* key)
 {
     auto found = row.find(key);
@@ -129,14 +124,11 @@ OpenInputErrors CheckOpenInput(const wxString& typedEmail, const wxString& passw
 RememberedSettings ReadRememberedSettings(const SettingsStore& settings)
 {
     RememberedSettings remembered;
-    wxString rememberEmail = settings.GetFirst("dbrememberemail");
-    wxString rememberPass = settings.GetFirst("dbrememberpass");
-    wxString rememberLoc = settings.GetFirst("dbrememberloc");
-    remembered.rememberEmail = (rememberEmail.empty() ? wxString("1") : rememberEmail) == "1";
-    remembered.rememberPassword = rememberPass == "1";
-    remembered.rememberLocation = (rememberLoc.empty() ? wxString("1") : rememberLoc) == "1";
-    remembered.emailSelection = settings.GetFirst("dbemailpasssel");
-    for (const wxString& entry : settings.GetAll("dbemailpass"))
+    remembered.rememberEmail = Setting::RememberEmail.Get(settings);
+    remembered.rememberPassword = Setting::RememberPassword.Get(settings);
+    remembered.rememberLocation = Setting::RememberLocation.Get(settings);
+    remembered.emailSelection = Setting::EmailSelection.Get(settings);
+    for (const wxString& entry : Setting::EmailPasswords.GetAll(settings))
     {
         int separator = entry.Find(EmailPassSeparator);
         if (separator == wxNOT_FOUND)
@@ -147,22 +139,20 @@ RememberedSettings ReadRememberedSettings(const SettingsStore& settings)
         if (address == remembered.emailSelection)
             remembered.emailSelected = true;
     }
-    remembered.dataLocation = settings.GetFirst("dbdatalocation");
-    remembered.dataFiles = settings.GetAll("dbdatafiles");
+    remembered.dataLocation = Setting::DataLocation.Get(settings);
+    remembered.dataFiles = Setting::DataFiles.GetAll(settings);
     remembered.hasDataFiles = !remembered.dataFiles.empty();
-    remembered.dataFileSelection = settings.GetFirst("dbdatafilesel");
+    remembered.dataFileSelection = Setting::DataFileSelection.Get(settings);
     return remembered;
 }
 
 void WriteRememberedSettings(SettingsStore& settings, const OpenWindowState& state)
 {
-    for (const char* key : {"dbrememberemail", "dbrememberpass", "dbrememberloc", "dbemailpass",
-                            "dbemailpasssel", "dbdatalocation", "dbdatafiles", "dbdatafilesel"})
-        settings.Remove(key, SettingsStore::All);
+    ClearSettings(Setting::OpenWindowKeys, settings);
     bool rememberPassword = state.rememberEmail && state.rememberPassword;
-    settings.Add("dbrememberemail", Flag(state.rememberEmail));
-    settings.Add("dbrememberpass", Flag(rememberPassword));
-    settings.Add("dbrememberloc", Flag(state.rememberLocation));
+    Setting::RememberEmail.Set(state.rememberEmail, settings);
+    Setting::RememberPassword.Set(rememberPassword, settings);
+    Setting::RememberLocation.Set(state.rememberLocation, settings);
     if (state.rememberEmail)
     {
         for (const wxString& email : state.emails)
@@ -173,22 +163,22 @@ void WriteRememberedSettings(SettingsStore& settings, const OpenWindowState& sta
                 Error(false, "RewriteDB could not find email");
             else if (rememberPassword)
                 password = found->second;
-            settings.Add("dbemailpass", email + EmailPassSeparator + password);
+            Setting::EmailPasswords.Add(email + EmailPassSeparator + password, settings);
             if (email == state.emailText)
-                settings.Add("dbemailpasssel", state.emailText);
+                Setting::EmailSelection.Set(state.emailText, settings);
         }
     }
     if (state.rememberLocation)
     {
         if (state.online)
-            settings.Add("dbdatalocation", "korvatin");
+            Setting::DataLocation.Set("korvatin", settings);
         else if (state.local)
-            settings.Add("dbdatalocation", "local");
+            Setting::DataLocation.Set("local", settings);
         for (const wxString& file : state.dataFiles)
         {
-            settings.Add("dbdatafiles", file);
+            Setting::DataFiles.Add(file, settings);
             if (file == state.dataFileText)
-                settings.Add("dbdatafilesel", state.dataFileText);
+                Setting::DataFileSelection.Set(state.dataFileText, settings);
         }
     }
 }
@@ -552,7 +542,7 @@ void PromptAndResend(LoginHost& host, const LoginOutcome& outcome)
 // status bar; the log-in goes on.
 void KeepOfflineCopy(const LocalCopy& copy, const LoginData& data)
 {
-    if (!OfflineCopy::Enabled(Settings()) || (!copy.type.empty() && !copy.type.EndsWith("offline")))
+    if (!Setting::KeepOfflineCopy.Get() || (!copy.type.empty() && !copy.type.EndsWith("offline")))
         return;
     OfflineCopy::NewCopy fresh;
     fresh.m_email = AppProperty::PendingEmail.Get();

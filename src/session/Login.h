@@ -105,10 +105,10 @@ struct RememberedSettings
     bool rememberPassword = false;
     bool rememberLocation = true;
     std::vector<std::pair<wxString, wxString>> emails; // address as typed, remembered password
-    bool emailSelected = false;                        // an address equals "dbemailpasssel"
+    bool emailSelected = false;                        // an address equals the remembered choice
     wxString emailSelection;
     wxString dataLocation;     // "", "korvatin", "local" or anything else
-    bool hasDataFiles = false; // "dbdatafiles" has values
+    bool hasDataFiles = false; // data files are remembered
     std::vector<wxString> dataFiles;
     wxString dataFileSelection;
 };

@@ -6,7 +6,6 @@
 #include "ground/Diagnostics.h"
 #include "ground/FileHelpers.h"
 #include "platform/UserDirs.h"
-#include "session/SettingsStore.h"
 #include "vault/LocalData.h"
 
 #include <algorithm>
@@ -23,7 +22,6 @@
 
 namespace
 {
-const wxString EnabledKey("dbkeepofflinecopy");
 
 std::string PrefixedText(const OfflineCopy::NewCopy& copy)
 {
@@ -114,16 +112,6 @@ void MoveKeptCopiesAlong(const wxString& folder, const wxString& email)
 
 namespace OfflineCopy
 {
-bool Enabled(const SettingsStore& settings)
-{
-    return settings.GetFirst(EnabledKey) != "0";
-}
-
-void SetEnabled(SettingsStore& settings, bool enabled)
-{
-    settings.Replace(EnabledKey, enabled ? "1" : "0");
-}
-
 wxString Folder()
 {
     return UserDirs::DataHome() + "/brimel/offline";

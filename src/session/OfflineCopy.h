@@ -10,8 +10,6 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
-class SettingsStore;
-
 // The offline copies: after each online log-in the vault as the service sent it, still encrypted
 // under the vault key and with its "iterations=" prefix, so that the local data reader opens it like
 // any exported file when the service cannot be reached. Each account's copies live in one private
@@ -19,11 +17,6 @@ class SettingsStore;
 namespace OfflineCopy
 {
 inline constexpr std::size_t KeptCopies = 5;
-
-// The setting "dbkeepofflinecopy": on unless it holds "0".
-bool Enabled(const SettingsStore& settings);
-// Stores the choice; the caller saves the store.
-void SetEnabled(SettingsStore& settings, bool enabled);
 
 // $XDG_DATA_HOME/brimel/offline.
 wxString Folder();

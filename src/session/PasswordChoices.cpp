@@ -1,24 +1,14 @@
 #include "session/PasswordChoices.h"
 
-#include "session/SettingsStore.h"
-
-namespace
-{
-const wxString LengthKey("dbgenlength");
-const wxString ClassesKey("dbgenclasses");
-const wxString AvoidKey("dbgenavoid");
-} // namespace
+#include "session/SettingsRegistry.h"
 
 PasswordRules ReadPasswordChoices(const SettingsStore& settings)
 {
     PasswordRules rules;
-    long length = 0;
-    if (settings.GetFirst(LengthKey).ToLong(&length) && length >= PasswordRules::MinLength &&
-        length <= PasswordRules::MaxLength)
-        rules.length = static_cast<int>(length);
-    if (settings.Has(ClassesKey))
+    rules.length = static_cast<int>(Setting::GeneratorLength.Get(settings));
+    if (Setting::GeneratorClasses.Exists(settings))
     {
-        const wxString classes = settings.GetFirst(ClassesKey);
+        const wxString classes = Setting::GeneratorClasses.Get(settings);
         PasswordRules chosen = rules;
         chosen.upper = classes.Contains("u");
         chosen.lower = classes.Contains("l");
@@ -27,7 +17,7 @@ PasswordRules ReadPasswordChoices(const SettingsStore& settings)
         if (RulesUsable(chosen))
             rules = chosen;
     }
-    rules.avoidLookalikes = settings.GetFirst(AvoidKey) == "1";
+    rules.avoidLookalikes = Setting::GeneratorAvoidLookalikes.Get(settings);
     return rules;
 }
 
@@ -38,7 +28,7 @@ void WritePasswordChoices(SettingsStore& settings, const PasswordRules& rules)
                                          std::pair{rules.digits, "d"}, std::pair{rules.symbols, "s"}})
         if (chosen)
             classes += letter;
-    settings.Replace(LengthKey, wxString::Format("%d", rules.length));
-    settings.Replace(ClassesKey, classes);
-    settings.Replace(AvoidKey, rules.avoidLookalikes ? "1" : "0");
+    Setting::GeneratorLength.Set(rules.length, settings);
+    Setting::GeneratorClasses.Set(classes, settings);
+    Setting::GeneratorAvoidLookalikes.Set(rules.avoidLookalikes, settings);
 }

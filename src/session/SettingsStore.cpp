@@ -7,6 +7,7 @@
 #include "platform/UserDirs.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/filename.h>
 #include <wx/intl.h>
@@ -29,7 +30,62 @@ wxString SettingsStore::DefaultPath()
     return UserDirs::TempDir() + "/kvbrimelsettings.txt";
 }
 
-SettingsStore::SettingsStore(const wxString& path) : m_path(path) {}
+struct SettingsStore::Listeners
+{
+    int m_lastId = 0;
+    std::map<int, std::pair<wxString, std::function<void()>>> m_byId;
+};
+
+SettingsStore::SettingsStore(const wxString& path) : m_path(path), m_listeners(std::make_shared<Listeners>())
+{
+}
+
+SettingsStore::Subscription SettingsStore::Subscribe(const wxString& key, std::function<void()> listener)
+{
+    const int id = ++m_listeners->m_lastId;
+    m_listeners->m_byId.emplace(id, std::make_pair(key, std::move(listener)));
+    return Subscription(m_listeners, id);
+}
+
+void SettingsStore::Changed(const wxString& key) const
+{
+    // Taken first: a listener may end its own or another subscription while it runs.
+    std::vector<std::function<void()>> called;
+    for (const auto& [id, entry] : m_listeners->m_byId)
+        if (entry.first == key)
+            called.push_back(entry.second);
+    for (const auto& listener : called)
+        listener();
+}
+
+SettingsStore::Subscription::Subscription(Subscription&& other) noexcept
+    : m_listeners(std::move(other.m_listeners)), m_id(std::exchange(other.m_id, 0))
+{
+}
+
+SettingsStore::Subscription& SettingsStore::Subscription::operator=(Subscription&& other) noexcept
+{
+    if (this != &other)
+    {
+        End();
+        m_listeners = std::move(other.m_listeners);
+        m_id = std::exchange(other.m_id, 0);
+    }
+    return *this;
+}
+
+SettingsStore::Subscription::~Subscription()
+{
+    End();
+}
+
+void SettingsStore::Subscription::End()
+{
+    if (auto listeners = m_listeners.lock())
+        listeners->m_byId.erase(m_id);
+    m_listeners.reset();
+    m_id = 0;
+}
 
 void SettingsStore::Load()
 {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <wx/string.h>
@@ -55,8 +57,38 @@ class SettingsStore
     void SetPath(const wxString& path) { m_path = path; }
 
   private:
+    struct Listeners;
+
+  public:
+    // A listener's hold on a key: the calls stop when it is destroyed (it may outlive the store).
+    class Subscription
+    {
+      public:
+        Subscription() = default;
+        Subscription(Subscription&& other) noexcept;
+        Subscription& operator=(Subscription&& other) noexcept;
+        ~Subscription();
+
+      private:
+        friend class SettingsStore;
+        Subscription(std::weak_ptr<Listeners> listeners, int id) : m_listeners(std::move(listeners)), m_id(id)
+        {
+        }
+        void End();
+
+        std::weak_ptr<Listeners> m_listeners;
+        int m_id = 0;
+    };
+
+    // `listener` is called at each Changed(key), on the main thread, while the subscription lives.
+    [[nodiscard]] Subscription Subscribe(const wxString& key, std::function<void()> listener);
+    // Tells the key's listeners that its value changed.
+    void Changed(const wxString& key) const;
+
+  private:
     wxString m_path;
     Map m_settings;
+    std::shared_ptr<Listeners> m_listeners;
 };
 
 // The plain text of the file, before protection: per key in ascending order the key, then for each

@@ -3,6 +3,7 @@
 #include "ui/app/ModalStack.h"
 
 #include "session/IdleLock.h"
+#include "session/SettingsStore.h"
 
 #include <array>
 #include <chrono>
@@ -123,8 +124,8 @@ class App : public wxApp
     // Closes the editor, export, open, Preferences and security report windows for a lock, wiping
     // what was typed into them; true when the editor held unsaved changes.
     bool CloseTaskWindowsForLock();
-    // The idle time after which the vault locks itself: from the setting, or set directly (the tests
-    // use seconds). Zero: never.
+    // The idle time after which the vault locks itself: from the setting (and again at each of its
+    // changes), or set directly (the tests use seconds). Zero: never.
     void ApplyIdleLockSetting();
     void SetIdleLockLimit(std::chrono::steady_clock::duration limit);
     // Follows the desktop's signals to lock (screen locked, going to sleep) on the buses the
@@ -164,6 +165,7 @@ class App : public wxApp
     std::unique_ptr<ModalDialogs> m_modalDialogs;
     IdleClock m_idleClock;
     std::unique_ptr<wxTimer> m_idleLockTimer;
+    SettingsStore::Subscription m_idleLockSettingWatch;
     std::unique_ptr<DesktopLockSignals> m_desktopLock;
 };
 

@@ -5,7 +5,7 @@
 
 #include "platform/DesktopLockSignals.h"
 #include "session/IdleLock.h"
-#include "session/SettingsStore.h"
+#include "session/SettingsRegistry.h"
 #include "ui/app/ModalDialogs.h"
 #include "ui/dialogs/Frameedit.h"
 #include "ui/dialogs/Frameexport.h"
@@ -36,6 +36,7 @@ void App::StartLockWatch()
         });
     m_idleClock.Input(IdleClock::Clock::now());
     ApplyIdleLockSetting();
+    m_idleLockSettingWatch = Setting::LockIdleMinutes.Subscribe([this] { ApplyIdleLockSetting(); });
     m_idleLockTimer = std::make_unique<wxTimer>(this);
     Bind(wxEVT_TIMER, &App::OnIdleLockTimer, this, m_idleLockTimer->GetId());
     m_idleLockTimer->Start(IdleCheckMilliseconds);
@@ -72,7 +73,7 @@ void App::OnIdleLockTimer(wxTimerEvent&)
 
 void App::ApplyIdleLockSetting()
 {
-    SetIdleLockLimit(std::chrono::minutes(IdleLock::Minutes(Settings())));
+    SetIdleLockLimit(std::chrono::minutes(Setting::LockIdleMinutes.Get()));
 }
 
 void App::SetIdleLockLimit(std::chrono::steady_clock::duration limit)
@@ -118,16 +119,7 @@ bool App::CloseTaskWindowsForLock()
 void App::OpenPreferencesWindow()
 {
     OpenTaskWindow(TaskKind::Preferences,
-                   [this]
-                   {
-                       return new Preferences(
-                           [this](bool changed)
-                           {
-                               if (changed)
-                                   ApplyIdleLockSetting();
-                               ClosePreferencesWindow();
-                           });
-                   });
+                   [this] { return new Preferences([this](bool) { ClosePreferencesWindow(); }); });
 }
 
 void App::ClosePreferencesWindow()

@@ -11,7 +11,7 @@
 #include "session/ExportRules.h"
 #include "session/ExportVerification.h"
 #include "session/RememberPassword.h"
-#include "session/SettingsStore.h"
+#include "session/SettingsRegistry.h"
 #include "ui/FormLayout.h"
 #include "ui/app/App.h"
 #include "vault/Vault.h"
@@ -21,14 +21,6 @@
 
 namespace
 {
-const char* const ExportKeys[] = {"dbrememberexportpass", "dbrememberexport", "dbexportpass",
-                                  "dbexporttype",         "dbexportfiles",    "dbexportfilessel"};
-
-wxString OrDefault(const wxString& value, const char* fallback)
-{
-    return value.empty() ? wxString(fallback) : value;
-}
-
 // The radio buttons' default files, in the documents folder (there are no drive letters here).
 wxString DefaultExportPath(const char* name)
 {
@@ -42,23 +34,22 @@ Frameexport::Frameexport(const wxEVENT& request, const Vault* vault)
     SetId(ReceiverExport);
     Bind(wxEVT_BRIMEL, &Frameexport::OnReply, this, ReceiverExport);
 
-    SettingsStore& settings = Settings();
-    const wxString rememberPass = OrDefault(settings.GetFirst("dbrememberexportpass"), "0");
-    const wxString rememberLocation = OrDefault(settings.GetFirst("dbrememberexport"), "1");
-    const wxString exportType = OrDefault(settings.GetFirst("dbexporttype"), "enc");
+    const bool rememberPass = Setting::RememberExportPassword.Get();
+    const bool rememberLocation = Setting::RememberExportLocation.Get();
+    const wxString exportType = Setting::ExportType.Get();
 
     ClearPasswordMarker();
     ClearLocationMarker();
-    if (rememberPass == "1")
-        m_textPassword->SetValue(settings.GetFirst("dbexportpass"));
+    if (rememberPass)
+        m_textPassword->SetValue(Setting::ExportPassword.Get());
     if (exportType == "enc")
         m_radioEncrypted->SetValue(true);
     else if (exportType == "csv")
         m_radioCsv->SetValue(true);
 
     const ExportLocations locations =
-        InitialExportLocations(settings.GetAll("dbexportfiles"), settings.GetFirst("dbexportfilessel"),
-                               rememberLocation, exportType, UserDirs::DocumentsDir());
+        InitialExportLocations(Setting::ExportFiles.GetAll(), Setting::ExportFileSelection.Get(),
+                               rememberLocation ? "1" : "0", exportType, UserDirs::DocumentsDir());
     for (const wxString& candidate : locations.m_candidates)
         m_comboLocation->Append(candidate);
     if (!locations.m_candidates.empty())
@@ -68,8 +59,8 @@ Frameexport::Frameexport(const wxEVENT& request, const Vault* vault)
         m_pickerLocation->SetPath(locations.m_selected);
         m_comboLocation->SetValue(locations.m_selected);
     }
-    m_checkRememberPassword->SetValue(rememberPass == "1");
-    m_checkRememberLocation->SetValue(rememberLocation == "1");
+    m_checkRememberPassword->SetValue(rememberPass);
+    m_checkRememberLocation->SetValue(rememberLocation);
     m_panelCapsLock->Hide();
     m_panel->Layout();
 }
@@ -174,33 +165,31 @@ void Frameexport::DiscardInput()
 
 void Frameexport::RewriteExportDB()
 {
-    SettingsStore& settings = Settings();
-    for (const char* key : ExportKeys)
-        settings.Remove(key, SettingsStore::All);
+    ClearSettings(Setting::ExportWindowKeys);
     const bool rememberPassword =
         m_checkRememberPassword->GetValue() && PasswordsCanBeRemembered(DataProtection().State());
     const bool rememberLocation = m_checkRememberLocation->GetValue();
-    settings.Add("dbrememberexportpass", rememberPassword ? "1" : "0");
-    settings.Add("dbrememberexport", rememberLocation ? "1" : "0");
+    Setting::RememberExportPassword.Set(rememberPassword);
+    Setting::RememberExportLocation.Set(rememberLocation);
     if (rememberPassword)
-        settings.Add("dbexportpass", m_textPassword->GetValue());
+        Setting::ExportPassword.Set(m_textPassword->GetValue());
     if (rememberLocation)
     {
         if (m_radioEncrypted->GetValue())
-            settings.Add("dbexporttype", "enc");
+            Setting::ExportType.Set("enc");
         else if (m_radioCsv->GetValue())
-            settings.Add("dbexporttype", "csv");
+            Setting::ExportType.Set("csv");
         const wxString current = m_comboLocation->GetValue();
         bool shown = false;
         for (unsigned i = 0; i < m_comboLocation->GetCount(); ++i)
         {
-            settings.Add("dbexportfiles", m_comboLocation->GetString(i));
+            Setting::ExportFiles.Add(m_comboLocation->GetString(i));
             shown = shown || m_comboLocation->GetString(i) == current;
         }
         if (shown)
-            settings.Add("dbexportfilessel", current);
+            Setting::ExportFileSelection.Set(current);
     }
-    settings.Save();
+    Settings().Save();
 }
 
 void Frameexport::OnCloseWindow(wxCloseEvent&)

@@ -1,9 +1,7 @@
 #include "ui/dialogs/Preferences.h"
 
 #include "ground/UserPrompts.h"
-#include "session/IdleLock.h"
-#include "session/OfflineCopy.h"
-#include "session/SettingsStore.h"
+#include "session/SettingsRegistry.h"
 #include "ui/ControlNames.h"
 #include "ui/FormLayout.h"
 #include "ui/app/App.h"
@@ -16,6 +14,41 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+
+namespace
+{
+// The numbers the window sets, in the order shown: the setting, the label before its field, the unit
+// after it and the field's name.
+struct NumberChoice
+{
+    const NumberSetting& m_setting;
+    const char* m_label;
+    const char* m_unit;
+    const char* m_name;
+};
+const NumberChoice NumberChoices[] = {
+    {Setting::LockIdleMinutes, wxTRANSLATE("Lock after"), wxTRANSLATE("minutes (0: never)"), "lockMinutes"},
+    {Setting::ClipboardSeconds, wxTRANSLATE("Clear the clipboard after"), wxTRANSLATE("seconds"),
+     "clipboardSeconds"},
+};
+
+// The choices under the numbers: the setting, the check box's label, what it means and its name.
+struct FlagChoice
+{
+    const FlagSetting& m_setting;
+    const char* m_label;
+    const char* m_explanation;
+    const char* m_name;
+};
+const FlagChoice FlagChoices[] = {
+    {Setting::KeepOfflineCopy, wxTRANSLATE("Keep an offline copy of my vault"),
+     wxTRANSLATE("After each log-in, Brimel keeps the vault as the service sent it, still\n"
+                 "encrypted with your master password, in a private folder on this computer\n"
+                 "(the last five copies). When the service cannot be reached, the log-in\n"
+                 "window offers to open the newest copy to read; it cannot be edited."),
+     "keepOfflineCopy"},
+};
+} // namespace
 
 Preferences::Preferences(std::function<void(bool)> done)
     : wxFrame(TaskWindowParent(), wxID_ANY, _("Preferences"), wxDefaultPosition, wxDefaultSize,
@@ -33,41 +66,43 @@ Preferences::Preferences(std::function<void(bool)> done)
                                    "unlocks it again without a new log-in.")),
                 0, wxBOTTOM, 12);
     FormLayout::Form form(panel);
-    m_lockMinutes = new wxSpinCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(140, -1),
-                                   wxSP_ARROW_KEYS, 0, static_cast<int>(IdleLock::MaxMinutes),
-                                   static_cast<int>(IdleLock::Minutes(Settings())));
-    auto* minutesLine =
-        FormLayout::Line({{m_lockMinutes}, {new wxStaticText(panel, wxID_ANY, _("minutes (0: never)"))}}, 6);
-    form.Label(_("Lock after"), {wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL});
-    form.Field(minutesLine, 0);
+    for (const NumberChoice& choice : NumberChoices)
+    {
+        form.Label(wxGetTranslation(choice.m_label), {wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL});
+        const NumberSetting& setting = choice.m_setting;
+        auto* field = new wxSpinCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(140, -1),
+                                     wxSP_ARROW_KEYS, static_cast<int>(setting.Min()),
+                                     static_cast<int>(setting.Max()), static_cast<int>(setting.Get()));
+        form.Field(FormLayout::Line(
+                       {{field}, {new wxStaticText(panel, wxID_ANY, wxGetTranslation(choice.m_unit))}}, 6),
+                   0);
+        m_numbers.emplace_back(&setting, field);
+        NameControls({{field, choice.m_name}});
+    }
     column->Add(form.Sizer(), 0, wxEXPAND);
 
-    m_keepOfflineCopy = new wxCheckBox(panel, wxID_ANY, _("Keep an offline copy of my vault"));
-    m_keepOfflineCopy->SetValue(OfflineCopy::Enabled(Settings()));
-    column->Add(m_keepOfflineCopy, 0, wxTOP, 16);
-    column->AddSpacer(4);
-    column->Add(
-        new wxStaticText(panel, wxID_ANY,
-                         _("After each log-in, Brimel keeps the vault as the service sent it, still\n"
-                           "encrypted with your master password, in a private folder on this computer\n"
-                           "(the last five copies). When the service cannot be reached, the log-in\n"
-                           "window offers to open the newest copy to read; it cannot be edited.")),
-        0, wxLEFT, 24);
+    for (const FlagChoice& choice : FlagChoices)
+    {
+        auto* box = new wxCheckBox(panel, wxID_ANY, wxGetTranslation(choice.m_label));
+        box->SetValue(choice.m_setting.Get());
+        column->Add(box, 0, wxTOP, 16);
+        column->AddSpacer(4);
+        column->Add(new wxStaticText(panel, wxID_ANY, wxGetTranslation(choice.m_explanation)), 0, wxLEFT, 24);
+        m_flags.emplace_back(&choice.m_setting, box);
+        NameControls({{box, choice.m_name}});
+    }
 
     m_cancel = new wxButton(panel, wxID_CANCEL, _("Cancel"));
     m_ok = new wxButton(panel, wxID_OK, _("OK"));
     m_ok->SetDefault();
     FormLayout::FormWindow(this, panel, column, {m_cancel, m_ok});
     Fit();
-    NameControls({{m_lockMinutes, "lockMinutes"},
-                  {m_keepOfflineCopy, "keepOfflineCopy"},
-                  {m_ok, "ok"},
-                  {m_cancel, "cancel"}});
+    NameControls({{m_ok, "ok"}, {m_cancel, "cancel"}});
 
     m_ok->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(true); });
     m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(false); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Finish(false); });
-    m_lockMinutes->SetFocus();
+    m_numbers.front().second->SetFocus();
 }
 
 void Preferences::Finish(bool save)
@@ -75,13 +110,16 @@ void Preferences::Finish(bool save)
     bool changed = false;
     if (save)
     {
-        const long minutes = m_lockMinutes->GetValue();
-        const bool keepCopies = m_keepOfflineCopy->GetValue();
-        changed = minutes != IdleLock::Minutes(Settings()) || keepCopies != OfflineCopy::Enabled(Settings());
+        for (const auto& [setting, field] : m_numbers)
+            changed = changed || field->GetValue() != setting->Get();
+        for (const auto& [setting, box] : m_flags)
+            changed = changed || box->GetValue() != setting->Get();
         if (changed)
         {
-            IdleLock::SetMinutes(Settings(), minutes);
-            OfflineCopy::SetEnabled(Settings(), keepCopies);
+            for (const auto& [setting, field] : m_numbers)
+                setting->Set(field->GetValue());
+            for (const auto& [setting, box] : m_flags)
+                setting->Set(box->GetValue());
             // The person chose this just now: a choice that is not kept must not pass unsaid.
             if (const SettingsStore::Saved saved = Settings().Save(); !saved)
                 Prompts().MessageBox(saved.m_problem, _("Settings Not Saved"), wxOK | wxICON_ERROR);

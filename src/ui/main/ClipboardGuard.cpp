@@ -2,6 +2,7 @@
 
 #include "ground/UserPrompts.h"
 #include "session/EntryRules.h"
+#include "session/SettingsRegistry.h"
 #include "vault/SecretText.h"
 
 #include <wx/clipbrd.h>
@@ -21,7 +22,12 @@ const char* const PasswordManagerHint = "x-kde-passwordManagerHint";
 const char SecretValue[] = "secret";
 } // namespace
 
-ClipboardGuard::ClipboardGuard(wxTimer* timer) : m_timer(timer) {}
+ClipboardGuard::ClipboardGuard(wxTimer* timer, SettingsStore& settings)
+    : m_timer(timer), m_clearSeconds(Setting::ClipboardSeconds.Get(settings)), m_timerSeconds(m_clearSeconds),
+      m_settingWatch(Setting::ClipboardSeconds.Subscribe(
+          [this, &settings] { m_clearSeconds = Setting::ClipboardSeconds.Get(settings); }, settings))
+{
+}
 
 ClipboardGuard::~ClipboardGuard()
 {
@@ -89,6 +95,7 @@ bool ClipboardGuard::SetClipboardText(const wxString& text, int attempts, bool s
             m_copySeconds = wxGetUTCTime();
             WipeText(m_lastCopied);
             m_lastCopied = text;
+            m_timerSeconds = m_clearSeconds;
             if (m_timer != nullptr)
                 m_timer->StartOnce(static_cast<int>(m_clearSeconds * 1000));
             return true;
@@ -104,7 +111,7 @@ bool ClipboardGuard::SetClipboardText(const wxString& text, int attempts, bool s
 
 void ClipboardGuard::OnClipboardTimer()
 {
-    if (!ClipboardClearDue(m_copySeconds, wxGetUTCTime(), m_clearSeconds))
+    if (!ClipboardClearDue(m_copySeconds, wxGetUTCTime(), m_timerSeconds))
         return;
     ClearOurText();
 }

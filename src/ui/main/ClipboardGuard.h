@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/SettingsStore.h"
+
 #include <wx/string.h>
 
 class wxTimer;
@@ -12,16 +14,17 @@ class ClipboardGuard
 {
   public:
     // `timer` (not owned) is started one-shot at each verified copy; its event is to call
-    // OnClipboardTimer.
-    explicit ClipboardGuard(wxTimer* timer);
+    // OnClipboardTimer. The clear delay is the setting Setting::ClipboardSeconds of `settings`, and
+    // follows its changes.
+    explicit ClipboardGuard(wxTimer* timer, SettingsStore& settings = Settings());
     ~ClipboardGuard();
 
     // Puts `text` on the clipboard and reads it back; on failure tries again after a second while
     // `attempts` allow, then shows a warning. `secret`: a password or a note.
     bool SetClipboardText(const wxString& text, int attempts, bool secret);
 
-    // The timer's work: once the clear delay has passed, clears the clipboard if it still holds the
-    // last copied text.
+    // The timer's work: once the clear delay in force at the last copy has passed, clears the
+    // clipboard if it still holds the last copied text.
     void OnClipboardTimer();
 
     // At the program's end: clears the clipboard if it still holds the last copied text, whether
@@ -32,7 +35,8 @@ class ClipboardGuard
     // text, so that no copy of it stays in memory.
     void ClearAndForget();
 
-    // The clear delay, 120 seconds unless changed.
+    // The clear delay of the next copy: the setting, until a test sets a shorter one (the setting's
+    // next change replaces it).
     void SetClearSeconds(long seconds) { m_clearSeconds = seconds; }
     long ClearSeconds() const { return m_clearSeconds; }
 
@@ -46,5 +50,8 @@ class ClipboardGuard
     wxTimer* m_timer;
     wxString m_lastCopied;
     long long m_copySeconds = 0;
-    long m_clearSeconds = 120;
+    long m_clearSeconds;
+    // The delay the timer was started with: a change of the setting applies from the next copy.
+    long m_timerSeconds;
+    SettingsStore::Subscription m_settingWatch;
 };

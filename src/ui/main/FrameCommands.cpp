@@ -18,7 +18,7 @@
 #include "session/Login.h"
 #include "session/OpenWarnings.h"
 #include "session/PendingOpen.h"
-#include "session/SettingsStore.h"
+#include "session/SettingsRegistry.h"
 #include "ui/app/App.h"
 #include "ui/main/ClipboardGuard.h"
 #include "ui/main/SiteList.h"
@@ -36,7 +36,6 @@
 
 namespace
 {
-const wxString SearchHistoryKey("dbsearchhistory");
 const wxString NoMasterPrompt("donotpromptformasterpassword");
 
 // The frame whose vault new encryptions follow.
@@ -67,7 +66,7 @@ void Frame::ShowingVault()
 
 void Frame::LoadSearchHistory()
 {
-    for (const wxString& text : Settings().GetAll(SearchHistoryKey))
+    for (const wxString& text : Setting::SearchHistory.GetAll())
     {
         if (m_searchhistory->GetMenuItemCount() >= HistoryLimit)
             break;
@@ -189,9 +188,9 @@ void Frame::OnSearchHistorySelected(wxCommandEvent& event)
 
 void Frame::DBRewriteSearchHistory()
 {
-    Settings().Remove(SearchHistoryKey, SettingsStore::All);
+    Setting::SearchHistory.Clear();
     for (const wxString& text : SearchHistory())
-        Settings().Add(SearchHistoryKey, text);
+        Setting::SearchHistory.Add(text);
     Error(static_cast<bool>(Settings().Save()), "DBRewriteSearchHistory() could not save the settings");
 }
 
@@ -249,8 +248,8 @@ void Frame::CopyAndNotify(const wxString& text, bool password)
     bool secret = password || m_copyingNotes;
     if (clipboard == nullptr || !clipboard->SetClipboardText(text, 2, secret))
         return;
-    Prompts().MessageBox(CopyConfirmation(text, password), _("Your Data Was Copied to the Clipboard"),
-                         wxOK | wxICON_INFORMATION);
+    Prompts().MessageBox(CopyConfirmation(text, password, clipboard->ClearSeconds()),
+                         _("Your Data Was Copied to the Clipboard"), wxOK | wxICON_INFORMATION);
 }
 
 void Frame::ClearOwnClipboard()

@@ -13,6 +13,7 @@
 #include "session/ExportRules.h"
 #include "session/Login.h"
 #include "session/OfflineCopy.h"
+#include "session/SettingsRegistry.h"
 #include "session/SettingsStore.h"
 #include "support/FileText.h"
 #include "support/HostilePeer.h"
@@ -796,11 +797,11 @@ TEST_F(CliProcess, OnlineLogInsKeepFiveOfflineCopiesAndOfflineOpensTheNewest)
     // Turned off in the window's Preferences: a log-in keeps nothing new.
     SettingsStore settings(SettingsStore::DefaultPath());
     settings.Load();
-    OfflineCopy::SetEnabled(settings, false);
+    Setting::KeepOfflineCopy.Set(false, settings);
     ASSERT_TRUE(settings.Save());
     ASSERT_EQ(Online("demo@example.com", {"groups"}).exit, 0);
     EXPECT_EQ(Inode(newest), fresh);
-    OfflineCopy::SetEnabled(settings, true);
+    Setting::KeepOfflineCopy.Set(true, settings);
     ASSERT_TRUE(settings.Save());
 }
 } // namespace

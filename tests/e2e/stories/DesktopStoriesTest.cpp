@@ -4,8 +4,12 @@
 
 #include "Seed.h"
 #include "ground/AppProperties.h"
+#include "session/SettingsRegistry.h"
 #include "support/GuiTestMain.h"
+#include "ui/main/ClipboardGuard.h"
 #include "ui/main/FBframe.h"
+
+#include <wx/spinctrl.h>
 
 namespace
 {
@@ -30,6 +34,51 @@ TEST_F(DesktopStories, LogsInWithTheKeyboardAlone)
     EXPECT_EQ(AppProperty::Email.Get(), DemoEmail);
     EXPECT_GT(Sites()->GetItemCount(), 0);
     EXPECT_TRUE(InFront("Korvatin Brimel - Your Passwords, Encrypted"));
+}
+
+TEST_F(DesktopStories, TheClipboardTimeTypedInPreferencesClearsTheNextCopy)
+{
+    ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
+    Command(wxID_PREFERENCES);
+    wxTopLevelWindow* preferences = TaskWindow(TaskKind::Preferences);
+    ASSERT_NE(preferences, nullptr);
+    ASSERT_TRUE(InFront("Preferences"));
+    auto* seconds = Control<wxSpinCtrl>(preferences, "clipboardSeconds");
+    ASSERT_NE(seconds, nullptr);
+    EXPECT_EQ(seconds->GetValue(), 120) << "two minutes unless changed";
+    // The idle minutes have the keyboard first; Tab reaches the clipboard's seconds.
+    ASSERT_TRUE(Keys({"key", "Tab"}));
+    ASSERT_TRUE(seconds->HasFocus());
+    ASSERT_TRUE(Keys({"key", "ctrl+a"}));
+    ASSERT_TRUE(Keys({"type", "--delay", "15", "10"}));
+    ASSERT_TRUE(Keys({"key", "Tab"}));
+    EXPECT_EQ(seconds->GetValue(), 10);
+    GuiTest::SaveScreenshot("preferences-clipboard", preferences);
+    Click(Control<wxButton>(preferences, "ok"));
+    ASSERT_TRUE(WaitClosed(TaskKind::Preferences));
+    SettingsStore saved(Settings().Path());
+    saved.Load();
+    EXPECT_EQ(Setting::ClipboardSeconds.Get(saved), 10) << "the setting is saved";
+
+    SelectSites({"News site"});
+    Command(IdMenuCopyUsername);
+    wxString copied;
+    ASSERT_TRUE(ClipboardGuard::ReadText(copied)) << m_answers->Transcript();
+    EXPECT_FALSE(copied.empty());
+    ASSERT_FALSE(m_answers->Seen().empty());
+    EXPECT_TRUE(m_answers->Seen().back().m_message.EndsWith(
+        "Your data will be automatically cleared from the clipboard in 10 seconds."))
+        << m_answers->Transcript();
+    // Well before the two minutes of the default, and within the wait's own limit.
+    EXPECT_TRUE(GuiTest::PumpUntil(
+        []
+        {
+            wxString now;
+            return !ClipboardGuard::ReadText(now) || now.empty();
+        }));
+
+    Setting::ClipboardSeconds.Set(Setting::ClipboardSeconds.Default());
+    Settings().Save();
 }
 
 TEST_F(DesktopStories, EveryTaskWindowStandsInFrontOfTheMainWindow)

@@ -5,6 +5,7 @@
 #include "platform/DesktopLockSignals.h"
 #include "session/IdleLock.h"
 #include "session/Login.h"
+#include "session/SettingsRegistry.h"
 #include "session/SettingsStore.h"
 #include "support/FakeLogind.h"
 #include "support/GuiTestMain.h"
@@ -217,16 +218,16 @@ TEST_F(LockStories, PreferencesSetTheIdleTime)
     wxTopLevelWindow* preferences = TaskWindow(TaskKind::Preferences);
     ASSERT_NE(preferences, nullptr);
     auto* minutes = Control<wxSpinCtrl>(preferences, "lockMinutes");
-    EXPECT_EQ(minutes->GetValue(), IdleLock::Minutes(Settings()));
+    EXPECT_EQ(minutes->GetValue(), Setting::LockIdleMinutes.Get(Settings()));
     minutes->SetValue(25);
     GuiTest::SaveScreenshot("preferences", preferences);
     Click(Control<wxButton>(preferences, "ok"));
     GuiTest::Pump();
     EXPECT_EQ(TaskWindow(TaskKind::Preferences), nullptr);
-    EXPECT_EQ(IdleLock::Minutes(Settings()), 25);
+    EXPECT_EQ(Setting::LockIdleMinutes.Get(Settings()), 25);
     SettingsStore saved(Settings().Path());
     saved.Load();
-    EXPECT_EQ(IdleLock::Minutes(saved), 25) << "the setting is saved";
+    EXPECT_EQ(Setting::LockIdleMinutes.Get(saved), 25) << "the setting is saved";
 
     // Cancel leaves it as it was.
     Command(wxID_PREFERENCES);
@@ -235,8 +236,8 @@ TEST_F(LockStories, PreferencesSetTheIdleTime)
     Control<wxSpinCtrl>(preferences, "lockMinutes")->SetValue(3);
     Click(Control<wxButton>(preferences, "cancel"));
     GuiTest::Pump();
-    EXPECT_EQ(IdleLock::Minutes(Settings()), 25);
-    IdleLock::SetMinutes(Settings(), IdleLock::DefaultMinutes);
+    EXPECT_EQ(Setting::LockIdleMinutes.Get(Settings()), 25);
+    Setting::LockIdleMinutes.Set(Setting::LockIdleMinutes.Default(), Settings());
     Settings().Save();
 }
 

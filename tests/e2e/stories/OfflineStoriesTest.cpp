@@ -3,6 +3,7 @@
 #include "StoryDriver.h"
 
 #include "session/OfflineCopy.h"
+#include "session/SettingsRegistry.h"
 #include "session/SettingsStore.h"
 #include "support/GuiTestMain.h"
 #include "ui/main/FBframe.h"
@@ -102,7 +103,7 @@ TEST_F(OfflineStories, PreferencesTurnTheCopyOffAndTheConnectivityMessageStandsA
     GuiTest::Pump();
     SettingsStore saved(Settings().Path());
     saved.Load();
-    EXPECT_FALSE(OfflineCopy::Enabled(saved)) << "the setting is saved";
+    EXPECT_FALSE(Setting::KeepOfflineCopy.Get(saved)) << "the setting is saved";
 
     ASSERT_TRUE(LogIn(DemoEmail, DemoPassword)) << m_answers->Transcript();
     EXPECT_TRUE(Kept().empty()) << "no copy is kept";
@@ -114,6 +115,6 @@ TEST_F(OfflineStories, PreferencesTurnTheCopyOffAndTheConnectivityMessageStandsA
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(Control<wxButton>(window, "openofflinecopy")->IsShownOnScreen());
 
-    OfflineCopy::SetEnabled(Settings(), true);
+    Setting::KeepOfflineCopy.Set(true, Settings());
     Settings().Save();
 }

@@ -9,6 +9,7 @@
 #include "ground/PropertyStore.h"
 #include "messaging/XmlReply.h"
 #include "session/Login.h"
+#include "session/SettingsRegistry.h"
 #include "session/SettingsStore.h"
 #include "support/ProgramRunner.h"
 #include "support/RecordingPrompts.h"
@@ -23,6 +24,7 @@
 #include <wx/dataobj.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <cstring>
@@ -395,6 +397,41 @@ TEST_F(CommandsTest, CopyReachesTheXClipboardAndTheTimerClearsOnlyOurText)
     ASSERT_TRUE(ClipboardText(text));
     EXPECT_EQ(text, "someone else's");
     clipboard->SetClearSeconds(120);
+}
+
+// A timer whose ticks the test calls itself.
+class QuietTimer : public wxTimer
+{
+  public:
+    void Notify() override {}
+};
+
+TEST_F(CommandsTest, TheClearDelayFollowsTheSettingFromTheNextCopy)
+{
+    SettingsStore settings;
+    QuietTimer timer;
+    ClipboardGuard guard(&timer, settings);
+    EXPECT_EQ(guard.ClearSeconds(), 120);
+    Setting::ClipboardSeconds.Set(10, settings);
+    EXPECT_EQ(guard.ClearSeconds(), 10);
+    ASSERT_TRUE(guard.SetClipboardText("first", 2, false));
+    EXPECT_TRUE(timer.IsRunning());
+    EXPECT_EQ(timer.GetInterval(), 10 * 1000);
+    Setting::ClipboardSeconds.Set(45, settings);
+    EXPECT_EQ(timer.GetInterval(), 10 * 1000) << "the running timer keeps its delay";
+    ASSERT_TRUE(guard.SetClipboardText("second", 2, false));
+    EXPECT_EQ(timer.GetInterval(), 45 * 1000);
+    timer.Stop();
+
+    // A longer delay chosen while a copy waits does not keep that copy on the clipboard.
+    guard.SetClearSeconds(1);
+    ASSERT_TRUE(guard.SetClipboardText("third", 2, false));
+    timer.Stop();
+    Setting::ClipboardSeconds.Set(600, settings);
+    wxSleep(2);
+    guard.OnClipboardTimer();
+    wxString text;
+    EXPECT_FALSE(ClipboardText(text) && !text.empty()) << text;
 }
 
 TEST_F(CommandsTest, ClosingClearsOurLastCopyOnly)

@@ -1,5 +1,6 @@
 // The idle time after which the vault locks itself: its setting and its clock.
 #include "session/IdleLock.h"
+#include "session/SettingsRegistry.h"
 #include "session/SettingsStore.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,19 @@ TEST(IdleLockSetting, MissingOrUnusableValuesReadAsTheDefault)
         SettingsStore settings;
         if (c.stored != nullptr)
             settings.Add("dblockidleminutes", c.stored);
-        EXPECT_EQ(IdleLock::Minutes(settings), c.minutes) << (c.stored ? c.stored : "(none)");
+        EXPECT_EQ(Setting::LockIdleMinutes.Get(settings), c.minutes) << (c.stored ? c.stored : "(none)");
     }
 }
 
 TEST(IdleLockSetting, StoredValuesAreClampedAndReplaceTheEarlierOne)
 {
     SettingsStore settings;
-    IdleLock::SetMinutes(settings, 5);
-    IdleLock::SetMinutes(settings, 99999);
+    Setting::LockIdleMinutes.Set(5, settings);
+    Setting::LockIdleMinutes.Set(99999, settings);
     EXPECT_EQ(settings.GetAll("dblockidleminutes").size(), 1u);
-    EXPECT_EQ(IdleLock::Minutes(settings), IdleLock::MaxMinutes);
-    IdleLock::SetMinutes(settings, -1);
-    EXPECT_EQ(IdleLock::Minutes(settings), 0);
+    EXPECT_EQ(Setting::LockIdleMinutes.Get(settings), Setting::LockIdleMinutes.Max());
+    Setting::LockIdleMinutes.Set(-1, settings);
+    EXPECT_EQ(Setting::LockIdleMinutes.Get(settings), 0);
 }
 
 TEST(IdleClock, IsDueOnceTheLimitPassedSinceTheLastInput)

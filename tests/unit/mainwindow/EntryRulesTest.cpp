@@ -153,18 +153,36 @@ TEST(CopyRules, FieldValues)
 TEST(CopyRules, ConfirmationCutsAt400AndNeverShowsPasswords)
 {
     wxString note(wxUniChar('x'), 500);
-    wxString message = CopyConfirmation(note, false);
+    wxString message = CopyConfirmation(note, false, 120);
     EXPECT_NE(message.Find(wxString(wxUniChar('x'), 400) + "\n\n...not all text is shown"), wxNOT_FOUND);
     EXPECT_EQ(message.Find(wxString(wxUniChar('x'), 401)), wxNOT_FOUND);
     EXPECT_TRUE(
         message.EndsWith("\n\nYour data will be automatically cleared from the clipboard in 2 minutes."));
 
     wxString exact(wxUniChar('y'), 400);
-    EXPECT_EQ(CopyConfirmation(exact, false).Find("not all text"), wxNOT_FOUND);
+    EXPECT_EQ(CopyConfirmation(exact, false, 120).Find("not all text"), wxNOT_FOUND);
 
-    wxString password = CopyConfirmation("hunter2", true);
+    wxString password = CopyConfirmation("hunter2", true, 120);
     EXPECT_EQ(password.Find("hunter2"), wxNOT_FOUND);
     EXPECT_TRUE(password.StartsWith("The selected Passwords were copied to the clipboard."));
+}
+
+TEST(CopyRules, ConfirmationSaysTheClearTimeChosen)
+{
+    struct Case
+    {
+        long seconds;
+        const char* end;
+    };
+    const Case cases[] = {{120, "in 2 minutes."}, {60, "in 1 minute."},   {600, "in 10 minutes."},
+                          {10, "in 10 seconds."}, {90, "in 90 seconds."}, {1, "in 1 second."}};
+    for (const Case& c : cases)
+        for (bool password : {false, true})
+            EXPECT_TRUE(
+                CopyConfirmation("text", password, c.seconds)
+                    .EndsWith(wxString("\n\nYour data will be automatically cleared from the clipboard ") +
+                              c.end))
+                << c.seconds;
 }
 
 TEST(RepromptRules, EntryAndCopyRules)

@@ -3,6 +3,7 @@
 
 #include "crypto/FieldCipher.h"
 #include "ground/FileHelpers.h"
+#include "session/SettingsRegistry.h"
 #include "session/SettingsStore.h"
 
 #include "support/DamagedWrites.h"
@@ -162,11 +163,11 @@ TEST_F(OfflineCopyTest, AFolderOthersMayEnterIsNotUsed)
 TEST(OfflineCopySetting, OnUnlessTurnedOff)
 {
     SettingsStore settings(TestHome::NewFolder("settings") + "/settings.txt");
-    EXPECT_TRUE(OfflineCopy::Enabled(settings)) << "on for a new installation";
-    OfflineCopy::SetEnabled(settings, false);
-    EXPECT_FALSE(OfflineCopy::Enabled(settings));
+    EXPECT_TRUE(Setting::KeepOfflineCopy.Get(settings)) << "on for a new installation";
+    Setting::KeepOfflineCopy.Set(false, settings);
+    EXPECT_FALSE(Setting::KeepOfflineCopy.Get(settings));
     EXPECT_EQ(settings.GetAll("dbkeepofflinecopy"), std::vector<wxString>{"0"});
-    OfflineCopy::SetEnabled(settings, true);
-    EXPECT_TRUE(OfflineCopy::Enabled(settings));
+    Setting::KeepOfflineCopy.Set(true, settings);
+    EXPECT_TRUE(Setting::KeepOfflineCopy.Get(settings));
 }
 } // namespace
