@@ -118,9 +118,9 @@ wxString SiteList::OnGetItemText(long item, long column) const
     switch (column)
     {
     case ColumnGroup:
-        return account.m_attributes.GetText(AccountKey::Group);
+        return account.m_attributes.GetText(KnownAttribute::Group);
     case ColumnName:
-        return account.m_attributes.GetText(AccountKey::Name);
+        return account.m_attributes.GetText(KnownAttribute::Name);
     case ColumnUsername:
         return TextFromUtf8(GetAccountUsername(account));
     case ColumnPassword:
