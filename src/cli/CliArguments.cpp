@@ -3,67 +3,57 @@
 #include <wx/intl.h>
 
 #include <algorithm>
-#include <optional>
+#include <cstring>
+#include <utility>
 
 namespace
 {
-struct CommandInfo
+// The options of the tool itself, in the order its help lists them.
+const CliOption ToolOptionTable[] = {
+    {"--file", "PATH", Shown::OneOf,
+     wxTRANSLATE("open a data file: an export, or a copy kept by the browser extension"),
+     StoreValue<&CliOptions::file>},
+    {"--online", nullptr, Shown::OneOf,
+     wxTRANSLATE("log in to the service (second factors are asked on the terminal); the\n"
+                 "vault is kept as an offline copy unless Preferences turned that off"),
+     SetFlag<&CliOptions::online>},
+    {"--offline", nullptr, Shown::OneOf,
+     wxTRANSLATE("open the newest offline copy of ADDRESS's vault, kept at a log-in"),
+     SetFlag<&CliOptions::offline>},
+    {"--email", "ADDRESS", Shown::Needed, wxTRANSLATE("the account's e-mail address"),
+     StoreValue<&CliOptions::email>},
+    {"--password-stdin", nullptr, Shown::Optional,
+     wxTRANSLATE("read the master password (and any second factor) from standard input,\n"
+                 "one line each; otherwise they are asked on the terminal without echo"),
+     SetFlag<&CliOptions::passwordStdin>},
+    {"--json", nullptr, Shown::Optional, wxTRANSLATE("machine-readable output"), SetFlag<&CliOptions::json>},
+    {"--strict", nullptr, Shown::Not,
+     wxTRANSLATE("fail (exit 4) when part of the vault could not be opened, such as a\n"
+                 "shared folder whose key cannot be recovered; without it the rest is\n"
+                 "shown and a warning goes to standard error (\"warnings\" in --json)"),
+     SetFlag<&CliOptions::strict>},
+    {"--help", nullptr, Shown::Not, wxTRANSLATE("this text; COMMAND --help for a command"),
+     SetFlag<&CliOptions::help>},
+    {"--version", nullptr, Shown::Not, wxTRANSLATE("the version"), SetFlag<&CliOptions::version>},
+    {"-h", nullptr, Shown::Not, nullptr, SetFlag<&CliOptions::help>}};
+
+// An option and the command it belongs to (null: the tool's own).
+struct FoundOption
 {
-    CliCommand command;
-    const char* name;
+    const CliOption* m_option = nullptr;
+    const CliCommandEntry* m_owner = nullptr;
 };
 
-const CommandInfo Commands[] = {{CliCommand::Groups, "groups"}, {CliCommand::List, "list"},
-                                {CliCommand::Search, "search"}, {CliCommand::Show, "show"},
-                                {CliCommand::Export, "export"}, {CliCommand::Generate, "generate"},
-                                {CliCommand::Audit, "audit"}};
-
-std::optional<CliCommand> FindCommand(const wxString& word)
+FoundOption FindOption(const wxString& name)
 {
-    for (const CommandInfo& info : Commands)
-        if (word == info.name)
-            return info.command;
-    return std::nullopt;
-}
-
-// The options that take no value, and those that take one, with the field each sets.
-template <typename Field> struct OptionInfo
-{
-    const char* name;
-    Field CliOptions::*field;
-};
-
-const OptionInfo<bool> Flags[] = {
-    {"--help", &CliOptions::help},       {"-h", &CliOptions::help},
-    {"--version", &CliOptions::version}, {"--online", &CliOptions::online},
-    {"--offline", &CliOptions::offline}, {"--password-stdin", &CliOptions::passwordStdin},
-    {"--json", &CliOptions::json},       {"--strict", &CliOptions::strict},
-    {"--reveal", &CliOptions::reveal},   {"--force", &CliOptions::force}};
-
-const OptionInfo<wxString> Values[] = {{"--file", &CliOptions::file}, {"--email", &CliOptions::email}};
-
-// The field of the option named `name` in `table`, or null.
-template <typename Field, std::size_t Count>
-Field CliOptions::*FindOption(const OptionInfo<Field> (&table)[Count], const wxString& name)
-{
-    for (const OptionInfo<Field>& info : table)
-        if (name == info.name)
-            return info.field;
-    return nullptr;
-}
-
-// generate's options that leave out a class of characters.
-bool PasswordRules::*FindExclusion(const wxString& name)
-{
-    static const std::pair<const char*, bool PasswordRules::*> exclusions[] = {
-        {"--no-upper", &PasswordRules::upper},
-        {"--no-lower", &PasswordRules::lower},
-        {"--no-digits", &PasswordRules::digits},
-        {"--no-symbols", &PasswordRules::symbols}};
-    for (const auto& [option, field] : exclusions)
-        if (name == option)
-            return field;
-    return nullptr;
+    for (const CliOption& option : ToolOptionTable)
+        if (name == option.m_name)
+            return {&option, nullptr};
+    for (const CliCommandEntry& entry : CommandTable())
+        for (const CliOption& option : entry.m_options)
+            if (name == option.m_name)
+                return {&option, &entry};
+    return {};
 }
 
 // The option's name without a value given after "=": an unknown or misused option is named in the
@@ -73,74 +63,229 @@ wxString OptionName(const wxString& argument)
     return argument.BeforeFirst('=');
 }
 
-// Checks what the command takes once the whole line is read.
-wxString CheckCommand(const CliOptions& options, const std::vector<wxString>& words)
+// Checks what the command takes once the whole line is read: its arguments, options given that
+// belong to another command (the first one on the line is named), then the command's own check.
+wxString CheckCommand(const CliOptions& options, const CliCommandEntry* entry,
+                      const std::vector<wxString>& words, const std::vector<FoundOption>& given)
 {
-    const wxString name = CommandName(options.command);
-    switch (options.command)
-    {
-    case CliCommand::None:
+    if (!entry)
         return _("no command given");
-    case CliCommand::Groups:
-    case CliCommand::Export:
-    case CliCommand::Generate:
-    case CliCommand::Audit:
+    const wxString name = entry->m_name;
+    switch (entry->m_arity)
+    {
+    case Arity::None:
         if (!words.empty())
             return wxString::Format(_("%s takes no further argument"), name);
         break;
-    case CliCommand::List:
+    case Arity::Optional:
         if (words.size() > 1)
-            return _("list takes at most one group");
+            return entry->m_tooMany ? wxGetTranslation(entry->m_tooMany)
+                                    : wxString::Format(_("%s takes at most one argument"), name);
         break;
-    case CliCommand::Search:
-    case CliCommand::Show:
+    case Arity::One:
         if (words.size() != 1)
             return wxString::Format(_("%s takes exactly one argument"), name);
         if (words.front().empty())
             return wxString::Format(_("%s needs a non-empty argument"), name);
         break;
     }
-    if (options.generatorOptions && options.command != CliCommand::Generate)
-        return _(
-            "--length, --count, --no-upper, --no-lower, --no-digits, --no-symbols and --avoid-lookalikes "
-            "belong to generate");
-    if (options.command == CliCommand::Generate)
+    for (const FoundOption& found : given)
+        if (found.m_owner != entry)
+            return found.m_option->m_elsewhere
+                       ? wxGetTranslation(found.m_option->m_elsewhere)
+                       : wxString::Format(_("%s belongs to %s"), found.m_option->m_name,
+                                          found.m_owner->m_name);
+    return entry->m_check ? entry->m_check(options) : wxString();
+}
+
+// ---- the help text, laid out from the tables
+
+// A label too long for its column is followed by this many blanks; the lists of the tool's help are
+// as wide as their longest label and this gap.
+constexpr std::size_t Gap = 3;
+// Where a usage line that goes on in a second line continues.
+constexpr std::size_t UsageIndent = 9;
+
+using HelpRows = std::vector<std::pair<wxString, wxString>>;
+
+wxString OptionLabel(const CliOption& option)
+{
+    return option.m_value ? wxString(option.m_name) + " " + option.m_value : wxString(option.m_name);
+}
+
+// The option's pieces of a usage line, "[--json]", "--email ADDRESS", a choice as one piece.
+std::vector<wxString> UsagePieces(std::span<const CliOption> options)
+{
+    std::vector<wxString> pieces;
+    for (std::size_t i = 0; i < options.size(); ++i)
     {
-        if (options.rules.length < PasswordRules::MinLength ||
-            options.rules.length > PasswordRules::MaxLength)
-            return wxString::Format(_("--length must be from %d to %d"), PasswordRules::MinLength,
-                                    PasswordRules::MaxLength);
-        if (!RulesUsable(options.rules))
-            return _("at least one kind of character must be left in");
-        if (options.count < 1 || options.count > CliOptions::MaxCount)
-            return wxString::Format(_("--count must be from 1 to %ld"), CliOptions::MaxCount);
+        const Shown shown = options[i].m_shown;
+        switch (shown)
+        {
+        case Shown::Not:
+            break;
+        case Shown::Needed:
+            pieces.push_back(OptionLabel(options[i]));
+            break;
+        case Shown::Optional:
+            pieces.push_back("[" + OptionLabel(options[i]) + "]");
+            break;
+        case Shown::OneOf:
+        case Shown::OneOfNeeded:
+        {
+            wxString choice = OptionLabel(options[i]);
+            while (i + 1 < options.size() && options[i + 1].m_shown == shown)
+                choice += " | " + OptionLabel(options[++i]);
+            pieces.push_back(shown == Shown::OneOf ? "[" + choice + "]" : "(" + choice + ")");
+            break;
+        }
+        }
     }
-    if (options.reveal && options.command != CliCommand::Show)
-        return _("--reveal belongs to show");
-    if (options.force && options.command != CliCommand::Export)
-        return _("--force belongs to export");
-    if (options.exportForm != ExportForm::None && options.command != CliCommand::Export)
-        return _("--csv and --encrypted belong to export");
-    if (options.command == CliCommand::Export && options.exportForm == ExportForm::None)
-        return _("export needs --csv PATH or --encrypted PATH");
-    if (options.command == CliCommand::Export && options.exportPath.empty())
-        return _("export needs a non-empty PATH");
+    return pieces;
+}
+
+wxString JoinPieces(const std::vector<wxString>& pieces)
+{
+    wxString line;
+    for (const wxString& piece : pieces)
+        line += (line.empty() ? "" : " ") + piece;
+    return line;
+}
+
+// " GROUP", " [GROUP]" or "".
+wxString ArgumentPiece(const CliCommandEntry& entry)
+{
+    switch (entry.m_arity)
+    {
+    case Arity::None:
+        break;
+    case Arity::Optional:
+        return wxString(" [") + entry.m_argument + "]";
+    case Arity::One:
+        return wxString(" ") + entry.m_argument;
+    }
     return wxString();
+}
+
+// The rows of the options' help; options next to each other with the same help share a row.
+HelpRows OptionRows(std::span<const CliOption> options)
+{
+    HelpRows rows;
+    const char* previous = nullptr;
+    for (const CliOption& option : options)
+    {
+        if (!option.m_help)
+            continue;
+        if (previous && std::strcmp(previous, option.m_help) == 0)
+            rows.back().first += ", " + OptionLabel(option);
+        else
+            rows.emplace_back(OptionLabel(option), wxGetTranslation(option.m_help));
+        previous = option.m_help;
+    }
+    return rows;
+}
+
+std::size_t WidestLabel(const HelpRows& rows)
+{
+    std::size_t widest = 0;
+    for (const auto& row : rows)
+        widest = std::max(widest, row.first.length());
+    return widest + Gap;
+}
+
+// "  LABEL   help", the help's further lines indented to its column.
+wxString FormatRows(const HelpRows& rows, std::size_t column)
+{
+    wxString text;
+    for (const auto& [label, help] : rows)
+    {
+        text += "  " + label + wxString(' ', label.length() < column ? column - label.length() : Gap);
+        wxString rest = help;
+        text += rest.BeforeFirst('\n');
+        while (rest.Contains("\n"))
+        {
+            rest = rest.AfterFirst('\n');
+            text += "\n" + wxString(' ', 2 + column) + rest.BeforeFirst('\n');
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// A command's row in the tool's list: its name, its argument and its options in short. A command with
+// a choice that must be made has a row for each alternative; otherwise its one optional option is
+// shown, or the first of several and "...".
+void AddCommandRows(const CliCommandEntry& entry, HelpRows& rows)
+{
+    const wxString head = entry.m_name + ArgumentPiece(entry);
+    bool choice = false;
+    for (const CliOption& option : entry.m_options)
+        if (option.m_shown == Shown::OneOfNeeded)
+        {
+            rows.emplace_back(head + " " + OptionLabel(option), wxGetTranslation(option.m_summary));
+            choice = true;
+        }
+    if (choice)
+        return;
+    const std::vector<wxString> pieces = UsagePieces(entry.m_options);
+    wxString label = head;
+    if (!pieces.empty())
+        label += " " + pieces.front() + (pieces.size() > 1 ? " ..." : "");
+    rows.emplace_back(label, wxGetTranslation(entry.m_summary));
+}
+
+wxString UsageLine(const wxString& synopsis)
+{
+    return wxString::Format(_("Usage: %s"), synopsis) + "\n";
+}
+
+wxString ToolUsage()
+{
+    HelpRows commands;
+    for (const CliCommandEntry& entry : CommandTable())
+        AddCommandRows(entry, commands);
+    const HelpRows options = OptionRows(ToolOptionTable);
+    return UsageLine("brimel-cli " + JoinPieces(UsagePieces(ToolOptionTable)) + " COMMAND") + "\n" +
+           _("Opens a Korvatin vault from a data file or from the service and works on it.\n") + "\n" +
+           _("Commands:\n") + FormatRows(commands, WidestLabel(commands)) + "\n" + _("Options:\n") +
+           FormatRows(options, WidestLabel(options)) + "\n" +
+           _("Exit codes: 0 success, 1 other failure, 2 bad usage, 3 wrong credentials, 4 decryption\n"
+             "failure, 5 network failure, 6 no such group or entry, 7 refused.\n");
+}
+
+wxString CommandUsage(const CliCommandEntry& entry)
+{
+    wxString synopsis = "brimel-cli";
+    if (entry.m_opensVault)
+        synopsis += " " + JoinPieces(UsagePieces(ToolOptionTable));
+    synopsis += wxString(" ") + entry.m_name + ArgumentPiece(entry);
+    const std::vector<wxString> pieces = UsagePieces(entry.m_options);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        synopsis += (i == entry.m_usageBreak ? "\n" + wxString(' ', UsageIndent) : wxString(" ")) + pieces[i];
+    wxString text = UsageLine(synopsis) + "\n" + wxGetTranslation(entry.m_about) +
+                    FormatRows(OptionRows(entry.m_options), entry.m_optionColumn);
+    if (entry.m_aboutAfter)
+        text += wxGetTranslation(entry.m_aboutAfter);
+    return text;
 }
 } // namespace
 
+std::span<const CliOption> ToolOptions()
+{
+    return ToolOptionTable;
+}
+
 wxString CommandName(CliCommand command)
 {
-    for (const CommandInfo& info : Commands)
-        if (info.command == command)
-            return info.name;
-    return wxString();
+    const CliCommandEntry* entry = FindCommandEntry(command);
+    return entry ? wxString(entry->m_name) : wxString();
 }
 
 CliOptions ParseArguments(const std::vector<wxString>& arguments)
 {
     CliOptions options;
     std::vector<wxString> words;
+    std::vector<FoundOption> given; // the options of commands, in the order given
     bool optionsEnded = false;
     auto fail = [&options](const wxString& message)
     {
@@ -155,11 +300,10 @@ CliOptions ParseArguments(const std::vector<wxString>& arguments)
         {
             if (options.command == CliCommand::None && words.empty())
             {
-                std::optional<CliCommand> command = FindCommand(argument);
-                if (!command)
-                    fail(wxString::Format(_("unknown command \"%s\""), argument));
+                if (const CliCommandEntry* entry = FindCommandEntry(argument))
+                    options.command = entry->m_command;
                 else
-                    options.command = *command;
+                    fail(wxString::Format(_("unknown command \"%s\""), argument));
             }
             else
                 words.push_back(argument);
@@ -173,59 +317,26 @@ CliOptions ParseArguments(const std::vector<wxString>& arguments)
 
         const wxString name = OptionName(argument);
         const bool inlineValue = name.length() < argument.length();
-        // The value of an option that takes one: after "=" or the next argument.
-        auto value = [&](wxString& target)
+        const FoundOption found = FindOption(name);
+        if (found.m_option)
         {
-            if (inlineValue)
-                target = argument.Mid(name.length() + 1);
-            else if (i + 1 < arguments.size())
-                target = arguments[++i];
-            else
-                fail(wxString::Format(_("%s needs a value"), name));
-        };
-        auto flag = [&](bool& target)
-        {
-            if (inlineValue)
-                fail(wxString::Format(_("%s takes no value"), name));
-            target = true;
-        };
-
-        if (bool CliOptions::*flagField = FindOption(Flags, name))
-            flag(options.*flagField);
-        else if (wxString CliOptions::*valueField = FindOption(Values, name))
-            value(options.*valueField);
-        else if (name == "--csv" || name == "--encrypted")
-        {
-            if (options.exportForm != ExportForm::None)
-                fail(_("give only one of --csv and --encrypted"));
-            options.exportForm = name == "--csv" ? ExportForm::Csv : ExportForm::Encrypted;
-            value(options.exportPath);
-        }
-        else if (bool PasswordRules::*exclusion = FindExclusion(name))
-        {
-            options.generatorOptions = true;
-            bool chosen = true;
-            flag(chosen);
-            options.rules.*exclusion = false;
-        }
-        else if (name == "--avoid-lookalikes")
-        {
-            options.generatorOptions = true;
-            flag(options.rules.avoidLookalikes);
-        }
-        else if (name == "--length" || name == "--count")
-        {
-            options.generatorOptions = true;
+            // The value of an option that takes one: after "=" or the next argument.
             wxString text;
-            value(text);
-            long number = 0;
-            if (!text.ToLong(&number))
-                fail(wxString::Format(_("%s needs a whole number"), name));
-            else if (name == "--length")
-                options.rules.length =
-                    static_cast<int>(std::clamp<long>(number, -1, PasswordRules::MaxLength + 1));
-            else
-                options.count = number;
+            const wxString* value = nullptr;
+            if (!found.m_option->m_value)
+            {
+                if (inlineValue)
+                    fail(wxString::Format(_("%s takes no value"), name));
+            }
+            else if (inlineValue)
+                value = &(text = argument.Mid(name.length() + 1));
+            else if (i + 1 < arguments.size())
+                value = &(text = arguments[++i]);
+            fail(found.m_option->m_apply(options, name, value));
+            if (found.m_option->m_value && !value)
+                fail(wxString::Format(_("%s needs a value"), name));
+            if (found.m_owner)
+                given.push_back(found);
         }
         else if (name == "--password" || name == "-p")
             fail(_("the master password is never taken on the command line: it is asked on the terminal, "
@@ -241,19 +352,21 @@ CliOptions ParseArguments(const std::vector<wxString>& arguments)
     }
     if (!options.error.empty())
         return options;
-    if (options.command == CliCommand::Generate)
+    const CliCommandEntry* entry = FindCommandEntry(options.command);
+    if (entry && !entry->m_opensVault)
     {
-        // New passwords need no vault.
         if (options.online || options.offline || !options.file.empty() || !options.email.empty())
-            fail(_("generate opens no vault: --file, --online, --offline and --email do not belong to it"));
+            fail(wxString::Format(
+                _("%s opens no vault: --file, --online, --offline and --email do not belong to it"),
+                entry->m_name));
     }
     else if (int(options.online) + int(options.offline) + int(!options.file.empty()) > 1)
         fail(_("give only one of --file PATH, --online and --offline"));
     else if (!options.online && !options.offline && options.file.empty())
         fail(_("give --file PATH, --online or --offline"));
-    if (options.command != CliCommand::Generate && options.email.empty())
+    if ((!entry || entry->m_opensVault) && options.email.empty())
         fail(_("--email ADDRESS is required"));
-    fail(CheckCommand(options, words));
+    fail(CheckCommand(options, entry, words, given));
     if (options.error.empty() && !words.empty())
         options.argument = words.front();
     return options;
@@ -261,98 +374,8 @@ CliOptions ParseArguments(const std::vector<wxString>& arguments)
 
 wxString UsageText(CliCommand command)
 {
-    switch (command)
-    {
-    case CliCommand::None:
-        break;
-    case CliCommand::Groups:
-        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
-                 "[--json] groups\n"
-                 "\n"
-                 "Prints every group of the vault with the number of its entries, then the built-in\n"
-                 "views (All, Favorites, ...) with theirs.\n");
-    case CliCommand::List:
-        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
-                 "[--json] list "
-                 "[GROUP]\n"
-                 "\n"
-                 "Prints the entries of the vault, or of one group or built-in view: id, group, name,\n"
-                 "user name and URL. Passwords are never printed.\n");
-    case CliCommand::Search:
-        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
-                 "[--json] search "
-                 "TEXT\n"
-                 "\n"
-                 "Prints the entries whose group, name, URL, notes or user name contain TEXT, letter\n"
-                 "case ignored, as the window's search box finds them. Passwords are not searched.\n");
-    case CliCommand::Show:
-        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
-                 "[--json] show "
-                 "NAME-OR-ID [--reveal]\n"
-                 "\n"
-                 "Prints the fields of the one entry whose id or name is NAME-OR-ID. The password is\n"
-                 "printed only with --reveal, and never for an entry shared with you by someone else.\n");
-    case CliCommand::Audit:
-        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
-                 "[--json] audit\n"
-                 "\n"
-                 "Prints the security report: entries with a weak password (as zxcvbn estimates it), a\n"
-                 "password used in other entries too (numbered groups), no password for a user name, a\n"
-                 "password sent over plain http, or no change for more than a year. Passwords are never\n"
-                 "printed; those of entries shared with you are not analysed.\n");
-    case CliCommand::Generate:
-        return _(
-            "Usage: brimel-cli generate [--length N] [--no-upper] [--no-lower] [--no-digits] [--no-symbols]\n"
-            "         [--avoid-lookalikes] [--count N]\n"
-            "\n"
-            "Prints new passwords, one a line, from the system's random generator; no vault is opened.\n"
-            "Each holds at least one character of every kind chosen:\n"
-            "  --length N           8 to 128 characters (20 unless given)\n"
-            "  --no-upper, --no-lower, --no-digits, --no-symbols   leave that kind out\n"
-            "  --avoid-lookalikes   no characters that are easily confused (0 O 1 l I | ` ' \")\n"
-            "  --count N            how many passwords, 1 to 1000 (1 unless given)\n");
-    case CliCommand::Export:
-        return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
-                 "[--json] export\n"
-                 "         (--csv PATH | --encrypted PATH) [--force]\n"
-                 "\n"
-                 "Writes the vault to PATH (mode 0600, replaced in one step):\n"
-                 "  --csv PATH        plain CSV text holding every password in clear\n"
-                 "  --encrypted PATH  an encrypted export that Brimel and brimel-cli --file open\n"
-                 "An existing file is replaced only with --force.\n");
-    }
-    return _("Usage: brimel-cli [--file PATH | --online | --offline] --email ADDRESS [--password-stdin] "
-             "[--json] COMMAND\n"
-             "\n"
-             "Opens a Korvatin vault from a data file or from the service and works on it.\n"
-             "\n"
-             "Commands:\n"
-             "  groups                       groups with their counts\n"
-             "  list [GROUP]                 entries: group, name, user name, URL (never passwords)\n"
-             "  search TEXT                  the window's search rules (passwords not searched)\n"
-             "  show NAME-OR-ID [--reveal]   one entry's fields; the password only with --reveal\n"
-             "  export --csv PATH            the vault as CSV text\n"
-             "  export --encrypted PATH      the vault as an encrypted export\n"
-             "  audit                        the security report: weak, reused, empty, http, old\n"
-             "  generate [--length N] ...    new passwords, without a vault (generate --help)\n"
-             "\n"
-             "Options:\n"
-             "  --file PATH        open a data file: an export, or a copy kept by the browser extension\n"
-             "  --online           log in to the service (second factors are asked on the terminal); the\n"
-             "                     vault is kept as an offline copy unless Preferences turned that off\n"
-             "  --offline          open the newest offline copy of ADDRESS's vault, kept at a log-in\n"
-             "  --email ADDRESS    the account's e-mail address\n"
-             "  --password-stdin   read the master password (and any second factor) from standard input,\n"
-             "                     one line each; otherwise they are asked on the terminal without echo\n"
-             "  --json             machine-readable output\n"
-             "  --strict           fail (exit 4) when part of the vault could not be opened, such as a\n"
-             "                     shared folder whose key cannot be recovered; without it the rest is\n"
-             "                     shown and a warning goes to standard error (\"warnings\" in --json)\n"
-             "  --help             this text; COMMAND --help for a command\n"
-             "  --version          the version\n"
-             "\n"
-             "Exit codes: 0 success, 1 other failure, 2 bad usage, 3 wrong credentials, 4 decryption\n"
-             "failure, 5 network failure, 6 no such group or entry, 7 refused.\n");
+    const CliCommandEntry* entry = FindCommandEntry(command);
+    return entry ? CommandUsage(*entry) : ToolUsage();
 }
 
 wxString VersionText()

@@ -1,61 +1,22 @@
 #pragma once
 
-#include "crypto/PasswordGenerator.h"
+#include "cli/CliCommands.h"
+#include "cli/CliOptions.h"
 
+#include <span>
 #include <vector>
 
 #include <wx/string.h>
 
-// brimel-cli's command line, read without touching anything: what to open, how to print, which
-// command. The master password never comes from here.
-
-enum class CliCommand
-{
-    None,
-    Groups,
-    List,
-    Search,
-    Show,
-    Export,
-    Generate,
-    Audit
-};
-
-enum class ExportForm
-{
-    None,
-    Csv,
-    Encrypted
-};
-
-struct CliOptions
-{
-    bool help = false;    // --help: the tool's text, or the command's when one is named
-    bool version = false; // --version
-    bool online = false;  // --online
-    bool offline = false; // --offline: the newest offline copy of --email
-    wxString file;        // --file PATH
-    wxString email;       // --email ADDRESS, as typed
-    bool passwordStdin = false;
-    bool json = false;
-    bool strict = false; // --strict: an open that could not show everything fails
-    CliCommand command = CliCommand::None;
-    wxString argument; // the group of "list", the text of "search", the name or id of "show"
-    bool reveal = false;
-    ExportForm exportForm = ExportForm::None;
-    wxString exportPath;
-    bool force = false;
-    // generate: what the passwords are made of, and how many (1 to MaxCount).
-    static constexpr long MaxCount = 1000;
-    PasswordRules rules;
-    long count = 1;
-    bool generatorOptions = false; // one of generate's options was given
-    wxString error;                // not empty: bad usage, the one-line reason
-};
+// brimel-cli's command line, read without touching anything, and its help text; both come from the
+// options below and the command table (cli/CliCommands.h).
 
 // Reads the arguments after the program name. Options may stand before or after the command; "--"
 // ends them. Values follow their option as the next argument or after "=".
 CliOptions ParseArguments(const std::vector<wxString>& arguments);
+
+// The options of the tool itself (--file, --email, --json, ...), as its help lists them.
+std::span<const CliOption> ToolOptions();
 
 // The command's name on the command line ("" for None).
 wxString CommandName(CliCommand command);

@@ -211,8 +211,8 @@ wxString FormatAudit(const Vault& vault, const SecurityReport& report, bool json
         std::vector<wxString> items;
         for (const ReportRow& row : report.m_rows)
             items.push_back(JsonObject({{"id", JsonString(EntryId(vault.m_accounts[row.m_account]))},
-                                        {"group", JsonString(text(row, AccountKey::Group))},
-                                        {"name", JsonString(text(row, AccountKey::Name))},
+                                        {"group", JsonString(text(row, KnownAttribute::Group))},
+                                        {"name", JsonString(text(row, KnownAttribute::Name))},
                                         {"username", JsonString(user(row))},
                                         {"reason", JsonString(WeaknessKey(row.m_reason))},
                                         {"reuseGroup", row.m_reason == Weakness::Reused
@@ -230,8 +230,8 @@ wxString FormatAudit(const Vault& vault, const SecurityReport& report, bool json
         wxString reason = WeaknessText(row.m_reason);
         if (row.m_reason == Weakness::Reused)
             reason += wxString::Format(" (%d)", row.m_reuseGroup + 1);
-        rows.push_back({reason, PlainCell(text(row, AccountKey::Group)),
-                        PlainCell(text(row, AccountKey::Name)), PlainCell(user(row))});
+        rows.push_back({reason, PlainCell(text(row, KnownAttribute::Group)),
+                        PlainCell(text(row, KnownAttribute::Name)), PlainCell(user(row))});
     }
     wxString summary =
         wxString::Format(_("%zu entries analysed, %zu findings"), report.m_analysed, report.m_rows.size());
@@ -302,8 +302,8 @@ wxString FormatEntries(const Vault& vault, const std::vector<std::size_t>& indic
         const Account& account = vault.m_accounts[index];
         const wxString cells[] = {EntryId(account),
                                   EntryType(account),
-                                  account.m_attributes.GetText(AccountKey::Group),
-                                  account.m_attributes.GetText(AccountKey::Name),
+                                  account.m_attributes.GetText(KnownAttribute::Group),
+                                  account.m_attributes.GetText(KnownAttribute::Name),
                                   TextFromUtf8(GetAccountUsername(account)),
                                   UrlCellText(account)};
         if (json)
@@ -329,12 +329,12 @@ wxString FormatEntries(const Vault& vault, const std::vector<std::size_t>& indic
 FindOutcome FindEntry(const Vault& vault, const wxString& nameOrId, std::size_t& index)
 {
     using Rule = bool (*)(const Account&, const wxString&);
-    const Rule rules[] = {[](const Account& account, const wxString& text)
-                          { return EntryId(account) == text; },
-                          [](const Account& account, const wxString& text)
-                          { return account.m_attributes.GetText(AccountKey::Name) == text; },
-                          [](const Account& account, const wxString& text)
-                          { return account.m_attributes.GetText(AccountKey::Name).IsSameAs(text, false); }};
+    const Rule rules[] = {
+        [](const Account& account, const wxString& text) { return EntryId(account) == text; },
+        [](const Account& account, const wxString& text)
+        { return account.m_attributes.GetText(KnownAttribute::Name) == text; },
+        [](const Account& account, const wxString& text)
+        { return account.m_attributes.GetText(KnownAttribute::Name).IsSameAs(text, false); }};
     for (Rule rule : rules)
     {
         std::size_t found = 0;
@@ -363,21 +363,21 @@ wxString FormatEntry(const Account& account, bool reveal, bool json)
 {
     const wxString password = TextFromUtf8(GetAccountPassword(account));
     const bool passwordShown = reveal && !IsSharedIn(account);
-    const wxString& notes = account.m_attributes.GetText(AccountKey::Extra);
+    const wxString& notes = account.m_attributes.GetText(KnownAttribute::Extra);
     const bool notesShown = reveal || !IsProtected(account) || notes.empty();
-    const long long modified = ModifiedSeconds(account.m_attributes.Get(AccountKey::LastTouch));
+    const long long modified = ModifiedSeconds(account.m_attributes.Get(KnownAttribute::LastTouch));
     if (json)
         return JsonObject(
                    {{"entry",
                      JsonObject({{"id", JsonString(EntryId(account))},
                                  {"type", JsonString(EntryType(account))},
-                                 {"group", JsonString(account.m_attributes.GetText(AccountKey::Group))},
-                                 {"name", JsonString(account.m_attributes.GetText(AccountKey::Name))},
+                                 {"group", JsonString(account.m_attributes.GetText(KnownAttribute::Group))},
+                                 {"name", JsonString(account.m_attributes.GetText(KnownAttribute::Name))},
                                  {"username", JsonString(TextFromUtf8(GetAccountUsername(account)))},
                                  {"url", JsonString(UrlCellText(account))},
                                  {"password", passwordShown ? JsonString(password) : wxString("null")},
                                  {"notes", notesShown ? JsonString(notes) : wxString("null")},
-                                 {"favorite", JsonBool(IsFlagSet(account, AccountKey::Fav))},
+                                 {"favorite", JsonBool(IsFlagSet(account, KnownAttribute::Fav))},
                                  {"protected", JsonBool(IsProtected(account))},
                                  {"shared_in", JsonBool(IsSharedIn(account))},
                                  {"modified", modified != 0 ? wxString::Format("%lld", modified)
@@ -385,14 +385,14 @@ wxString FormatEntry(const Account& account, bool reveal, bool json)
                "\n";
 
     const std::vector<std::pair<wxString, wxString>> fields = {
-        {_("Name"), account.m_attributes.GetText(AccountKey::Name)},
+        {_("Name"), account.m_attributes.GetText(KnownAttribute::Name)},
         {_("Id"), EntryId(account)},
         {_("Type"), EntryType(account)},
-        {_("Group"), account.m_attributes.GetText(AccountKey::Group)},
+        {_("Group"), account.m_attributes.GetText(KnownAttribute::Group)},
         {_("URL"), UrlCellText(account)},
         {_("Username"), TextFromUtf8(GetAccountUsername(account))},
         {_("Password"), passwordShown || password.empty() ? password : Masked},
-        {_("Favorite"), IsFlagSet(account, AccountKey::Fav) ? _("Yes") : _("No")},
+        {_("Favorite"), IsFlagSet(account, KnownAttribute::Fav) ? _("Yes") : _("No")},
         {_("Modified"), ModifiedText(modified)}};
     std::size_t width = _("Notes").length();
     for (const auto& [name, value] : fields)

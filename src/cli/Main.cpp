@@ -207,10 +207,11 @@ int main(int argc, char** argv)
     }
     if (!options.error.empty())
         return Usage(options.error);
-    if (options.command == CliCommand::Generate)
+    if (!OpensVault(options.command))
     {
+        // A command that opens no vault is given an empty one, which it does not read.
         wxString output, errorLine;
-        const CliExit result = GeneratePasswords(options, output, errorLine);
+        const CliExit result = RunCommand(options, Vault(), wxString(), 0, output, errorLine);
         Print(stdout, output);
         WipeText(output);
         if (result != ExitSuccess)

@@ -59,7 +59,7 @@ bool NeedsEntryReprompt(const Account& account, const Vault& vault)
 {
     if (IsProtected(account))
         return true;
-    const wxString& sn = account.m_attributes.GetText(AccountKey::Sn);
+    const wxString& sn = account.m_attributes.GetText(KnownAttribute::Sn);
     if (sn == wxString("1"))
         return vault.SecurityPrompt(3);
     if (sn == wxString("0"))
@@ -67,24 +67,24 @@ bool NeedsEntryReprompt(const Account& account, const Vault& vault)
     return false;
 }
 
-bool NeedsCopyReprompt(const Account& account, const wxString& field, const Vault& vault)
+bool NeedsCopyReprompt(const Account& account, AttributeName field, const Vault& vault)
 {
-    if (field == wxString("password") && vault.SecurityPrompt(4))
+    if (field == KnownAttribute::Password && vault.SecurityPrompt(4))
         return true;
-    if (field == wxString("password") || field == wxString("extra"))
+    if (field == KnownAttribute::Password || field == KnownAttribute::Extra)
         return IsProtected(account);
     return false;
 }
 
-wxString CopyFieldValue(const Account& account, const wxString& field)
+wxString CopyFieldValue(const Account& account, AttributeName field)
 {
-    if (field == wxString("username"))
+    if (field == KnownAttribute::Username)
         return TextFromUtf8(GetAccountUsername(account));
-    if (field == wxString("password"))
+    if (field == KnownAttribute::Password)
         return TextFromUtf8(GetAccountPassword(account));
-    if (field == wxString("url"))
+    if (field == KnownAttribute::Url)
         return TextFromUtf8(AccountUrl(account));
-    return account.m_attributes.GetText(AttributeName(field));
+    return account.m_attributes.GetText(field);
 }
 
 wxString JoinCopyText(const std::vector<wxString>& values)

@@ -31,11 +31,11 @@ bool NeedsEntryReprompt(const Account& account, const Vault& vault);
 
 // Whether copying `field` ("password" or "extra") of the account asks for the master password while
 // passwords are masked.
-bool NeedsCopyReprompt(const Account& account, const wxString& field, const Vault& vault);
+bool NeedsCopyReprompt(const Account& account, AttributeName field, const Vault& vault);
 
 // The value of `field` that a copy takes: "username" and "password" through the account functions,
 // "url" the application name or url, anything else the attribute of that name.
-wxString CopyFieldValue(const Account& account, const wxString& field);
+wxString CopyFieldValue(const Account& account, AttributeName field);
 
 // The copied text of several rows: values joined by line feeds, but a line feed is only added once
 // text has been collected (an empty first value adds nothing).

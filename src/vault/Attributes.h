@@ -16,62 +16,12 @@
 // side table, so that nothing read is lost), and the values are UTF-8 bytes in one buffer per set,
 // wiped whenever the buffer is freed or grows. A missing name reads as the empty value.
 
-// The names the program knows, in byte order of their texts, so that comparing two known ids
-// compares their texts.
+// The names the program knows (listed once, with their texts, in vault/AttributeNames.def), in byte
+// order of their texts, so that comparing two known ids compares their texts.
 enum class KnownAttribute : std::uint32_t
 {
-    AcctsVersion, // "accts_version"
-    Action,
-    Aid,
-    Appaid,
-    Appname,
-    Attachid,
-    Attachname,
-    Autologin,
-    BasicAuth, // "basic_auth"
-    CaptchaId, // "captcha_id"
-    Checked,
-    CustomJs, // "custom_js"
-    Deleted,
-    Exehash,
-    Exeversion,
-    Extra,
-    Fav,
-    Favico,
-    Fiid,
-    Formname,
-    Genpw,
-    Group,
-    Groupid,
-    Http,
-    Id,
-    Individualshare,
-    Isbookmark,
-    LastTouch, // "last_touch"
-    M,
-    Method,
-    Name,
-    NeverAutofill, // "never_autofill"
-    O,
-    Otherfield,
-    P,
-    Password,
-    Pwprotect,
-    Realm,
-    SaveAll, // "save_all"
-    Sharedfromaid,
-    Sharefolderid,
-    Sn,
-    SubmitId, // "submit_id"
-    Type,
-    U,
-    Urid,
-    Url,
-    Username,
-    Value,
-    Warnversion,
-    Wininfo,
-    Wintitle,
+#define BRIMEL_ATTRIBUTE(enumerator, text) enumerator,
+#include "vault/AttributeNames.def"
     Count
 };
 

@@ -14,8 +14,9 @@ wxString Attr(const Account& account, AttributeName name)
 // The folder the record is being saved into, or lives in.
 wxString TargetFolder(const Account& record)
 {
-    return record.m_attributes.Has("newsharefolderid") ? Attr(record, "newsharefolderid")
-                                                       : Attr(record, "sharefolderid");
+    return record.m_attributes.Has(KnownAttribute::Newsharefolderid)
+               ? Attr(record, KnownAttribute::Newsharefolderid)
+               : Attr(record, KnownAttribute::Sharefolderid);
 }
 
 bool HasId(const Vault& vault, const Account& entry)
@@ -33,14 +34,16 @@ bool HasId(const Vault& vault, const Account& entry)
 
 bool HoldsSavedValues(const Account& stored, const Account& record)
 {
-    if (stored.m_application != record.m_application || Attr(stored, "sharefolderid") != TargetFolder(record))
+    if (stored.m_application != record.m_application ||
+        Attr(stored, KnownAttribute::Sharefolderid) != TargetFolder(record))
         return false;
-    for (const char* name : {"name", "group", "extra"})
+    for (const KnownAttribute name : {KnownAttribute::Name, KnownAttribute::Group, KnownAttribute::Extra})
         if (Attr(stored, name) != Attr(record, name))
             return false;
     if (record.m_application)
-        return Attr(stored, "appname") == Attr(record, "appname");
-    for (const char* name : {"url", "username", "password"})
+        return Attr(stored, KnownAttribute::Appname) == Attr(record, KnownAttribute::Appname);
+    for (const KnownAttribute name :
+         {KnownAttribute::Url, KnownAttribute::Username, KnownAttribute::Password})
         if (Attr(stored, name) != Attr(record, name))
             return false;
     return true;
@@ -79,9 +82,11 @@ bool DeletedEntriesGone(const Vault& fresh, const wxString& ids)
         const bool application = piece.StartsWith("app");
         const wxString id = application ? piece.Mid(3) : piece;
         const bool left = std::any_of(fresh.m_accounts.begin(), fresh.m_accounts.end(),
-                                      [&](const Account& stored) {
+                                      [&](const Account& stored)
+                                      {
                                           return stored.m_application == application &&
-                                                 Attr(stored, application ? "appaid" : "aid") == id;
+                                                 Attr(stored, application ? KnownAttribute::Appaid
+                                                                          : KnownAttribute::Aid) == id;
                                       });
         if (left)
             return false;

@@ -61,19 +61,19 @@ bool IsFlagSet(const Account& account, AttributeName key)
 
 bool IsSharedIn(const Account& account)
 {
-    const std::string_view from = account.m_attributes.Get(AccountKey::SharedFromAid);
+    const std::string_view from = account.m_attributes.Get(KnownAttribute::Sharedfromaid);
     return !from.empty() && from != "0";
 }
 
 bool IsProtected(const Account& account)
 {
-    return account.m_attributes.Has(AccountKey::Pwprotect) &&
-           account.m_attributes.Get(AccountKey::Pwprotect) != "0";
+    return account.m_attributes.Has(KnownAttribute::Pwprotect) &&
+           account.m_attributes.Get(KnownAttribute::Pwprotect) != "0";
 }
 
 bool IsGroupPlaceholder(const Account& account)
 {
-    return account.m_attributes.Get(AccountKey::Url) == FolderMarkerUrl;
+    return account.m_attributes.Get(KnownAttribute::Url) == FolderMarkerUrl;
 }
 
 std::vector<GroupLine> GroupLines(const Vault& vault)
@@ -82,12 +82,12 @@ std::vector<GroupLine> GroupLines(const Vault& vault)
     std::map<std::string_view, long> groups;
     for (const Account& account : vault.m_accounts)
     {
-        favorites += IsFlagSet(account, AccountKey::Fav);
-        notes += IsFlagSet(account, AccountKey::Sn);
+        favorites += IsFlagSet(account, KnownAttribute::Fav);
+        notes += IsFlagSet(account, KnownAttribute::Sn);
         applications += account.m_application;
-        generated += IsFlagSet(account, AccountKey::Genpw);
-        neverAutofill += IsFlagSet(account, AccountKey::NeverAutofill);
-        ++groups[account.m_attributes.Get(AccountKey::Group)];
+        generated += IsFlagSet(account, KnownAttribute::Genpw);
+        neverAutofill += IsFlagSet(account, KnownAttribute::NeverAutofill);
+        ++groups[account.m_attributes.Get(KnownAttribute::Group)];
     }
     const long all = static_cast<long>(vault.m_accounts.size());
 
@@ -111,7 +111,7 @@ std::size_t CountGroupNames(const Vault& vault)
 {
     std::set<std::string_view> names;
     for (const Account& account : vault.m_accounts)
-        names.insert(account.m_attributes.Get(AccountKey::Group));
+        names.insert(account.m_attributes.Get(KnownAttribute::Group));
     return names.size();
 }
 
@@ -141,27 +141,27 @@ enum class GroupRule
 struct GroupMatcher
 {
     GroupRule m_rule = GroupRule::Group;
-    AttributeName m_flag = AccountKey::Fav; // the flag's key
-    std::string m_group;                    // the group name as UTF-8
+    AttributeName m_flag = KnownAttribute::Fav; // the flag's key
+    std::string m_group;                        // the group name as UTF-8
 };
 
 GroupMatcher ResolveGroup(const wxString& name)
 {
     if (name == Groupview::All())
-        return {GroupRule::All, AccountKey::Fav, {}};
+        return {GroupRule::All, KnownAttribute::Fav, {}};
     if (name == Groupview::Favorites())
-        return {GroupRule::Flag, AccountKey::Fav, {}};
+        return {GroupRule::Flag, KnownAttribute::Fav, {}};
     if (name == Groupview::SecureNotes())
-        return {GroupRule::Flag, AccountKey::Sn, {}};
+        return {GroupRule::Flag, KnownAttribute::Sn, {}};
     if (name == Groupview::Applications())
-        return {GroupRule::Application, AccountKey::Fav, {}};
+        return {GroupRule::Application, KnownAttribute::Fav, {}};
     if (name == Groupview::GeneratedPasswords())
-        return {GroupRule::Flag, AccountKey::Genpw, {}};
+        return {GroupRule::Flag, KnownAttribute::Genpw, {}};
     if (name == Groupview::AlwaysAutologin())
-        return {GroupRule::Flag, AccountKey::Autologin, {}};
+        return {GroupRule::Flag, KnownAttribute::Autologin, {}};
     if (name == Groupview::NeverAutofill())
-        return {GroupRule::Flag, AccountKey::NeverAutofill, {}};
-    return {GroupRule::Group, AccountKey::Fav, name.utf8_string()};
+        return {GroupRule::Flag, KnownAttribute::NeverAutofill, {}};
+    return {GroupRule::Group, KnownAttribute::Fav, name.utf8_string()};
 }
 
 bool Matches(const Account& account, const GroupMatcher& matcher)
@@ -177,7 +177,7 @@ bool Matches(const Account& account, const GroupMatcher& matcher)
     case GroupRule::Group:
         break;
     }
-    return account.m_attributes.Get(AccountKey::Group) == matcher.m_group;
+    return account.m_attributes.Get(KnownAttribute::Group) == matcher.m_group;
 }
 } // namespace
 
@@ -226,7 +226,7 @@ wxString ModifiedText(long long seconds)
 
 std::string_view AccountUrl(const Account& account)
 {
-    return account.m_attributes.Get(account.m_application ? AccountKey::Appname : AccountKey::Url);
+    return account.m_attributes.Get(account.m_application ? KnownAttribute::Appname : KnownAttribute::Url);
 }
 
 wxString UrlCellText(const Account& account)
@@ -247,14 +247,14 @@ wxString PasswordCellText(const Account& account, bool revealed)
 
 SiteRowData MakeSiteRow(const Account& account)
 {
-    return SiteRowData{ModifiedSeconds(account.m_attributes.Get(AccountKey::LastTouch)), &account};
+    return SiteRowData{ModifiedSeconds(account.m_attributes.Get(KnownAttribute::LastTouch)), &account};
 }
 
 std::vector<std::pair<wxString, wxString>> AccountDetails(const Account& account)
 {
     std::map<wxString, wxString> details;
-    details[_("Favorite")] = IsFlagSet(account, AccountKey::Fav) ? _("Yes") : _("No");
-    details[_("Autofill")] = IsFlagSet(account, AccountKey::NeverAutofill) ? _("Never") : _("Always");
+    details[_("Favorite")] = IsFlagSet(account, KnownAttribute::Fav) ? _("Yes") : _("No");
+    details[_("Autofill")] = IsFlagSet(account, KnownAttribute::NeverAutofill) ? _("Never") : _("Always");
     return {details.begin(), details.end()};
 }
 
@@ -278,7 +278,7 @@ std::vector<std::size_t> NameRanks(const Vault& vault)
     std::vector<std::pair<std::wstring, std::size_t>> keys(count);
     for (std::size_t index = 0; index < count; ++index)
     {
-        std::wstring key = vault.m_accounts[index].m_attributes.GetText(AccountKey::Name).ToStdWstring();
+        std::wstring key = vault.m_accounts[index].m_attributes.GetText(KnownAttribute::Name).ToStdWstring();
         for (wchar_t& character : key)
             character = static_cast<wchar_t>(wxTolower(character));
         keys[index] = {std::move(key), index};

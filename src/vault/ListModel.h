@@ -41,24 +41,6 @@ struct DetailRowData
     wxString m_value;
 };
 
-// Account attribute names the lists look up for every row.
-namespace AccountKey
-{
-inline constexpr AttributeName Group = KnownAttribute::Group;
-inline constexpr AttributeName Name = KnownAttribute::Name;
-inline constexpr AttributeName Url = KnownAttribute::Url;
-inline constexpr AttributeName Appname = KnownAttribute::Appname;
-inline constexpr AttributeName LastTouch = KnownAttribute::LastTouch;
-inline constexpr AttributeName Fav = KnownAttribute::Fav;
-inline constexpr AttributeName Sn = KnownAttribute::Sn;
-inline constexpr AttributeName Genpw = KnownAttribute::Genpw;
-inline constexpr AttributeName NeverAutofill = KnownAttribute::NeverAutofill;
-inline constexpr AttributeName Autologin = KnownAttribute::Autologin;
-inline constexpr AttributeName SharedFromAid = KnownAttribute::Sharedfromaid;
-inline constexpr AttributeName Extra = KnownAttribute::Extra;
-inline constexpr AttributeName Pwprotect = KnownAttribute::Pwprotect;
-} // namespace AccountKey
-
 // The built-in views of the group list, translated; two of them end in a blank.
 namespace Groupview
 {

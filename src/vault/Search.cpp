@@ -43,10 +43,10 @@ namespace
 template <typename Visit> void VisitSearchedFields(const Account& account, Visit visit)
 {
     const Attributes& attributes = account.m_attributes;
-    visit(attributes.Get(AccountKey::Group));
-    visit(attributes.Get(AccountKey::Name));
+    visit(attributes.Get(KnownAttribute::Group));
+    visit(attributes.Get(KnownAttribute::Name));
     visit(AccountUrl(account));
-    visit(attributes.Get(AccountKey::Extra));
+    visit(attributes.Get(KnownAttribute::Extra));
     visit(GetAccountUsername(account));
 }
 

@@ -116,7 +116,7 @@ SecurityReport AnalyseVault(const Vault& vault, std::time_t now,
             if (kind == EntryKind::Site && IsPlainHttp(AccountUrl(account)))
                 plainHttp.push_back({index, Weakness::PlainHttp});
         }
-        const long long modified = ModifiedSeconds(account.m_attributes.Get(AccountKey::LastTouch));
+        const long long modified = ModifiedSeconds(account.m_attributes.Get(KnownAttribute::LastTouch));
         if (modified > 0 && modified < static_cast<long long>(now) - OldPasswordSeconds)
             old.push_back({index, Weakness::Old});
     }

@@ -2,6 +2,7 @@
 
 #include "crypto/Codings.h"
 #include "crypto/FieldCipher.h"
+#include "vault/SecretText.h"
 
 #include <algorithm>
 
@@ -25,10 +26,16 @@ wxString Attr(const Account& record, AttributeName name)
     return record.m_attributes.GetText(name);
 }
 
-void SetOn(RequestParams& params, const Account& record, const char* name)
+// The request parameter that carries the attribute `name` under its own name.
+wxString ParamName(AttributeName name)
+{
+    return TextFromUtf8(name.Text());
+}
+
+void SetOn(RequestParams& params, const Account& record, KnownAttribute name)
 {
     if (Attr(record, name) == "1")
-        params[name] = "on";
+        params[ParamName(name)] = "on";
 }
 
 wxString IdOrZero(const Account& record, AttributeName name)
@@ -44,12 +51,12 @@ const std::vector<Attributes>& FirstFormFields(const Account& record)
 
 wxString SiteFieldValue(const wxString& key, const Attributes& field)
 {
-    const wxString& type = field.GetText("type");
-    const wxString& value = field.GetText("value");
+    const wxString& type = field.GetText(KnownAttribute::Type);
+    const wxString& value = field.GetText(KnownAttribute::Value);
     if (type == "text" || type == "email" || type == "password" || type == "textarea" || type == "hidden")
         return Enc(key, value);
     if (type == "checkbox" || type == "radio")
-        return value + (field.GetText("checked") == "1" ? "-1" : "-0");
+        return value + (field.GetText(KnownAttribute::Checked) == "1" ? "-1" : "-0");
     return value;
 }
 
@@ -67,7 +74,7 @@ SaveDecision DecideSave(const Account& record, const wxString& name, const wxStr
 {
     if (name.empty())
         return Refuse(_("You must enter a name."));
-    const wxString current = Attr(record, "sharefolderid");
+    const wxString current = Attr(record, KnownAttribute::Sharefolderid);
     const wxString top = group.BeforeFirst('\\');
     SaveDecision decision;
     decision.m_key = vaultKey;
@@ -103,10 +110,10 @@ SaveDecision DecideSave(const Account& record, const wxString& name, const wxStr
     if (decision.m_key.empty())
         return Refuse(_("Sorry, this entry cannot be saved: its encryption key is not available."));
     const bool existing = HasEntryId(record);
-    const bool individual = Attr(record, "individualshare") == "1";
+    const bool individual = Attr(record, KnownAttribute::Individualshare) == "1";
     if (existing && !decision.m_folder.empty() && decision.m_folder != current)
     {
-        const wxString& from = Attr(record, "sharedfromaid");
+        const wxString& from = Attr(record, KnownAttribute::Sharedfromaid);
         if (individual && from != "0" && !from.empty())
             return Refuse(_("You cannot move individually shared sites into a shared folder."));
         decision.m_questions.push_back(
@@ -127,41 +134,41 @@ void CopyInputToRecord(Account& record, const EditInput& input, const wxString& 
 {
     Attributes& a = record.m_attributes;
     const EntryKind kind = GetEntryKind(record);
-    a.Set("name", input.m_name);
+    a.Set(KnownAttribute::Name, input.m_name);
     if (record.m_application)
-        a.Set("appname", input.m_url);
+        a.Set(KnownAttribute::Appname, input.m_url);
     else
-        a.Set("url", kind == EntryKind::SecureNote ? wxString("http://sn") : input.m_url);
+        a.Set(KnownAttribute::Url, kind == EntryKind::SecureNote ? wxString("http://sn") : input.m_url);
     // An empty group reads back from the service as "(none)", and is shown so at once.
-    a.Set("group", input.m_group.empty() ? NoGroupName() : input.m_group);
+    a.Set(KnownAttribute::Group, input.m_group.empty() ? NoGroupName() : input.m_group);
 
-    const wxString oldUsername = Attr(record, "username");
-    const wxString oldPassword = Attr(record, "password");
+    const wxString oldUsername = Attr(record, KnownAttribute::Username);
+    const wxString oldPassword = Attr(record, KnownAttribute::Password);
     if (!record.m_fieldGroups.empty())
     {
         for (Attributes& field : record.m_fieldGroups.front().m_fields)
         {
-            const bool password = field.GetText("type") == "password";
-            const wxString& value = field.GetText("value");
+            const bool password = field.GetText(KnownAttribute::Type) == "password";
+            const wxString& value = field.GetText(KnownAttribute::Value);
             if (password && value == oldPassword)
-                field.Set("value", input.m_password);
+                field.Set(KnownAttribute::Value, input.m_password);
             else if (!password && value == oldUsername)
-                field.Set("value", input.m_username);
+                field.Set(KnownAttribute::Value, input.m_username);
         }
-        record.m_fieldGroups.front().m_attributes.Set("u", input.m_username);
-        record.m_fieldGroups.front().m_attributes.Set("p", input.m_password);
+        record.m_fieldGroups.front().m_attributes.Set(KnownAttribute::U, input.m_username);
+        record.m_fieldGroups.front().m_attributes.Set(KnownAttribute::P, input.m_password);
     }
-    a.Set("username", input.m_username);
-    a.Set("password", input.m_password);
-    a.Set("extra", input.m_notes);
-    a.Set("fav", input.m_favorite ? "1" : "0");
-    a.Set("never_autofill", input.m_neverAutofill ? "1" : "0");
-    a.Set("autologin", input.m_autologin ? "1" : "0");
+    a.Set(KnownAttribute::Username, input.m_username);
+    a.Set(KnownAttribute::Password, input.m_password);
+    a.Set(KnownAttribute::Extra, input.m_notes);
+    a.Set(KnownAttribute::Fav, input.m_favorite ? "1" : "0");
+    a.Set(KnownAttribute::NeverAutofill, input.m_neverAutofill ? "1" : "0");
+    a.Set(KnownAttribute::Autologin, input.m_autologin ? "1" : "0");
     if (folder.empty())
-        a.Erase("newsharefolderid");
+        a.Erase(KnownAttribute::Newsharefolderid);
     else
-        a.Set("newsharefolderid", folder);
-    a.Set("pwprotect", input.m_pwprotect ? "1" : "0");
+        a.Set(KnownAttribute::Newsharefolderid, folder);
+    a.Set(KnownAttribute::Pwprotect, input.m_pwprotect ? "1" : "0");
 }
 
 RequestParams BuildUpdateRequest(const Account& r, const wxString& key, const wxString& group,
@@ -170,35 +177,35 @@ RequestParams BuildUpdateRequest(const Account& r, const wxString& key, const wx
     RequestParams p;
     p["ajax"] = "1";
     p["extjs"] = "1";
-    p["name"] = Enc(key, Attr(r, "name"));
+    p["name"] = Enc(key, Attr(r, KnownAttribute::Name));
     p["grouping"] = Enc(key, group);
-    p["extra"] = Enc(key, Attr(r, "extra"));
-    SetOn(p, r, "fav");
-    SetOn(p, r, "pwprotect");
-    SetOn(p, r, "autologin");
+    p["extra"] = Enc(key, Attr(r, KnownAttribute::Extra));
+    SetOn(p, r, KnownAttribute::Fav);
+    SetOn(p, r, KnownAttribute::Pwprotect);
+    SetOn(p, r, KnownAttribute::Autologin);
     if (!folder.empty())
         p["sharedfolderid"] = folder;
     if (r.m_application)
     {
-        p["appname"] = Attr(r, "appname");
-        p["appaid"] = IdOrZero(r, "appaid");
+        p["appname"] = Attr(r, KnownAttribute::Appname);
+        p["appaid"] = IdOrZero(r, KnownAttribute::Appaid);
         const auto& fields = FirstFormFields(r);
         for (std::size_t n = 0; n < fields.size(); ++n)
         {
             const wxString index = wxString::Format("%d", static_cast<int>(n));
-            p["fieldid" + index] = fields[n].GetText("id");
-            p["fieldtype" + index] = fields[n].GetText("type");
-            p["fieldvalue" + index] = Enc(key, fields[n].GetText("value"));
+            p["fieldid" + index] = fields[n].GetText(KnownAttribute::Id);
+            p["fieldtype" + index] = fields[n].GetText(KnownAttribute::Type);
+            p["fieldvalue" + index] = Enc(key, fields[n].GetText(KnownAttribute::Value));
         }
         return p;
     }
-    p["url"] = Hex(Attr(r, "url"));
-    p["username"] = Enc(key, Attr(r, "username"));
-    p["password"] = Enc(key, Attr(r, "password"));
+    p["url"] = Hex(Attr(r, KnownAttribute::Url));
+    p["username"] = Enc(key, Attr(r, KnownAttribute::Username));
+    p["password"] = Enc(key, Attr(r, KnownAttribute::Password));
     p["aid"] = IdOrZero(r, EntryIdName(r));
     p["openid_url"] = "";
-    p["basic_auth"] = Attr(r, "basic_auth");
-    SetOn(p, r, "never_autofill");
+    p["basic_auth"] = Attr(r, KnownAttribute::BasicAuth);
+    SetOn(p, r, KnownAttribute::NeverAutofill);
     p["isbookmark"] = "0";
     return p;
 }
@@ -208,43 +215,45 @@ RequestParams BuildUploadRequest(const Account& r, const wxString& key, const wx
 {
     RequestParams p;
     p["username"] = serverUsername;
-    p["name0"] = Enc(key, Attr(r, "name"));
+    p["name0"] = Enc(key, Attr(r, KnownAttribute::Name));
     p["type0"] = "brimel";
-    p["extra0"] = Enc(key, Attr(r, "extra"));
+    p["extra0"] = Enc(key, Attr(r, KnownAttribute::Extra));
     p["sharedfolderid"] = folder;
-    const bool individual = Attr(r, "individualshare") == "1";
+    const bool individual = Attr(r, KnownAttribute::Individualshare) == "1";
     const auto& fields = FirstFormFields(r);
     if (r.m_application)
     {
-        p["appname0"] = Attr(r, "appname");
+        p["appname0"] = Attr(r, KnownAttribute::Appname);
         p["group0"] = Enc(key, group);
-        for (const char* name : {"script", "wininfo", "wintitle", "exeversion", "exehash", "fiid"})
-            p[wxString(name) + "0"] = Attr(r, name);
+        for (const KnownAttribute name :
+             {KnownAttribute::Script, KnownAttribute::Wininfo, KnownAttribute::Wintitle,
+              KnownAttribute::Exeversion, KnownAttribute::Exehash, KnownAttribute::Fiid})
+            p[ParamName(name) + "0"] = Attr(r, name);
         for (std::size_t n = 0; n < fields.size(); ++n)
         {
             const wxString index = wxString::Format("%i", static_cast<int>(n));
-            p["fields0id" + index] = fields[n].GetText("id");
-            p["fields0type" + index] = fields[n].GetText("type");
-            p["fields0value" + index] = Enc(key, fields[n].GetText("value"));
+            p["fields0id" + index] = fields[n].GetText(KnownAttribute::Id);
+            p["fields0type" + index] = fields[n].GetText(KnownAttribute::Type);
+            p["fields0value" + index] = Enc(key, fields[n].GetText(KnownAttribute::Value));
         }
         if (!individual)
-            p["todelete"] = "app" + Attr(r, "appaid") + ",";
+            p["todelete"] = "app" + Attr(r, KnownAttribute::Appaid) + ",";
         return p;
     }
-    p["url0"] = Hex(Attr(r, "url"));
-    p["username0"] = Enc(key, Attr(r, "username"));
-    p["password0"] = Enc(key, Attr(r, "password"));
+    p["url0"] = Hex(Attr(r, KnownAttribute::Url));
+    p["username0"] = Enc(key, Attr(r, KnownAttribute::Username));
+    p["password0"] = Enc(key, Attr(r, KnownAttribute::Password));
     p["grouping0"] = Enc(key, group);
-    p["realm0"] = Enc(key, Attr(r, "realm"));
-    if (Attr(r, "save_all") == "1")
+    p["realm0"] = Enc(key, Attr(r, KnownAttribute::Realm));
+    if (Attr(r, KnownAttribute::SaveAll) == "1")
         p["save_all0"] = "1";
     for (std::size_t n = 0; n < fields.size(); ++n)
     {
         const wxString index = wxString::Format("%i", static_cast<int>(n));
-        p["fields0name" + index] = fields[n].GetText("name");
-        p["fields0type" + index] = fields[n].GetText("type");
+        p["fields0name" + index] = fields[n].GetText(KnownAttribute::Name);
+        p["fields0type" + index] = fields[n].GetText(KnownAttribute::Type);
         p["fields0value" + index] = SiteFieldValue(key, fields[n]);
-        p["fields0formname" + index] = fields[n].GetText("formname");
+        p["fields0formname" + index] = fields[n].GetText(KnownAttribute::Formname);
     }
     if (!individual)
         p["todelete"] = r.m_attributes.GetText(EntryIdName(r)) + ",";
@@ -254,11 +263,11 @@ RequestParams BuildUploadRequest(const Account& r, const wxString& key, const wx
 Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid, long long confirmedAt)
 {
     Attributes& a = record.m_attributes;
-    a.Set("last_touch", wxString::Format("%lld", confirmedAt));
-    if (a.Has("newsharefolderid"))
+    a.Set(KnownAttribute::LastTouch, wxString::Format("%lld", confirmedAt));
+    if (a.Has(KnownAttribute::Newsharefolderid))
     {
-        a.Set("sharefolderid", a.Get("newsharefolderid"));
-        a.Erase("newsharefolderid");
+        a.Set(KnownAttribute::Sharefolderid, a.Get(KnownAttribute::Newsharefolderid));
+        a.Erase(KnownAttribute::Newsharefolderid);
     }
     const AttributeName idName = EntryIdName(record);
     if (record.m_application || HasEntryId(record))
@@ -270,7 +279,7 @@ Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid, l
                 existing = record;
         return record;
     }
-    a.Set("aid", rowAid);
+    a.Set(KnownAttribute::Aid, rowAid);
     records.m_accounts.push_back(record);
     return record;
 }
@@ -278,11 +287,11 @@ Account ApplyUpdateAck(Vault& records, Account record, const wxString& rowAid, l
 Account ApplyUploadAck(Vault& records, Account record, const wxString& rowAid, long long confirmedAt)
 {
     Attributes& a = record.m_attributes;
-    a.Set("last_touch", wxString::Format("%lld", confirmedAt));
-    a.Set("sharefolderid", Attr(record, "newsharefolderid"));
-    a.Erase("newsharefolderid");
+    a.Set(KnownAttribute::LastTouch, wxString::Format("%lld", confirmedAt));
+    a.Set(KnownAttribute::Sharefolderid, Attr(record, KnownAttribute::Newsharefolderid));
+    a.Erase(KnownAttribute::Newsharefolderid);
     const AttributeName idName = EntryIdName(record);
-    if (Attr(record, "individualshare") != "1")
+    if (Attr(record, KnownAttribute::Individualshare) != "1")
     {
         const wxString id = Attr(record, idName);
         auto& list = records.m_accounts;
@@ -297,7 +306,7 @@ Account ApplyUploadAck(Vault& records, Account record, const wxString& rowAid, l
     }
     else
     {
-        a.Erase("individualshare");
+        a.Erase(KnownAttribute::Individualshare);
     }
     a.Set(idName, rowAid);
     records.m_accounts.push_back(record);
@@ -309,7 +318,7 @@ std::vector<wxString> CollectGroups(const Vault& records)
     std::vector<wxString> groups;
     for (const Account& account : records.m_accounts)
     {
-        const wxString& group = account.m_attributes.GetText("group");
+        const wxString& group = account.m_attributes.GetText(KnownAttribute::Group);
         if (!group.empty() && std::find(groups.begin(), groups.end(), group) == groups.end())
             groups.push_back(group);
     }

@@ -15,13 +15,17 @@
 
 namespace
 {
-const std::array<const char*, 18> expectedAccountAttributes = {
-    "name",       "urid",           "id",         "url",          "m",    "http",  "fav",
-    "favico",     "autologin",      "basic_auth", "group",        "fiid", "genpw", "extra",
-    "isbookmark", "never_autofill", "last_touch", "sharedfromaid"};
-const std::array<const char*, 8> expectedLoginAttributes = {"u",         "p",          "url",       "urid",
-                                                            "submit_id", "captcha_id", "custom_js", "o"};
-const std::array<const char*, 2> expectedFieldAttributes = {"name", "type"};
+const std::array<KnownAttribute, 18> expectedAccountAttributes = {
+    KnownAttribute::Name,          KnownAttribute::Urid,      KnownAttribute::Id,
+    KnownAttribute::Url,           KnownAttribute::M,         KnownAttribute::Http,
+    KnownAttribute::Fav,           KnownAttribute::Favico,    KnownAttribute::Autologin,
+    KnownAttribute::BasicAuth,     KnownAttribute::Group,     KnownAttribute::Fiid,
+    KnownAttribute::Genpw,         KnownAttribute::Extra,     KnownAttribute::Isbookmark,
+    KnownAttribute::NeverAutofill, KnownAttribute::LastTouch, KnownAttribute::Sharedfromaid};
+const std::array<KnownAttribute, 8> expectedLoginAttributes = {
+    KnownAttribute::U,        KnownAttribute::P,         KnownAttribute::Url,      KnownAttribute::Urid,
+    KnownAttribute::SubmitId, KnownAttribute::CaptchaId, KnownAttribute::CustomJs, KnownAttribute::O};
+const std::array<KnownAttribute, 2> expectedFieldAttributes = {KnownAttribute::Name, KnownAttribute::Type};
 
 void ReportParseFailure()
 {
@@ -54,13 +58,14 @@ void ReadChildren(const TiXmlNode& parent, const char* notElement, Wanted wanted
 const char* const AccountNotElement = "ParseXml() failed to get root element for account";
 
 template <std::size_t Count>
-void ReportMissing(const Attributes& attributes, const std::array<const char*, Count>& expected,
+void ReportMissing(const Attributes& attributes, const std::array<KnownAttribute, Count>& expected,
                    const char* what)
 {
-    for (const char* name : expected)
+    for (const KnownAttribute name : expected)
     {
         if (!attributes.Has(name))
-            Error(false, wxString::Format("ParseXml() missing %s attribute attr=%s", what, name));
+            Error(false, wxString::Format("ParseXml() missing %s attribute attr=%s", what,
+                                          Utf8Text(AttributeName(name).Text())));
     }
 }
 

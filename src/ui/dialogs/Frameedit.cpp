@@ -160,16 +160,16 @@ void Frameedit::ChooseLayout()
 void Frameedit::FillFields()
 {
     const Attributes& a = m_record.m_attributes;
-    m_textUrl->SetValue(a.GetText(m_record.m_application ? "appname" : "url"));
-    m_textName->SetValue(a.GetText("name"));
-    m_comboGroup->SetValue(a.GetText("group"));
-    m_textUsername->SetValue(a.GetText("username"));
-    m_textPassword->SetValue(a.GetText("password"));
-    m_textNotes->SetValue(a.GetText("extra"));
-    m_checkFavorite->SetValue(a.GetText("fav") == "1");
-    m_checkNeverAutofill->SetValue(a.GetText("never_autofill") == "1");
-    m_checkReprompt->SetValue(a.GetText("pwprotect") == "1");
-    m_checkAutologin->SetValue(a.GetText("autologin") == "1");
+    m_textUrl->SetValue(a.GetText(m_record.m_application ? KnownAttribute::Appname : KnownAttribute::Url));
+    m_textName->SetValue(a.GetText(KnownAttribute::Name));
+    m_comboGroup->SetValue(a.GetText(KnownAttribute::Group));
+    m_textUsername->SetValue(a.GetText(KnownAttribute::Username));
+    m_textPassword->SetValue(a.GetText(KnownAttribute::Password));
+    m_textNotes->SetValue(a.GetText(KnownAttribute::Extra));
+    m_checkFavorite->SetValue(a.GetText(KnownAttribute::Fav) == "1");
+    m_checkNeverAutofill->SetValue(a.GetText(KnownAttribute::NeverAutofill) == "1");
+    m_checkReprompt->SetValue(a.GetText(KnownAttribute::Pwprotect) == "1");
+    m_checkAutologin->SetValue(a.GetText(KnownAttribute::Autologin) == "1");
 }
 
 EditInput Frameedit::ReadInput() const

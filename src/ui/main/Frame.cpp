@@ -412,7 +412,7 @@ void Frame::VaultChanged()
     m_siteRows.reserve(m_vault.m_accounts.size());
     for (const Account& account : m_vault.m_accounts)
         m_siteRows.push_back({MakeSiteRow(account), IsGroupPlaceholder(account),
-                              account.m_attributes.GetText(AccountKey::Name).empty()});
+                              account.m_attributes.GetText(KnownAttribute::Name).empty()});
     m_nameRanks = NameRanks(m_vault);
     m_searchIndex.Clear();
     m_cachedAccounts = m_vault.m_accounts.data();
@@ -433,7 +433,7 @@ void Frame::AddSite(const Account& account)
                   index < m_siteRows.size() && m_siteRows[index].m_row.m_account == &account;
     CachedSite site = cached ? m_siteRows[index]
                              : CachedSite{MakeSiteRow(account), IsGroupPlaceholder(account),
-                                          account.m_attributes.GetText(AccountKey::Name).empty()};
+                                          account.m_attributes.GetText(KnownAttribute::Name).empty()};
     if (site.m_placeholder)
         return;
     if (site.m_blankName)
@@ -519,9 +519,9 @@ void Frame::RestripeList(wxListCtrl* list, bool sortFirst)
 
 void Frame::ShowNotes(const Account& account)
 {
-    wxString notes = account.m_attributes.GetText(AccountKey::Extra);
-    bool hidden = account.m_attributes.Has(AccountKey::Pwprotect) &&
-                  account.m_attributes.GetText(AccountKey::Pwprotect) != wxString("0") &&
+    wxString notes = account.m_attributes.GetText(KnownAttribute::Extra);
+    bool hidden = account.m_attributes.Has(KnownAttribute::Pwprotect) &&
+                  account.m_attributes.GetText(KnownAttribute::Pwprotect) != wxString("0") &&
                   !m_toolbar->GetToolState(IdToolShowPasswords) && !notes.empty();
     if (hidden)
     {

@@ -105,7 +105,7 @@ class Frame : public FBframe
     std::vector<wxString> SearchHistory() const;
 
     // Copying and reveal.
-    void CopyField(const wxString& field);
+    void CopyField(KnownAttribute field);
     void CopyAndNotify(const wxString& text, bool password);
     void OnMenuCopyUsername(wxCommandEvent& event) override;
     void OnMenuCopyPassword(wxCommandEvent& event) override;

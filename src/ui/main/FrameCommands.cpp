@@ -208,7 +208,7 @@ std::vector<const Account*> Frame::SelectedAccounts() const
     return accounts;
 }
 
-void Frame::CopyField(const wxString& field)
+void Frame::CopyField(KnownAttribute field)
 {
     if (m_listsites->GetSelectedItemCount() == 0)
     {
@@ -220,7 +220,7 @@ void Frame::CopyField(const wxString& field)
     std::vector<wxString> values;
     for (const Account* account : SelectedAccounts())
     {
-        if (field == wxString("password") && IsSharedIn(*account))
+        if (field == KnownAttribute::Password && IsSharedIn(*account))
         {
             Prompts().MessageBox(
                 _("Sorry, this is a shared account.\n\nYou are not permitted to copy the password."),
@@ -232,7 +232,7 @@ void Frame::CopyField(const wxString& field)
         values.push_back(CopyFieldValue(*account, field));
     }
     wxString text = JoinCopyText(values);
-    CopyAndNotify(text, field == wxString("password"));
+    CopyAndNotify(text, field == KnownAttribute::Password);
     WipeText(text);
     for (wxString& value : values)
         WipeText(value);
@@ -260,34 +260,34 @@ void Frame::ClearOwnClipboard()
 
 void Frame::OnMenuCopyUsername(wxCommandEvent&)
 {
-    CopyField("username");
+    CopyField(KnownAttribute::Username);
 }
 
 void Frame::OnMenuCopyPassword(wxCommandEvent&)
 {
-    CopyField("password");
+    CopyField(KnownAttribute::Password);
 }
 
 void Frame::OnMenuCopyURL(wxCommandEvent&)
 {
-    CopyField("url");
+    CopyField(KnownAttribute::Url);
 }
 
 void Frame::OnMenuCopyNotes(wxCommandEvent&)
 {
     m_copyingNotes = true;
-    CopyField("extra");
+    CopyField(KnownAttribute::Extra);
     m_copyingNotes = false;
 }
 
 void Frame::OnMenuCopySiteName(wxCommandEvent&)
 {
-    CopyField("name");
+    CopyField(KnownAttribute::Name);
 }
 
 void Frame::OnMenuCopyGroupName(wxCommandEvent&)
 {
-    CopyField("group");
+    CopyField(KnownAttribute::Group);
 }
 
 void Frame::OnMenuRevealPasswords(wxCommandEvent& event)
@@ -385,7 +385,7 @@ void Frame::AddEntry(const wxString& sn)
     wxEVENT request;
     HandOutRequest(request, "editdone");
     Account account;
-    account.m_attributes.Set(AccountKey::Sn, sn);
+    account.m_attributes.Set(KnownAttribute::Sn, sn);
     RequestEditWindow(request, account);
 }
 

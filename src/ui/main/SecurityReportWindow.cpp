@@ -127,8 +127,8 @@ void SecurityReportWindow::ShowReport(const SecurityReport& report, const Vault&
         if (row.m_reason == Weakness::Reused)
             reason += wxString::Format(_(" (group %d)"), row.m_reuseGroup + 1);
         const long item =
-            m_rows->InsertItem(m_rows->GetItemCount(), account.m_attributes.GetText(AccountKey::Group));
-        m_rows->SetItem(item, 1, account.m_attributes.GetText(AccountKey::Name));
+            m_rows->InsertItem(m_rows->GetItemCount(), account.m_attributes.GetText(KnownAttribute::Group));
+        m_rows->SetItem(item, 1, account.m_attributes.GetText(KnownAttribute::Name));
         m_rows->SetItem(item, 2, wxString::FromUTF8(user.data(), user.size()));
         m_rows->SetItem(item, 3, reason);
         m_ids.push_back(account.m_attributes.GetText(EntryIdName(account)));

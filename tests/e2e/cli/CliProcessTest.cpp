@@ -529,9 +529,12 @@ TEST_F(CliProcess, CsvExportReadsBackWithAnIndependentReader)
 }
 
 // A disk that refuses the export (read-only, full): standard error names the file and the system's
-// cause, and the earlier file of that name stays as it was.
+// cause, and the earlier file of that name stays as it was. The vault is read from a file, so that
+// no offline copy is kept where the full disk is the file size limit of the whole program.
 TEST_F(CliProcess, AnExportTheDiskRefusesNamesTheCauseAndKeepsTheEarlierFile)
 {
+    const std::string source = HomePath("source_kvs.xml");
+    ASSERT_EQ(Online("demo@example.com", {"export", "--encrypted", source}).exit, 0);
     for (const RefusingFolder::Kind kind : RefusingFolder::PossibleKinds())
         for (const std::string form : {"--csv", "--encrypted"})
         {
@@ -540,7 +543,8 @@ TEST_F(CliProcess, AnExportTheDiskRefusesNamesTheCauseAndKeepsTheEarlierFile)
             const RefusingFolder refusing(kind, folder, name, "the earlier export\n");
             ASSERT_TRUE(refusing.Ready());
             const std::string path = FileSystemPath(folder) + "/" + name;
-            const ProgramResult exported = Online("demo@example.com", {"export", form, path, "--force"});
+            const ProgramResult exported =
+                FromFile(source, "demo@example.com", {"export", form, path, "--force"});
             EXPECT_EQ(exported.exit, 1) << exported.errors;
             EXPECT_NE(exported.errors.find("brimel-cli: " + path + " could not be written: " +
                                            refusing.Cause().utf8_string() + ".\n"),

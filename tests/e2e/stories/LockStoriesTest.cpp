@@ -248,9 +248,9 @@ TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterALock)
     MemoryScan notes;
     for (const Account& account : Main()->ShownVault().m_accounts)
     {
-        const std::string name(account.m_attributes.Get(AccountKey::Name));
+        const std::string name(account.m_attributes.Get(KnownAttribute::Name));
         passwords.Add(GetAccountPassword(account), "the password of " + name);
-        notes.Add(account.m_attributes.Get(AccountKey::Extra), "the notes of " + name, 12);
+        notes.Add(account.m_attributes.Get(KnownAttribute::Extra), "the notes of " + name, 12);
     }
     ASSERT_GT(passwords.Size(), 20u);
 
@@ -288,7 +288,7 @@ TEST_F(LockStories, NothingDecryptedStaysInMemoryAfterPasswordsWereShown)
     MemoryScan passwords;
     for (const Account& account : Main()->ShownVault().m_accounts)
         passwords.Add(GetAccountPassword(account),
-                      "the password of " + std::string(account.m_attributes.Get(AccountKey::Name)));
+                      "the password of " + std::string(account.m_attributes.Get(KnownAttribute::Name)));
 
     // Every password drawn in the site list, and one entry's details shown.
     m_answers->QueuePassword(DemoPassword);

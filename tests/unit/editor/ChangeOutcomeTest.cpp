@@ -160,14 +160,14 @@ TEST(ChangeOutcome, AConfirmedSaveShowsTheConfirmationTimeAndTheNoGroupName)
     CopyInputToRecord(site, input, "");
     EXPECT_EQ(site.m_attributes.GetText("group"), NoGroupName());
     ApplyUpdateAck(records, site, "", 1765800000);
-    EXPECT_EQ(ModifiedSeconds(records.m_accounts[0].m_attributes.Get(AccountKey::LastTouch)), 1765800000);
+    EXPECT_EQ(ModifiedSeconds(records.m_accounts[0].m_attributes.Get(KnownAttribute::LastTouch)), 1765800000);
 
     Account fresh;
     fresh.m_attributes.Set("sn", "0");
     CopyInputToRecord(fresh, input, "");
     ApplyUpdateAck(records, fresh, "12", 1765800001);
     ASSERT_EQ(records.m_accounts.size(), 2u);
-    EXPECT_EQ(ModifiedSeconds(records.m_accounts[1].m_attributes.Get(AccountKey::LastTouch)), 1765800001);
+    EXPECT_EQ(ModifiedSeconds(records.m_accounts[1].m_attributes.Get(KnownAttribute::LastTouch)), 1765800001);
     EXPECT_EQ(records.m_accounts[1].m_attributes.GetText("group"), NoGroupName());
 }
 } // namespace

@@ -88,6 +88,39 @@ TEST(Update, OnFlagsArePresentOnlyWhenSet)
     EXPECT_EQ(Plain(VaultKey, p.at("grouping")), "Work");
 }
 
+TEST(Update, EveryFlagSetIsSentAsOnUnderItsOwnName)
+{
+    Account site = Site();
+    for (const char* flag : {"fav", "pwprotect", "autologin", "never_autofill"})
+        site.m_attributes.Set(flag, "1");
+    const RequestParams p = BuildUpdateRequest(site, VaultKey, "Work", "");
+    for (const char* flag : {"fav", "pwprotect", "autologin", "never_autofill"})
+        EXPECT_EQ(p.count(flag) ? p.at(flag) : wxString("(missing)"), "on") << flag;
+}
+
+TEST(Upload, AnApplicationsDetailsGoUnderTheirNamesWithTheEntryIndex)
+{
+    Account app;
+    app.m_application = true;
+    app.m_attributes = {{"appaid", "77"},      {"appname", "tool.exe"}, {"name", "Tool"},
+                        {"script", "s"},       {"wininfo", "wi"},       {"wintitle", "wt"},
+                        {"exeversion", "1.2"}, {"exehash", "ab12"},     {"fiid", "9"}};
+    const RequestParams p = BuildUploadRequest(app, FolderKey, "Sub", "501", "unknown");
+    std::vector<wxString> names;
+    for (const auto& [name, value] : p)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<wxString>{"appname0", "exehash0", "exeversion0", "extra0", "fiid0",
+                                            "group0", "name0", "script0", "sharedfolderid", "todelete",
+                                            "type0", "username", "wininfo0", "wintitle0"}));
+    EXPECT_EQ(p.at("script0"), "s");
+    EXPECT_EQ(p.at("wininfo0"), "wi");
+    EXPECT_EQ(p.at("wintitle0"), "wt");
+    EXPECT_EQ(p.at("exeversion0"), "1.2");
+    EXPECT_EQ(p.at("exehash0"), "ab12");
+    EXPECT_EQ(p.at("fiid0"), "9");
+    EXPECT_EQ(p.at("todelete"), "app77,");
+}
+
 TEST(Update, ApplicationWithTwoFieldsSendsSixFieldParameters)
 {
     Account app;

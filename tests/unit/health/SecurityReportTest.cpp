@@ -41,7 +41,7 @@ Vault FixtureVault()
         Site("no user, no password", "https://nothing.example.com/", "", ""),
     };
     Account sharedIn = Site("shared in", "https://shared.example.com/", "u7", "123456");
-    sharedIn.m_attributes.Set(AccountKey::SharedFromAid, "99");
+    sharedIn.m_attributes.Set(KnownAttribute::Sharedfromaid, "99");
     vault.m_accounts.push_back(sharedIn);
     Account note;
     note.m_attributes = {
@@ -52,7 +52,7 @@ Vault FixtureVault()
 
 std::string NameOf(const Vault& vault, const ReportRow& row)
 {
-    return std::string(vault.m_accounts[row.m_account].m_attributes.Get(AccountKey::Name));
+    return std::string(vault.m_accounts[row.m_account].m_attributes.Get(KnownAttribute::Name));
 }
 
 TEST(SecurityReport, EachEntryIsFoundForItsReasonAndNoOther)

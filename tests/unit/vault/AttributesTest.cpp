@@ -89,6 +89,47 @@ TEST(AttributesTest, KnownAndUnknownNamesIterateInByteOrder)
     EXPECT_EQ(AttributeName(KnownAttribute::NeverAutofill).Text(), "never_autofill");
 }
 
+TEST(AttributesTest, EveryKnownNameHasItsTextAndIsFoundByIt)
+{
+    struct Known
+    {
+        KnownAttribute m_enumerator;
+        std::string_view m_text;
+    };
+    const std::vector<Known> definition = {
+#define BRIMEL_ATTRIBUTE(enumerator, text) {KnownAttribute::enumerator, text},
+#include "vault/AttributeNames.def"
+    };
+    ASSERT_EQ(definition.size(), static_cast<std::size_t>(KnownAttribute::Count));
+    Attributes all;
+    for (std::size_t i = 0; i < definition.size(); ++i)
+    {
+        const Known& known = definition[i];
+        SCOPED_TRACE(std::string(known.m_text));
+        EXPECT_EQ(static_cast<std::size_t>(known.m_enumerator), i);
+        const AttributeName name(known.m_enumerator);
+        EXPECT_TRUE(name.IsKnown());
+        EXPECT_FALSE(name.Text().empty());
+        EXPECT_EQ(name.Text(), known.m_text);
+        const AttributeName found(known.m_text);
+        EXPECT_TRUE(found == name);
+        EXPECT_EQ(found.Text(), known.m_text);
+        EXPECT_TRUE(AttributeName(wxString::FromUTF8(std::string(known.m_text))) == name);
+        if (i > 0)
+        {
+            EXPECT_LT(definition[i - 1].m_text, known.m_text);
+        }
+        all.Set(known.m_text, known.m_text);
+    }
+    // A set of every known name gives them back by text, in the order of the definition.
+    std::vector<std::string> texts;
+    for (const Known& known : definition)
+        texts.emplace_back(known.m_text);
+    EXPECT_EQ(Names(all), texts);
+    for (const Known& known : definition)
+        EXPECT_EQ(all.Get(known.m_enumerator), known.m_text);
+}
+
 TEST(AttributesTest, ManyNamesReadInOnePassGiveWhatGetGives)
 {
     // Unknown names sort among the known ones by their texts.
