@@ -1,6 +1,5 @@
 #include "vault/ListModel.h"
 
-#include "ground/Diagnostics.h"
 #include "vault/SecretText.h"
 
 #include <wx/datetime.h>
@@ -54,42 +53,6 @@ wxString SearchResults()
     return _("Search Results");
 }
 } // namespace Groupview
-
-namespace Heading
-{
-wxString Group()
-{
-    return _("Group");
-}
-wxString Total()
-{
-    return _("Total");
-}
-wxString Name()
-{
-    return _("Name");
-}
-wxString Username()
-{
-    return _("Username");
-}
-wxString Password()
-{
-    return _("Password");
-}
-wxString Url()
-{
-    return _("URL");
-}
-wxString Modified()
-{
-    return _("Modified");
-}
-wxString Value()
-{
-    return _("Value");
-}
-} // namespace Heading
 
 bool IsFlagSet(const Account& account, AttributeName key)
 {
@@ -307,115 +270,6 @@ int CompareText(const wxString& a, const wxString& b)
     if (left == a.end())
         return right == b.end() ? 0 : -1;
     return 1;
-}
-
-namespace
-{
-template <typename Number> int CompareNumbers(Number a, Number b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-} // namespace
-
-int CompareGroupRows(const GroupRowData& a, const GroupRowData& b, const wxString& heading, int column,
-                     int direction)
-{
-    if (a.m_special && b.m_special)
-        return a.m_order < b.m_order ? 1 : -1;
-    if (a.m_special != b.m_special)
-        return a.m_special ? -1 : 1;
-    if (heading == Heading::Group())
-        return CompareText(a.m_name, b.m_name) * direction;
-    if (heading == Heading::Total())
-        return CompareNumbers(a.m_count, b.m_count) * direction;
-    Error(false, wxString::Format("SortListGroup invalid col=%d", column));
-    return 0;
-}
-
-namespace
-{
-// The text a site column compares by, or nothing for the numeric Modified column.
-bool SiteSortText(const Account& account, const wxString& heading, wxString& text)
-{
-    if (heading == Heading::Group())
-        text = account.m_attributes.GetText(KnownAttribute::Group);
-    else if (heading == Heading::Name())
-        text = account.m_attributes.GetText(KnownAttribute::Name);
-    else if (heading == Heading::Username())
-        text = TextFromUtf8(GetAccountUsername(account));
-    else if (heading == Heading::Password())
-        text = TextFromUtf8(GetAccountPassword(account));
-    else if (heading == Heading::Url())
-        text = TextFromUtf8(AccountUrl(account));
-    else
-        return false;
-    return true;
-}
-} // namespace
-
-int CompareSiteRows(const SiteRowData& a, const SiteRowData& b, const wxString& heading, int column,
-                    int direction)
-{
-    int result = 0;
-    wxString left, right;
-    if (SiteSortText(*a.m_account, heading, left) && SiteSortText(*b.m_account, heading, right))
-        result = CompareText(left, right);
-    else if (heading == Heading::Modified())
-        result = CompareNumbers(a.m_modified, b.m_modified);
-    else
-        Error(false, wxString::Format("SortListSite invalid col=%d", column));
-    return result * direction;
-}
-
-int CompareDetailRows(const DetailRowData& a, const DetailRowData& b, const wxString& heading, int column,
-                      int direction)
-{
-    if (heading == Heading::Name())
-        return CompareText(a.m_name, b.m_name) * direction;
-    if (heading == Heading::Value())
-        return CompareText(a.m_value, b.m_value) * direction;
-    Error(false, wxString::Format("SortListDetail invalid col=%d", column));
-    return 0;
-}
-
-void SortSiteRows(std::vector<SiteRowData>& rows, const wxString& heading, int column, int direction)
-{
-    wxString probe;
-    Account empty;
-    if (heading != Heading::Modified() && !SiteSortText(empty, heading, probe))
-    {
-        Error(false, wxString::Format("SortListSite invalid col=%d", column));
-        return;
-    }
-    if (heading == Heading::Modified())
-    {
-        std::stable_sort(rows.begin(), rows.end(),
-                         [direction](const SiteRowData& a, const SiteRowData& b)
-                         { return CompareNumbers(a.m_modified, b.m_modified) * direction < 0; });
-        return;
-    }
-    // Lower-casing each value once and comparing code points orders exactly as CompareText does.
-    std::vector<std::pair<std::wstring, std::size_t>> keys(rows.size());
-    for (std::size_t index = 0; index < rows.size(); ++index)
-    {
-        wxString text;
-        SiteSortText(*rows[index].m_account, heading, text);
-        std::wstring key = text.ToStdWstring();
-        for (wchar_t& character : key)
-            character = static_cast<wchar_t>(wxTolower(character));
-        keys[index] = {std::move(key), index};
-    }
-    std::stable_sort(keys.begin(), keys.end(),
-                     [direction](const auto& a, const auto& b)
-                     {
-                         int result = a.first.compare(b.first);
-                         return (result < 0 ? -1 : (result > 0 ? 1 : 0)) * direction < 0;
-                     });
-    std::vector<SiteRowData> sorted;
-    sorted.reserve(rows.size());
-    for (const auto& key : keys)
-        sorted.push_back(rows[key.second]);
-    rows.swap(sorted);
 }
 
 std::vector<std::size_t> NameRanks(const Vault& vault)

@@ -11,7 +11,8 @@
 #include <wx/string.h>
 
 // What the main window's three lists show, decided without a window: group rows and their counts,
-// the accounts a group selection shows, cell texts, the comparisons behind sorting and the sort state.
+// the accounts a group selection shows, cell texts and the sort state (the columns and their
+// comparisons are in session/ListColumns.h).
 // Only wxBase is used here, so the rules are tested headless.
 
 // The record behind one row of the group list.
@@ -21,6 +22,7 @@ struct GroupRowData
     long m_count = 0;
     bool m_special = false; // a built-in view
     long m_order = 0;       // the row index at which the row was appended
+    wxString m_image{};     // the image's name, empty for the default image
 };
 
 // The record behind one row of the site list. The site list is refilled from the main window's vault
@@ -51,19 +53,6 @@ wxString AlwaysAutologin();
 wxString NeverAutofill();
 wxString SearchResults();
 } // namespace Groupview
-
-// Column headings, translated; the comparisons decide by heading, not by position.
-namespace Heading
-{
-wxString Group();
-wxString Total();
-wxString Name();
-wxString Username();
-wxString Password();
-wxString Url();
-wxString Modified();
-wxString Value();
-} // namespace Heading
 
 // "1" is the only true flag value.
 bool IsFlagSet(const Account& account, AttributeName key);
@@ -129,23 +118,11 @@ std::vector<std::pair<wxString, wxString>> AccountDetails(const Account& account
 // Case-insensitive, character by character after lower-casing; a prefix sorts first.
 int CompareText(const wxString& a, const wxString& b);
 
-// The three comparisons: negative, zero or positive, already multiplied by `direction` (+1, -1).
-// An unknown heading is reported as a failed check with `column` and compares equal.
-int CompareGroupRows(const GroupRowData& a, const GroupRowData& b, const wxString& heading, int column,
-                     int direction);
-int CompareSiteRows(const SiteRowData& a, const SiteRowData& b, const wxString& heading, int column,
-                    int direction);
-int CompareDetailRows(const DetailRowData& a, const DetailRowData& b, const wxString& heading, int column,
-                      int direction);
-
-// Orders site rows as CompareSiteRows does (stable for equal rows), with each row's value computed once.
-void SortSiteRows(std::vector<SiteRowData>& rows, const wxString& heading, int column, int direction);
-
 // Dense ranks of the vault's accounts by name as CompareText orders them: equal names share a rank.
 std::vector<std::size_t> NameRanks(const Vault& vault);
 
-// Orders rows exactly as SortSiteRows by Name does, comparing the accounts' ranks from NameRanks of
-// `vault` instead of texts. False (rows unchanged) when a row's account is not one of the vault's.
+// Orders rows exactly as sorting them by the Name column does, comparing the accounts' ranks from NameRanks
+// of `vault` instead of texts. False (rows unchanged) when a row's account is not one of the vault's.
 bool SortSiteRowsByRank(std::vector<SiteRowData>& rows, const Vault& vault,
                         const std::vector<std::size_t>& ranks, int direction);
 

@@ -4,7 +4,8 @@
 #include "ground/AppProperties.h"
 #include "ground/Diagnostics.h"
 #include "ground/PropertyStore.h"
-#include "session/EntryRules.h"
+#include "session/ColumnWidths.h"
+#include "session/ListColumns.h"
 #include "ui/main/Art.h"
 #include "ui/main/LockPanel.h"
 #include "ui/main/SiteList.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace
@@ -34,6 +36,61 @@ void SetColumnImage(wxListCtrl* list, int column, int image)
     item.SetMask(wxLIST_MASK_IMAGE);
     item.SetImage(image);
     list->SetColumn(column, item);
+}
+
+// Creates the columns of a list's table.
+template <class Columns> void InsertColumns(wxListCtrl* list, const Columns& columns)
+{
+    for (int position = 0; position < columns.Count(); ++position)
+    {
+        const auto& column = *columns.At(position);
+        list->InsertColumn(position, HeadingText(column),
+                           column.m_align == ColumnAlign::Right ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT,
+                           column.m_width == AutomaticWidth ? wxLIST_AUTOSIZE_USEHEADER : column.m_width);
+    }
+}
+
+// The index of the row's image in a column (-1: none); a name missing from `images` is a failed check.
+template <class Column, class Row>
+int ColumnImage(const Column& column, const Row& row, const std::map<wxString, int>& images,
+                const wxString& what)
+{
+    if (column.m_image == nullptr)
+        return -1;
+    const wxString name = column.m_image(row);
+    auto found = images.find(name.empty() ? wxString("def") : name);
+    if (found == images.end())
+    {
+        Error(false, wxString::Format("%s() missing image=%s", what, name));
+        return -1;
+    }
+    return found->second;
+}
+
+// Appends a row to a list of owned rows, its cells and images from the list's table; the list owns
+// `data` once it holds the row. Returns the row, -1 when it could not be added.
+template <class Columns, class Row>
+long AppendOwnedRow(wxListCtrl* list, const Columns& columns, std::unique_ptr<Row> data,
+                    const std::map<wxString, int>& images, const wxString& what)
+{
+    const auto& first = *columns.At(0);
+    const int image = ColumnImage(first, *data, images, what);
+    long row = list->InsertItem(list->GetItemCount(), first.m_cell(*data, CellOptions()), image);
+    Error(row != -1, "Could not insert row");
+    if (row == -1)
+        return row;
+    for (int position = 1; position < columns.Count(); ++position)
+    {
+        const auto& column = *columns.At(position);
+        Error(list->SetItem(row, position, column.m_cell(*data, CellOptions())), "list->SetItem() failed");
+        if (column.m_image != nullptr)
+            list->SetItemColumnImage(row, position, ColumnImage(column, *data, images, what));
+    }
+    const bool attached = list->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(data.get()));
+    Error(attached, "list->SetItemData() failed");
+    if (attached)
+        data.release();
+    return row;
 }
 
 // Empties a list whose rows own their data, a `Row` each.
@@ -203,29 +260,26 @@ void Frame::SetupGroupList()
         m_listgroups,
         {"sortup", "sortdown", "all", "fav", "sec", "app", "gen", "nev", "log", "del", "ser", "def"},
         "def_group");
-    m_headingsGroups = {Heading::Group(), Heading::Total()};
-    m_listgroups->InsertColumn(0, m_headingsGroups[0], wxLIST_FORMAT_LEFT, 130);
-    m_listgroups->InsertColumn(1, m_headingsGroups[1], wxLIST_FORMAT_RIGHT, 65);
-    m_sortGroups.Reset(2, 0);
-    SetColumnImage(m_listgroups, 0, m_imagesGroups["sortdown"]);
+    const GroupColumns& columns = GroupListColumns();
+    InsertColumns(m_listgroups, columns);
+    m_sortGroups.Reset(columns.Count(), columns.DefaultSortPosition());
+    SetColumnImage(m_listgroups, m_sortGroups.DefaultColumn(), m_imagesGroups["sortdown"]);
 }
 
 void Frame::SetupSiteList()
 {
     m_imagesSites = BuildImages(m_listsites, {"sortup", "sortdown", "fav", "def"}, "def_site");
     // Every site row shows the default image.
-    m_listsites->SetDefaultImage(ImageIndex(m_imagesSites, wxString(), "AddSite"));
-    m_headingsSites = {Heading::Group(),    Heading::Name(), Heading::Username(),
-                       Heading::Password(), Heading::Url(),  Heading::Modified()};
-    for (int column = 0; column < 6; ++column)
-        m_listsites->InsertColumn(column, m_headingsSites[static_cast<std::size_t>(column)],
-                                  wxLIST_FORMAT_LEFT, SiteColumnBase[static_cast<std::size_t>(column)]);
-    m_sortSites.Reset(6, 1);
-    SetColumnImage(m_listsites, 1, m_imagesSites["sortdown"]);
+    ImageIndex(m_imagesSites, wxString(), "AddSite");
+    m_listsites->SetImages(m_imagesSites);
+    const SiteColumns& columns = SiteListColumns();
+    InsertColumns(m_listsites, columns);
+    m_sortSites.Reset(columns.Count(), columns.DefaultSortPosition());
+    SetColumnImage(m_listsites, m_sortSites.DefaultColumn(), m_imagesSites["sortdown"]);
 
-    // Name and URL take the width the window has to spare, as long as the user has not sized them;
-    // a column the user sized keeps its width.
-    m_siteColumnsSized.assign(6, false);
+    // The growing columns take the width the window has to spare, as long as the user has not sized
+    // them; a column the user sized keeps its width.
+    m_siteColumnsSized.assign(static_cast<std::size_t>(columns.Count()), false);
     m_listsites->Bind(wxEVT_SIZE,
                       [this](wxSizeEvent& event)
                       {
@@ -253,12 +307,12 @@ std::vector<int> Frame::SiteColumnWidths() const
 
 void Frame::FitSiteColumns()
 {
+    const SiteColumns& columns = SiteListColumns();
     const std::vector<int> current = SiteColumnWidths();
-    if (current.size() != SiteColumnBase.size())
+    if (current.size() != static_cast<std::size_t>(columns.Count()))
         return;
-    const std::vector<bool> growing = {false, true, false, false, true, false};
-    const std::vector<int> widths =
-        FitColumnWidths(SiteColumnBase, current, growing, m_siteColumnsSized, m_listsites->GetClientSize().x);
+    const std::vector<int> widths = FitColumnWidths(columns.Widths(), current, columns.Growing(),
+                                                    m_siteColumnsSized, m_listsites->GetClientSize().x);
     for (std::size_t column = 0; column < widths.size(); ++column)
         if (widths[column] != current[column])
             m_listsites->SetColumnWidth(static_cast<int>(column), widths[column]);
@@ -267,11 +321,10 @@ void Frame::FitSiteColumns()
 void Frame::SetupDetailList()
 {
     m_imagesDetails = BuildImages(m_listdetails, {"sortup", "sortdown", "def"}, "def_detail");
-    m_headingsDetails = {Heading::Name(), Heading::Value()};
-    m_listdetails->InsertColumn(0, m_headingsDetails[0], wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
-    m_listdetails->InsertColumn(1, m_headingsDetails[1], wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
-    m_sortDetails.Reset(2, 0);
-    SetColumnImage(m_listdetails, 0, m_imagesDetails["sortdown"]);
+    const DetailColumns& columns = DetailListColumns();
+    InsertColumns(m_listdetails, columns);
+    m_sortDetails.Reset(columns.Count(), columns.DefaultSortPosition());
+    SetColumnImage(m_listdetails, m_sortDetails.DefaultColumn(), m_imagesDetails["sortdown"]);
 }
 
 int Frame::ImageIndex(const std::map<wxString, int>& images, const wxString& name, const wxString& what) const
@@ -287,17 +340,14 @@ int Frame::ImageIndex(const std::map<wxString, int>& images, const wxString& nam
 
 void Frame::AddGroup(long count, const wxString& name, const wxString& image, const wxColour& colour)
 {
-    int imageIndex = ImageIndex(m_imagesGroups, image, "AddGroup");
-    long row = m_listgroups->InsertItem(m_listgroups->GetItemCount(), name, imageIndex);
-    Error(row != -1, "Could not insert row");
+    auto data = std::make_unique<GroupRowData>(
+        GroupRowData{name, count, colour.IsOk(), m_listgroups->GetItemCount(), image});
+    long row = AppendOwnedRow(m_listgroups, GroupListColumns(), std::move(data), m_imagesGroups, "AddGroup");
     if (row == -1)
         return;
-    Error(m_listgroups->SetItem(row, 1, wxString::Format("%ld", count)), "list->SetItem() failed");
     if (colour.IsOk())
         m_listgroups->SetItemTextColour(row, colour);
     m_listgroups->SetItemBackgroundColour(row, Colours::Stripe(Colours::ListKind::Groups, row));
-    auto* data = new GroupRowData{name, count, colour.IsOk(), row};
-    Error(m_listgroups->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(data)), "list->SetItemData() failed");
 }
 
 void Frame::FillGroups(const Vault& vault)
@@ -395,22 +445,17 @@ void Frame::AddDetails(const Account& account)
 {
     m_listdetails->Freeze();
     ClearDetails();
-    int image = ImageIndex(m_imagesDetails, wxString(), "AddDetails");
     for (const auto& [name, value] : AccountDetails(account))
-    {
-        long row = m_listdetails->InsertItem(m_listdetails->GetItemCount(), name, image);
-        Error(row != -1, "Could not insert row");
-        if (row == -1)
-            continue;
-        Error(m_listdetails->SetItem(row, 1, value), "list->SetItem() failed");
-        auto* data = new DetailRowData{account, name, value};
-        Error(m_listdetails->SetItemPtrData(row, reinterpret_cast<wxUIntPtr>(data)),
-              "list->SetItemData() failed");
-    }
+        AppendOwnedRow(m_listdetails, DetailListColumns(),
+                       std::make_unique<DetailRowData>(DetailRowData{account, name, value}), m_imagesDetails,
+                       "AddDetails");
     RestripeList(m_listdetails, true);
     // Automatic widths: wide enough for the heading and for every value.
-    for (int column = 0; column < m_listdetails->GetColumnCount(); ++column)
+    const DetailColumns& columns = DetailListColumns();
+    for (int column = 0; column < columns.Count(); ++column)
     {
+        if (columns.At(column)->m_width != AutomaticWidth)
+            continue;
         m_listdetails->SetColumnWidth(column, wxLIST_AUTOSIZE);
         int content = m_listdetails->GetColumnWidth(column);
         m_listdetails->SetColumnWidth(column, wxLIST_AUTOSIZE_USEHEADER);
@@ -442,7 +487,7 @@ void Frame::RestripeList(wxListCtrl* list, bool sortFirst)
     if (list == m_listsites)
     {
         int column = m_sortSites.DefaultColumn();
-        const wxString& heading = m_headingsSites[static_cast<std::size_t>(column)];
+        const bool byName = SiteListColumns().At(column)->m_id == SiteColumnId::Name;
         int direction = m_sortSites.Direction(column);
         if (sortFirst)
         {
@@ -450,9 +495,8 @@ void Frame::RestripeList(wxListCtrl* list, bool sortFirst)
             m_listsites->SortRowsWith(
                 [&](std::vector<SiteRowData>& rows)
                 {
-                    if (heading != Heading::Name() ||
-                        !SortSiteRowsByRank(rows, m_vault, m_nameRanks, direction))
-                        SortSiteRows(rows, heading, column, direction);
+                    if (!byName || !SortSiteRowsByRank(rows, m_vault, m_nameRanks, direction))
+                        SortSiteRows(rows, column, direction);
                 });
         }
         // Stripes follow the row index when rows are drawn.
@@ -503,26 +547,17 @@ void Frame::ShowNotes(const Account& account)
 
 int Frame::SortListGroup(const GroupRowData& a, const GroupRowData& b, int column) const
 {
-    wxString heading = column >= 0 && column < static_cast<int>(m_headingsGroups.size())
-                           ? m_headingsGroups[static_cast<std::size_t>(column)]
-                           : wxString();
-    return CompareGroupRows(a, b, heading, column, m_sortGroups.Direction(column));
+    return CompareGroupRows(a, b, column, m_sortGroups.Direction(column));
 }
 
 int Frame::SortListSite(const SiteRowData& a, const SiteRowData& b, int column) const
 {
-    wxString heading = column >= 0 && column < static_cast<int>(m_headingsSites.size())
-                           ? m_headingsSites[static_cast<std::size_t>(column)]
-                           : wxString();
-    return CompareSiteRows(a, b, heading, column, m_sortSites.Direction(column));
+    return CompareSiteRows(a, b, column, m_sortSites.Direction(column));
 }
 
 int Frame::SortListDetail(const DetailRowData& a, const DetailRowData& b, int column) const
 {
-    wxString heading = column >= 0 && column < static_cast<int>(m_headingsDetails.size())
-                           ? m_headingsDetails[static_cast<std::size_t>(column)]
-                           : wxString();
-    return CompareDetailRows(a, b, heading, column, m_sortDetails.Direction(column));
+    return CompareDetailRows(a, b, column, m_sortDetails.Direction(column));
 }
 
 int wxCALLBACK Frame::SortGroupItems(wxIntPtr a, wxIntPtr b, wxIntPtr context)
@@ -575,7 +610,7 @@ void Frame::OnListColClickSite(wxListEvent& event)
         return;
     int direction = m_sortSites.Click(column);
     SetHeaderArrows(m_listsites, m_imagesSites, m_sortSites, column);
-    m_listsites->SortRows(m_headingsSites[static_cast<std::size_t>(column)], column, direction);
+    m_listsites->SortRows(column, direction);
     RestripeList(m_listsites, false);
 }
 

@@ -176,10 +176,7 @@ class Frame : public FBframe
     std::map<wxString, int> m_imagesGroups;
     std::map<wxString, int> m_imagesSites;
     std::map<wxString, int> m_imagesDetails;
-    // Column headings, in column order.
-    std::vector<wxString> m_headingsGroups;
-    std::vector<wxString> m_headingsSites;
-    std::vector<wxString> m_headingsDetails;
+    // Per list, a direction for each column of its table (session/ListColumns.h).
     SortState m_sortGroups;
     SortState m_sortSites;
     SortState m_sortDetails;
@@ -212,8 +209,6 @@ class Frame : public FBframe
     // The site list's column widths now, and fitting them to the list's width.
     std::vector<int> SiteColumnWidths() const;
     void FitSiteColumns();
-    // The site columns' widths at the start; Name and URL grow from theirs.
-    inline static const std::vector<int> SiteColumnBase = {130, 130, 100, 100, 150, 110};
     // Per site column: whether the user sized it (then its width is left alone).
     std::vector<bool> m_siteColumnsSized;
 

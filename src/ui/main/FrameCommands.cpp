@@ -12,9 +12,11 @@
 #include "messaging/XmlReply.h"
 #include "session/BaseUrl.h"
 #include "session/ChangeOutcome.h"
+#include "session/ColumnWidths.h"
 #include "session/EntryRules.h"
 #include "session/ExportVerification.h"
 #include "session/LaunchBrowser.h"
+#include "session/ListColumns.h"
 #include "session/Login.h"
 #include "session/OpenWarnings.h"
 #include "session/PendingOpen.h"
@@ -93,10 +95,7 @@ void Frame::OnSearchUpdated(wxCommandEvent& event)
             break;
         }
     Error(resultsRow > 0, "OnSearchUpdated() could not find group");
-    int totalColumn = -1;
-    for (std::size_t column = 0; column < m_headingsGroups.size(); ++column)
-        if (m_headingsGroups[column] == Heading::Total())
-            totalColumn = static_cast<int>(column);
+    const int totalColumn = GroupListColumns().Position(GroupColumnId::Total);
     Error(totalColumn != -1, "OnSearchUpdated() Could not find group column");
 
     if (resultsRow > 0)
@@ -302,10 +301,8 @@ void Frame::OnMenuRevealPasswords(wxCommandEvent& event)
 
 void Frame::OnToolShowPasswords(wxCommandEvent& event)
 {
-    bool found = false;
-    for (const wxString& heading : m_headingsSites)
-        found = found || heading == Heading::Password();
-    Error(found, "OnToolShowPasswords() could not find password column");
+    Error(SiteListColumns().Position(SiteColumnId::Password) != -1,
+          "OnToolShowPasswords() could not find password column");
     bool pressed = m_toolbar->GetToolState(IdToolShowPasswords);
     if (pressed && event.GetString() != NoMasterPrompt && !PromptMasterPassword())
     {
@@ -350,10 +347,10 @@ void Frame::OnListLeftDClickSite(wxMouseEvent& event)
     // The generic list control does not report the column; it follows from the column widths.
     if (column < 0)
         column = SiteColumnAt(event.GetPosition().x);
-    if (row == wxNOT_FOUND || (flags & wxLIST_HITTEST_ONITEM) == 0 || column < 0 ||
-        column >= static_cast<long>(m_headingsSites.size()))
+    const SiteColumns::Column* clicked = SiteListColumns().At(static_cast<int>(column));
+    if (row == wxNOT_FOUND || (flags & wxLIST_HITTEST_ONITEM) == 0 || clicked == nullptr)
         return;
-    if (m_headingsSites[static_cast<std::size_t>(column)] == Heading::Password())
+    if (clicked->m_id == SiteColumnId::Password)
     {
         wxCommandEvent copy(wxEVT_MENU, IdMenuCopyPassword);
         OnMenuCopyPassword(copy);

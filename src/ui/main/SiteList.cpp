@@ -1,23 +1,9 @@
 #include "ui/main/SiteList.h"
 
-#include "vault/SecretText.h"
-
+#include "session/ListColumns.h"
 #include "ui/main/Colours.h"
 
 #include <algorithm>
-
-namespace
-{
-enum SiteColumn
-{
-    ColumnGroup,
-    ColumnName,
-    ColumnUsername,
-    ColumnPassword,
-    ColumnUrl,
-    ColumnModified,
-};
-} // namespace
 
 SiteList::SiteList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
                    const wxString& name)
@@ -56,9 +42,9 @@ const SiteRowData* SiteList::RowData(long row) const
     return &m_rows[static_cast<std::size_t>(row)];
 }
 
-void SiteList::SortRows(const wxString& heading, int column, int direction)
+void SiteList::SortRows(int column, int direction)
 {
-    SortRowsWith([&](std::vector<SiteRowData>& rows) { SortSiteRows(rows, heading, column, direction); });
+    SortRowsWith([&](std::vector<SiteRowData>& rows) { SortSiteRows(rows, column, direction); });
 }
 
 void SiteList::SortRowsWith(const std::function<void(std::vector<SiteRowData>&)>& sorter)
@@ -112,33 +98,21 @@ wxColour SiteList::RowBackground(long row) const
 wxString SiteList::OnGetItemText(long item, long column) const
 {
     const SiteRowData* row = RowData(item);
-    if (row == nullptr)
+    const SiteColumns::Column* shown = SiteListColumns().At(static_cast<int>(column));
+    if (row == nullptr || shown == nullptr)
         return wxString();
-    const Account& account = *row->m_account;
-    switch (column)
-    {
-    case ColumnGroup:
-        return account.m_attributes.GetText(KnownAttribute::Group);
-    case ColumnName:
-        return account.m_attributes.GetText(KnownAttribute::Name);
-    case ColumnUsername:
-        return TextFromUtf8(GetAccountUsername(account));
-    case ColumnPassword:
-        return PasswordCellText(account, m_revealed);
-    case ColumnUrl:
-        return UrlCellText(account);
-    case ColumnModified:
-        return ModifiedText(row->m_modified);
-    default:
-        return wxString();
-    }
+    return shown->m_cell(*row, CellOptions{m_revealed});
 }
 
 int SiteList::OnGetItemColumnImage(long item, long column) const
 {
-    if (column != 0 || RowData(item) == nullptr)
+    const SiteRowData* row = RowData(item);
+    const SiteColumns::Column* shown = SiteListColumns().At(static_cast<int>(column));
+    if (row == nullptr || shown == nullptr || shown->m_image == nullptr)
         return -1;
-    return m_defaultImage;
+    const wxString name = shown->m_image(*row);
+    auto found = m_images.find(name.empty() ? wxString("def") : name);
+    return found == m_images.end() ? -1 : found->second;
 }
 
 wxListItemAttr* SiteList::OnGetItemAttr(long item) const

@@ -5,11 +5,13 @@
 #include <wx/listctrl.h>
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
-// The site list: a virtual report list over a vector of site rows. Cell texts, the row image, the
-// stripe and the hover colour come from the rows when a row is drawn, so filling and sorting cost no
-// per-row work in the control.
+// The site list: a virtual report list over a vector of site rows, with the site columns of
+// session/ListColumns.h. Cell texts, the row image, the stripe and the hover colour come from the rows
+// when a row is drawn, so filling and sorting cost no per-row work in the control.
 class SiteList : public wxListCtrl
 {
   public:
@@ -26,8 +28,8 @@ class SiteList : public wxListCtrl
     // The row's record, or nullptr outside the rows.
     const SiteRowData* RowData(long row) const;
 
-    // Sorts by a column; the selected rows stay selected.
-    void SortRows(const wxString& heading, int column, int direction);
+    // Sorts by the column at a position; the selected rows stay selected.
+    void SortRows(int column, int direction);
     // Sorts with `sorter` over the rows; the selected rows stay selected.
     void SortRowsWith(const std::function<void(std::vector<SiteRowData>&)>& sorter);
 
@@ -38,7 +40,8 @@ class SiteList : public wxListCtrl
     void Conceal();
     bool Revealed() const { return m_revealed; }
 
-    void SetDefaultImage(int image) { m_defaultImage = image; }
+    // Image name -> index in the list's image list, for the images the columns name.
+    void SetImages(std::map<wxString, int> images) { m_images = std::move(images); }
     // The hovered row (-1: none) is drawn with the hover colour.
     void SetHoverRow(long row);
     long HoverRow() const { return m_hoverRow; }
@@ -57,7 +60,7 @@ class SiteList : public wxListCtrl
   private:
     std::vector<SiteRowData> m_rows;
     bool m_revealed = false;
-    int m_defaultImage = -1;
+    std::map<wxString, int> m_images;
     long m_hoverRow = -1;
     mutable wxListItemAttr m_attr;
 };

@@ -1,6 +1,7 @@
 // Logging in online with the demo account and working with what the main window shows.
 #include "StoryDriver.h"
 
+#include "session/ListColumns.h"
 #include "support/GuiTestMain.h"
 #include "ui/main/ClipboardGuard.h"
 #include "ui/main/FBframe.h"
@@ -53,13 +54,13 @@ TEST_F(LogInStories, DemoVaultShowsAsSeededAndCanBeSearchedSortedCopiedAndReveal
     // Sorting by name, then the other way round.
     wxListEvent header(wxEVT_LIST_COL_CLICK, Sites()->GetId());
     header.SetEventObject(Sites());
-    header.m_col = SiteColumn(Heading::Name());
+    header.m_col = SiteColumn(SiteListColumns().Heading(SiteColumnId::Name));
     Sites()->GetEventHandler()->ProcessEvent(header);
     GuiTest::Pump();
-    std::vector<wxString> first = Lowered(SiteColumnTexts(Heading::Name()));
+    std::vector<wxString> first = Lowered(SiteColumnTexts(SiteListColumns().Heading(SiteColumnId::Name)));
     Sites()->GetEventHandler()->ProcessEvent(header);
     GuiTest::Pump();
-    std::vector<wxString> second = Lowered(SiteColumnTexts(Heading::Name()));
+    std::vector<wxString> second = Lowered(SiteColumnTexts(SiteListColumns().Heading(SiteColumnId::Name)));
     EXPECT_TRUE(std::is_sorted(first.begin(), first.end()) || std::is_sorted(first.rbegin(), first.rend()));
     std::reverse(second.begin(), second.end());
     EXPECT_EQ(first, second);
@@ -93,7 +94,7 @@ TEST_F(LogInStories, DemoVaultShowsAsSeededAndCanBeSearchedSortedCopiedAndReveal
 
     // Reveal shows the passwords in the list after the reprompt.
     const long row = SiteRow("News site");
-    const int passwordColumn = SiteColumn(Heading::Password());
+    const int passwordColumn = SiteColumn(SiteListColumns().Heading(SiteColumnId::Password));
     EXPECT_NE(Sites()->GetItemText(row, passwordColumn), "headline!!");
     m_answers->QueuePassword(DemoPassword);
     Command(IdMenuRevealPasswords);

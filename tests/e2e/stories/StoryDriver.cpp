@@ -4,6 +4,7 @@
 #include "crypto/KeyDerivation.h"
 #include "ground/AppProperties.h"
 #include "ground/PropertyStore.h"
+#include "session/ListColumns.h"
 #include "session/OfflineCopy.h"
 #include "support/DesktopProbe.h"
 #include "support/GuiTestMain.h"
@@ -243,14 +244,14 @@ std::vector<wxString> Fixture::SiteColumnTexts(const wxString& heading)
 
 std::vector<wxString> Fixture::SiteNames()
 {
-    std::vector<wxString> names = SiteColumnTexts(Heading::Name());
+    std::vector<wxString> names = SiteColumnTexts(SiteListColumns().Heading(SiteColumnId::Name));
     std::sort(names.begin(), names.end());
     return names;
 }
 
 long Fixture::SiteRow(const wxString& name)
 {
-    const std::vector<wxString> names = SiteColumnTexts(Heading::Name());
+    const std::vector<wxString> names = SiteColumnTexts(SiteListColumns().Heading(SiteColumnId::Name));
     const auto found = std::find(names.begin(), names.end(), name);
     return found == names.end() ? -1 : static_cast<long>(found - names.begin());
 }

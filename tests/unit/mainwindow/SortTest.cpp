@@ -1,3 +1,4 @@
+#include "session/ListColumns.h"
 #include "vault/ListModel.h"
 
 #include "ground/Diagnostics.h"
@@ -71,12 +72,12 @@ std::vector<GroupRowData> GroupRows()
             {"Favorites", 5, true, 8},      {"All", 15, true, 9}};
 }
 
-std::vector<wxString> SortedGroupNames(const wxString& heading, int direction)
+std::vector<wxString> SortedGroupNames(GroupColumnId column, int direction)
 {
     std::vector<GroupRowData> rows = GroupRows();
     std::stable_sort(rows.begin(), rows.end(),
                      [&](const GroupRowData& a, const GroupRowData& b)
-                     { return CompareGroupRows(a, b, heading, 0, direction) < 0; });
+                     { return CompareGroupRows(a, b, GroupListColumns().Position(column), direction) < 0; });
     std::vector<wxString> names;
     for (const GroupRowData& row : rows)
         names.push_back(row.m_name);
@@ -94,17 +95,17 @@ TEST(CompareGroupRows, BuiltInViewsStayOnTopInTheirOrderForBothDirections)
         all.insert(all.end(), rest.begin(), rest.end());
         return all;
     };
-    EXPECT_EQ(SortedGroupNames(Heading::Group(), 1), expect({"Banking", "email", "work"}));
-    EXPECT_EQ(SortedGroupNames(Heading::Group(), -1), expect({"work", "email", "Banking"}));
-    EXPECT_EQ(SortedGroupNames(Heading::Total(), 1), expect({"email", "work", "Banking"}));
-    EXPECT_EQ(SortedGroupNames(Heading::Total(), -1), expect({"Banking", "work", "email"}));
+    EXPECT_EQ(SortedGroupNames(GroupColumnId::Group, 1), expect({"Banking", "email", "work"}));
+    EXPECT_EQ(SortedGroupNames(GroupColumnId::Group, -1), expect({"work", "email", "Banking"}));
+    EXPECT_EQ(SortedGroupNames(GroupColumnId::Total, 1), expect({"email", "work", "Banking"}));
+    EXPECT_EQ(SortedGroupNames(GroupColumnId::Total, -1), expect({"Banking", "work", "email"}));
 }
 
 TEST(CompareGroupRows, UnknownHeadingIsReportedAndEqual)
 {
     Diagnostics::ResetForTests();
     GroupRowData a{"a", 1, false, 0}, b{"b", 2, false, 1};
-    EXPECT_EQ(CompareGroupRows(a, b, "Colour", 5, 1), 0);
+    EXPECT_EQ(CompareGroupRows(a, b, 5, 1), 0);
     EXPECT_TRUE(Reported("SortListGroup invalid col=5"));
 }
 
@@ -128,39 +129,41 @@ TEST(CompareSiteRows, ByHeadingWithDirection)
 
     struct Case
     {
-        wxString heading;
+        SiteColumnId column;
         const SiteRowData* left;
         const SiteRowData* right;
         int sign; // ascending
     };
     const Case cases[] = {
-        {Heading::Name(), &a, &b, -1},     {Heading::Name(), &b, &c, -1},
-        {Heading::Password(), &b, &a, -1}, {Heading::Password(), &c, &b, -1},
-        {Heading::Url(), &c, &a, -1},      {Heading::Url(), &b, &a, -1},
-        {Heading::Modified(), &a, &c, -1}, {Heading::Modified(), &c, &b, -1},
-        {Heading::Username(), &a, &b, -1}, {Heading::Username(), &c, &a, -1},
-        {Heading::Group(), &a, &b, 0},
+        {SiteColumnId::Name, &a, &b, -1},     {SiteColumnId::Name, &b, &c, -1},
+        {SiteColumnId::Password, &b, &a, -1}, {SiteColumnId::Password, &c, &b, -1},
+        {SiteColumnId::Url, &c, &a, -1},      {SiteColumnId::Url, &b, &a, -1},
+        {SiteColumnId::Modified, &a, &c, -1}, {SiteColumnId::Modified, &c, &b, -1},
+        {SiteColumnId::Username, &a, &b, -1}, {SiteColumnId::Username, &c, &a, -1},
+        {SiteColumnId::Group, &a, &b, 0},
     };
     for (const Case& test : cases)
     {
-        EXPECT_EQ(Sign(CompareSiteRows(*test.left, *test.right, test.heading, 0, 1)), test.sign)
-            << test.heading;
-        EXPECT_EQ(Sign(CompareSiteRows(*test.left, *test.right, test.heading, 0, -1)), -test.sign)
-            << test.heading;
+        const int column = SiteListColumns().Position(test.column);
+        const wxString heading = SiteListColumns().Heading(test.column);
+        EXPECT_EQ(Sign(CompareSiteRows(*test.left, *test.right, column, 1)), test.sign) << heading;
+        EXPECT_EQ(Sign(CompareSiteRows(*test.left, *test.right, column, -1)), -test.sign) << heading;
     }
     Diagnostics::ResetForTests();
-    EXPECT_EQ(CompareSiteRows(a, b, "Colour", 7, 1), 0);
+    EXPECT_EQ(CompareSiteRows(a, b, 7, 1), 0);
     EXPECT_TRUE(Reported("SortListSite invalid col=7"));
 }
 
 TEST(CompareDetailRows, NameOrValue)
 {
     DetailRowData autofill{Account(), "Autofill", "Never"}, favorite{Account(), "Favorite", "yes"};
-    EXPECT_LT(CompareDetailRows(autofill, favorite, Heading::Name(), 0, 1), 0);
-    EXPECT_GT(CompareDetailRows(autofill, favorite, Heading::Name(), 0, -1), 0);
-    EXPECT_LT(CompareDetailRows(autofill, favorite, Heading::Value(), 1, 1), 0);
+    const int name = DetailListColumns().Position(DetailColumnId::Name);
+    const int value = DetailListColumns().Position(DetailColumnId::Value);
+    EXPECT_LT(CompareDetailRows(autofill, favorite, name, 1), 0);
+    EXPECT_GT(CompareDetailRows(autofill, favorite, name, -1), 0);
+    EXPECT_LT(CompareDetailRows(autofill, favorite, value, 1), 0);
     Diagnostics::ResetForTests();
-    EXPECT_EQ(CompareDetailRows(autofill, favorite, "Group", 2, 1), 0);
+    EXPECT_EQ(CompareDetailRows(autofill, favorite, 2, 1), 0);
     EXPECT_TRUE(Reported("SortListDetail invalid col=2"));
 }
 
@@ -185,21 +188,19 @@ TEST(SortSiteRows, OrdersExactlyAsTheComparisonForEveryColumn)
     std::vector<SiteRowData> rows;
     for (const Account& account : accounts)
         rows.push_back(MakeSiteRow(account));
-    const wxString headings[] = {Heading::Group(),    Heading::Name(), Heading::Username(),
-                                 Heading::Password(), Heading::Url(),  Heading::Modified()};
-    for (const wxString& heading : headings)
+    for (int column = 0; column < SiteListColumns().Count(); ++column)
         for (int direction : {1, -1})
         {
             std::vector<SiteRowData> expected = rows;
             std::stable_sort(expected.begin(), expected.end(),
                              [&](const SiteRowData& a, const SiteRowData& b)
-                             { return CompareSiteRows(a, b, heading, 0, direction) < 0; });
+                             { return CompareSiteRows(a, b, column, direction) < 0; });
             std::vector<SiteRowData> sorted = rows;
-            SortSiteRows(sorted, heading, 0, direction);
+            SortSiteRows(sorted, column, direction);
             ASSERT_EQ(sorted.size(), expected.size());
             for (std::size_t index = 0; index < sorted.size(); ++index)
                 EXPECT_EQ(sorted[index].m_account, expected[index].m_account)
-                    << heading << direction << " " << index;
+                    << column << direction << " " << index;
         }
 }
 
@@ -222,7 +223,7 @@ TEST(SortSiteRowsByRank, OrdersAsTheNameComparisonOverAnySubset)
         for (int direction : {1, -1})
         {
             std::vector<SiteRowData> expected = rows;
-            SortSiteRows(expected, Heading::Name(), 1, direction);
+            SortSiteRows(expected, SiteListColumns().Position(SiteColumnId::Name), direction);
             std::vector<SiteRowData> sorted = rows;
             ASSERT_TRUE(SortSiteRowsByRank(sorted, vault, ranks, direction));
             for (std::size_t index = 0; index < sorted.size(); ++index)
