@@ -94,6 +94,22 @@ struct LostReply : ::testing::Test
         return stored;
     }
 
+    // The editor over `record`, shown, answering `caller`.
+    EditProbe* OpenEditor(CallerProbe& caller, const Account& record)
+    {
+        auto* editor = new EditProbe(caller.Request("editdone"), record, &m_records, [] {});
+        editor->Show();
+        return editor;
+    }
+
+    // A new site, as Add Site hands it to the editor.
+    static Account NewSite()
+    {
+        Account fresh;
+        fresh.m_attributes.Set("sn", "0");
+        return fresh;
+    }
+
     // Presses OK in `editor` and waits until the progress window is gone again (the reply and any
     // check after it are handled).
     bool PressOk(EditProbe& editor, CallerProbe& caller)
@@ -131,12 +147,8 @@ TEST_F(LostReply, ANewSiteIsStoredOnceAndShownWhenItsReplyIsLost)
         Through([&](const std::string& command, std::size_t index)
                 { return command == "update" && index == 0 ? c.m_fault : Fault::None; });
         CallerProbe caller;
-        wxEVENT request = caller.Request("editdone");
-        Account fresh;
-        fresh.m_attributes.Set("sn", "0");
         const std::size_t before = m_records.m_accounts.size();
-        auto* editor = new EditProbe(request, fresh, &m_records, [] {});
-        editor->Show();
+        EditProbe* editor = OpenEditor(caller, NewSite());
         editor->m_textUrl->SetValue("https://shop.example.com/");
         editor->m_textName->SetValue(name);
         editor->m_textUsername->SetValue("buyer");
@@ -169,11 +181,7 @@ TEST_F(LostReply, PressingOkAgainAfterAnUnansweredSaveCreatesNoSecondEntry)
             return command == "brimelgetdata" && index < 2 ? Fault::DropReply : Fault::None;
         });
     CallerProbe caller;
-    wxEVENT request = caller.Request("editdone");
-    Account fresh;
-    fresh.m_attributes.Set("sn", "0");
-    auto* editor = new EditProbe(request, fresh, &m_records, [] {});
-    editor->Show();
+    EditProbe* editor = OpenEditor(caller, NewSite());
     editor->m_textName->SetValue(name);
     editor->m_textPassword->SetValue("twice-pass");
     ASSERT_TRUE(PressOk(*editor, caller));
@@ -200,9 +208,7 @@ TEST_F(LostReply, AnEditAppliedBehindA500IsShownAsSaved)
     const Account* site = FindNamed(m_records, "GitHub");
     ASSERT_NE(site, nullptr);
     CallerProbe caller;
-    wxEVENT request = caller.Request("editdone");
-    auto* editor = new EditProbe(request, *site, &m_records, [] {});
-    editor->Show();
+    EditProbe* editor = OpenEditor(caller, *site);
     editor->m_textPassword->SetValue("changed-behind-500");
     ASSERT_TRUE(PressOk(*editor, caller));
     EXPECT_EQ(caller.m_actions, std::vector<wxString>{"ok"});
@@ -218,11 +224,7 @@ TEST_F(LostReply, ARefusedSaveSaysWhyAndKeepsTheInput)
     Through({});
     AppProperty::SessionId.Set(wxString('x', 40));
     CallerProbe caller;
-    wxEVENT request = caller.Request("editdone");
-    Account fresh;
-    fresh.m_attributes.Set("sn", "0");
-    auto* editor = new EditProbe(request, fresh, &m_records, [] {});
-    editor->Show();
+    EditProbe* editor = OpenEditor(caller, NewSite());
     editor->m_textName->SetValue("Refused");
     ASSERT_TRUE(PressOk(*editor, caller));
     EXPECT_TRUE(caller.m_actions.empty());
