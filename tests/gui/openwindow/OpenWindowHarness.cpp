@@ -10,10 +10,13 @@
 #include "vault/VaultParser.h"
 
 #include <httplib.h>
+#include <wx/combobox.h>
 #include <wx/dialog.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 TestCaller::TestCaller()
 {
@@ -117,7 +120,21 @@ Frameopen* OpenOpenWindow(TestCaller& caller)
     request.SetCallback(&caller, ReceiverFrame, "opendone");
     wxGetApp().OpenOpenWindow(request);
     GuiTest::Pump();
-    return dynamic_cast<Frameopen*>(wxGetApp().GetTaskWindow(TaskKind::Open));
+    auto* window = dynamic_cast<Frameopen*>(wxGetApp().GetTaskWindow(TaskKind::Open));
+    // The window manager activates the window a moment after it is shown, and the e-mail field's
+    // focus then clears its marker: a test acts only once that has happened (or two seconds passed).
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (window != nullptr && std::chrono::steady_clock::now() < limit)
+    {
+        const wxWindow* focus = wxWindow::FindFocus();
+        const wxWindow* field = window->EmailField();
+        if (focus != nullptr && (focus == field || focus->GetParent() == field))
+            break;
+        GuiTest::Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    GuiTest::Pump();
+    return window;
 }
 
 void CloseTaskWindows()
