@@ -14,14 +14,15 @@ wxString DefaultImage(const auto&)
     return wxString();
 }
 
+// A cell that shows the sort text as it is.
+template <class Row, wxString (*Text)(const Row&)> wxString TextCell(const Row& row, const CellOptions&)
+{
+    return Text(row);
+}
+
 // ---- the group list
 
 wxString GroupName(const GroupRowData& row)
-{
-    return row.m_name;
-}
-
-wxString GroupNameCell(const GroupRowData& row, const CellOptions&)
 {
     return row.m_name;
 }
@@ -89,13 +90,6 @@ long long SiteModified(const SiteRowData& row)
     return row.m_modified;
 }
 
-// A cell that shows the sort text as it is.
-template <wxString (*Text)(const SiteRowData&)>
-wxString SiteTextCell(const SiteRowData& row, const CellOptions&)
-{
-    return Text(row);
-}
-
 // ---- the detail list
 
 wxString DetailName(const DetailRowData& row)
@@ -103,17 +97,7 @@ wxString DetailName(const DetailRowData& row)
     return row.m_name;
 }
 
-wxString DetailNameCell(const DetailRowData& row, const CellOptions&)
-{
-    return row.m_name;
-}
-
 wxString DetailValue(const DetailRowData& row)
-{
-    return row.m_value;
-}
-
-wxString DetailValueCell(const DetailRowData& row, const CellOptions&)
 {
     return row.m_value;
 }
@@ -149,8 +133,8 @@ const GroupColumns& GroupListColumns()
 {
     static const GroupColumns columns{
         {
-            {GroupColumnId::Group, wxTRANSLATE("Group"), ColumnAlign::Left, 130, false, GroupNameCell,
-             GroupImage, GroupName, nullptr},
+            {GroupColumnId::Group, wxTRANSLATE("Group"), ColumnAlign::Left, 130, false,
+             TextCell<GroupRowData, GroupName>, GroupImage, GroupName, nullptr},
             {GroupColumnId::Total, wxTRANSLATE("Total"), ColumnAlign::Right, 65, false, GroupCountCell,
              nullptr, nullptr, GroupCount},
         },
@@ -164,11 +148,11 @@ const SiteColumns& SiteListColumns()
     static const SiteColumns columns{
         {
             {SiteColumnId::Group, wxTRANSLATE("Group"), ColumnAlign::Left, 130, false,
-             SiteTextCell<SiteGroup>, DefaultImage<SiteRowData>, SiteGroup, nullptr},
-            {SiteColumnId::Name, wxTRANSLATE("Name"), ColumnAlign::Left, 130, true, SiteTextCell<SiteName>,
-             nullptr, SiteName, nullptr},
+             TextCell<SiteRowData, SiteGroup>, DefaultImage<SiteRowData>, SiteGroup, nullptr},
+            {SiteColumnId::Name, wxTRANSLATE("Name"), ColumnAlign::Left, 130, true,
+             TextCell<SiteRowData, SiteName>, nullptr, SiteName, nullptr},
             {SiteColumnId::Username, wxTRANSLATE("Username"), ColumnAlign::Left, 100, false,
-             SiteTextCell<SiteUsername>, nullptr, SiteUsername, nullptr},
+             TextCell<SiteRowData, SiteUsername>, nullptr, SiteUsername, nullptr},
             {SiteColumnId::Password, wxTRANSLATE("Password"), ColumnAlign::Left, 100, false, SitePasswordCell,
              nullptr, SitePassword, nullptr},
             {SiteColumnId::Url, wxTRANSLATE("URL"), ColumnAlign::Left, 150, true, SiteUrlCell, nullptr,
@@ -186,9 +170,9 @@ const DetailColumns& DetailListColumns()
     static const DetailColumns columns{
         {
             {DetailColumnId::Name, wxTRANSLATE("Name"), ColumnAlign::Left, AutomaticWidth, false,
-             DetailNameCell, DefaultImage<DetailRowData>, DetailName, nullptr},
+             TextCell<DetailRowData, DetailName>, DefaultImage<DetailRowData>, DetailName, nullptr},
             {DetailColumnId::Value, wxTRANSLATE("Value"), ColumnAlign::Left, AutomaticWidth, false,
-             DetailValueCell, nullptr, DetailValue, nullptr},
+             TextCell<DetailRowData, DetailValue>, nullptr, DetailValue, nullptr},
         },
         DetailColumnId::Name,
     };
