@@ -57,3 +57,18 @@ void PrivateBus::UseForSessionAndSystem() const
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.c_str(), 1);
     ::unsetenv("XDG_SESSION_ID");
 }
+
+std::unique_ptr<PrivateBus> PrivateBus::InUseOrNone(bool bus, const std::string& folder)
+{
+    if (!bus)
+    {
+        const std::string nowhere = "unix:path=" + folder + "/no-bus-here";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str(), 1);
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", nowhere.c_str(), 1);
+        return nullptr;
+    }
+    auto started = std::make_unique<PrivateBus>();
+    if (started->Started())
+        started->UseForSessionAndSystem();
+    return started;
+}

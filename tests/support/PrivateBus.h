@@ -25,6 +25,10 @@ class PrivateBus
     // whatever the process connects to from now on is this bus.
     void UseForSessionAndSystem() const;
 
+    // With `bus`, a private bus in use for the session and the system; without, both bus addresses
+    // lead to nothing in `folder`, as on a machine whose session has no bus (and null is returned).
+    static std::unique_ptr<PrivateBus> InUseOrNone(bool bus, const std::string& folder);
+
   private:
     std::unique_ptr<ProgramRunner> m_daemon;
     std::string m_address;

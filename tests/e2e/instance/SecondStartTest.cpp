@@ -181,18 +181,8 @@ class SecondStartTest : public testing::TestWithParam<Channel>
         const std::string tmp = TestHome::NewFolder("tmp").ToStdString();
         ::setenv("TMPDIR", tmp.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", TestHome::NewFolder("runtime").ToStdString().c_str(), 1);
-        if (GetParam() == Channel::SessionBus)
-        {
-            m_bus = std::make_unique<PrivateBus>();
-            ASSERT_TRUE(m_bus->Started());
-            m_bus->UseForSessionAndSystem();
-        }
-        else
-        {
-            const std::string nowhere = "unix:path=" + tmp + "/no-bus-here";
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str(), 1);
-            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", nowhere.c_str(), 1);
-        }
+        m_bus = PrivateBus::InUseOrNone(GetParam() == Channel::SessionBus, tmp);
+        ASSERT_TRUE(GetParam() != Channel::SessionBus || m_bus->Started());
     }
 
     void TearDown() override

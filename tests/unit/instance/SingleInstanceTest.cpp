@@ -60,18 +60,8 @@ class SingleInstanceTest : public testing::TestWithParam<Channel>
         m_folder = TestHome::NewFolder("settings").ToStdString();
         m_runtime = TestHome::NewFolder("runtime").ToStdString();
         ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
-        if (GetParam() == Channel::SessionBus)
-        {
-            m_bus = std::make_unique<PrivateBus>();
-            ASSERT_TRUE(m_bus->Started());
-            m_bus->UseForSessionAndSystem();
-        }
-        else
-        {
-            // A bus address that leads nowhere, as on a machine whose session has no bus.
-            const std::string nowhere = "unix:path=" + m_runtime + "/no-bus-here";
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str(), 1);
-        }
+        m_bus = PrivateBus::InUseOrNone(GetParam() == Channel::SessionBus, m_runtime);
+        ASSERT_TRUE(GetParam() != Channel::SessionBus || m_bus->Started());
     }
 
     void TearDown() override
