@@ -202,6 +202,8 @@ class Frame : public FBframe
     void EventDeleteAck(wxEVENT& event);
     // The vault read again after a delete whose reply was lost.
     void EventDeleteCheck(wxEVENT& event);
+    // Takes the entries the service has deleted (comma-separated ids) off the lists.
+    void ShowDeleted(const wxString& ids);
     void HandOutRequest(wxEVENT& request, const wxString& callback);
 
     // The column under x (pixels from the left of the visible list) in the site list (-1: none).

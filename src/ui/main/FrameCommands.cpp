@@ -684,9 +684,7 @@ void Frame::EventDeleteAck(wxEVENT& event)
     switch (reply.m_verdict)
     {
     case ChangeVerdict::Confirmed:
-        DeleteAllItems();
-        RemoveDeletedAccounts(m_vault, reply.m_row["aid"]);
-        RecordsChanged();
+        ShowDeleted(reply.m_row["aid"]);
         return;
     case ChangeVerdict::Refused:
         Prompts().MessageBox(RefusalText(reply.m_code), _("Not Deleted"), wxOK | wxICON_ERROR);
@@ -708,6 +706,13 @@ void Frame::EventDeleteAck(wxEVENT& event)
                              _("Delete Not Confirmed"), wxOK | wxICON_ERROR);
 }
 
+void Frame::ShowDeleted(const wxString& ids)
+{
+    DeleteAllItems();
+    RemoveDeletedAccounts(m_vault, ids);
+    RecordsChanged();
+}
+
 void Frame::EventDeleteCheck(wxEVENT& event)
 {
     App* app = RunningApp();
@@ -716,9 +721,7 @@ void Frame::EventDeleteCheck(wxEVENT& event)
     const CheckVerdict verdict = CheckDelete(event, m_deleteIds);
     if (verdict == CheckVerdict::Done)
     {
-        DeleteAllItems();
-        RemoveDeletedAccounts(m_vault, m_deleteIds);
-        RecordsChanged();
+        ShowDeleted(m_deleteIds);
         return;
     }
     Prompts().MessageBox(UnconfirmedDeleteText(verdict, m_deleteFailure), _("Delete Not Confirmed"),
