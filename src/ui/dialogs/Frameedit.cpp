@@ -320,11 +320,7 @@ void Frameedit::HandleCheck(wxEVENT& event)
             return;
         }
         // The entry stands as first sent; what was typed since stays for the next OK, as an edit of it.
-        Vault scratch;
-        Vault& records = m_records != nullptr ? *m_records : scratch;
-        const long long confirmedAt = static_cast<long long>(std::time(nullptr));
-        m_record = m_sentUpload ? ApplyUploadAck(records, m_sent, aid, confirmedAt)
-                                : ApplyUpdateAck(records, m_sent, aid, confirmedAt);
+        TakeConfirmed(aid);
         WipeInput(m_filled);
         m_filled = m_sentInput;
         if (m_changed)
@@ -350,13 +346,18 @@ void Frameedit::HandleCheck(wxEVENT& event)
                          wxOK | wxICON_ERROR);
 }
 
-void Frameedit::ApplyConfirmed(const wxString& aid)
+void Frameedit::TakeConfirmed(const wxString& aid)
 {
     Vault scratch;
     Vault& records = m_records != nullptr ? *m_records : scratch;
     const long long now = static_cast<long long>(std::time(nullptr));
     m_record =
         m_sentUpload ? ApplyUploadAck(records, m_sent, aid, now) : ApplyUpdateAck(records, m_sent, aid, now);
+}
+
+void Frameedit::ApplyConfirmed(const wxString& aid)
+{
+    TakeConfirmed(aid);
     m_saved = true;
     if (m_changed)
         m_changed();

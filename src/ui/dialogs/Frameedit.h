@@ -54,6 +54,8 @@ class Frameedit : public FBframeedit
     // Asks the service for the vault, to learn what the save sent last did.
     void CheckWithService(const wxString& detail);
     void HandleCheck(wxEVENT& event);
+    // The entry as sent last, confirmed with the id `aid` at this moment, takes its place in the list.
+    void TakeConfirmed(const wxString& aid);
     // The save sent last is confirmed: the list shows it, with `aid` for an entry it created.
     void ApplyConfirmed(const wxString& aid);
     void NotifyCaller(const wxString& action);
